@@ -1,0 +1,24 @@
+// What an estimation run needs of the window that shows it: the point count text, a progress
+// bar, an event pass, a point series and a result list. The main window realises these on its
+// controls, the command-line tool on a terminal, and the tests on recording fakes.
+#pragma once
+
+#include "Colour.h"
+
+#include <cstdint>
+#include <string>
+
+class WindowOperations {
+public:
+    virtual ~WindowOperations() = default;
+
+    virtual std::string pointCountText() = 0;
+    virtual void setProgressMax(std::int32_t maximum) = 0;
+    virtual void setProgressPosition(std::int32_t position) = 0;
+    // Lets the window's pending events through; may start a nested run.
+    virtual void processMessages() = 0;
+    virtual std::int32_t pointCount() = 0;
+    virtual void clearPoints() = 0;
+    virtual void addPoint(double x, double y, const std::string &label, TColor colour) = 0;
+    virtual void appendResultLine(const std::string &line) = 0;
+};

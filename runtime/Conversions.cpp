@@ -1,0 +1,98 @@
+#include "Conversions.h"
+
+#include "Exception.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The text as it goes into an error message: long texts are cut so that the message box stays
+// readable, on a UTF-8 character boundary so that the cut never leaves half a character.
+std::string quotedForMessage(std::string_view text)
+{
+    constexpr std::size_t maxBytes = 40;
+    if (text.size() <= maxBytes)
+        return "'" + std::string(text) + "'";
+    std::size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return "'" + std::string(text.substr(0, cut)) + "...'";
+}
+
+} // namespace
+
+std::int32_t StrToInt(std::string_view text)
+{
+    std::string_view digits = text;
+    while (!digits.empty() && isBlank(digits.front()))
+        digits.remove_prefix(1);
+    while (!digits.empty() && isBlank(digits.back()))
+        digits.remove_suffix(1);
+
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+
+    // Accumulate as a negative number so that -2147483648 fits without a special case.
+    std::int64_t value = 0;
+    bool valid = !digits.empty();
+    for (char c : digits) {
+        if (c < '0' || c > '9') {
+            valid = false;
+            break;
+        }
+        value = value * 10 - (c - '0');
+        if (value < std::numeric_limits<std::int32_t>::min()) {
+            valid = false;
+            break;
+        }
+    }
+    if (valid && !negative && value == std::numeric_limits<std::int32_t>::min())
+        valid = false;
+    if (!valid)
+        throw Exception(quotedForMessage(text) + " is not a valid integer value");
+    return static_cast<std::int32_t>(negative ? value : -value);
+}
+
+std::string IntToStr(std::int32_t value)
+{
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string FloatToStrF(long double value, TFloatFormat format, int precision, int digits)
+{
+    if (format != ffFixed)
+        throw Exception("FloatToStrF: unsupported number format");
+    if (!std::isfinite(value))
+        return std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
+
+    // At most `precision` significant digits are kept: a number with many digits before the
+    // point gets fewer after it, and the missing ones are written as zeros.
+    int integerDigits = 1;
+    for (long double magnitude = std::fabs(value); magnitude >= 10.0L && integerDigits <= precision;
+         magnitude /= 10.0L)
+        ++integerDigits;
+    const int decimals = std::max(0, std::min(digits, precision - integerDigits));
+
+    // std::to_chars rounds the exact binary value correctly to nearest, ties to even, and never
+    // looks at the locale.
+    char buffer[128];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text(buffer, result.ptr);
+    if (decimals < digits) {
+        if (decimals == 0)
+            text += '.';
+        text.append(static_cast<std::size_t>(digits - decimals), '0');
+    }
+    return text;
+}
