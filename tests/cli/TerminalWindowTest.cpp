@@ -1,0 +1,105 @@
+#include "TerminalWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A terminal window on string streams with a clock the test moves by hand.
+struct Terminal {
+    std::ostringstream results;
+    std::ostringstream progress;
+    std::chrono::steady_clock::time_point now{};
+    TerminalWindow window{results, &progress, [this] { return now; }};
+};
+
+TEST(TerminalWindow, KeepsOnlyACountOfThePoints)
+{
+    Terminal terminal;
+    TerminalWindow &window = terminal.window;
+    EXPECT_EQ(window.pointCount(), 0);
+    window.addPoint(0.5, 0.5, "", clRed);
+    window.addPoint(0.9, 0.9, "", clBlue);
+    EXPECT_EQ(window.pointCount(), 2);
+    window.clearPoints();
+    EXPECT_EQ(window.pointCount(), 0);
+}
+
+TEST(TerminalWindow, AShortRunShowsNoProgress)
+{
+    Terminal terminal;
+    terminal.window.setProgressMax(1000);
+    for (int position = 0; position < 1000; position += 100) {
+        terminal.now += 10ms;
+        terminal.window.setProgressPosition(position);
+    }
+    terminal.window.appendResultLine("line");
+    terminal.window.setProgressPosition(0);
+    EXPECT_EQ(terminal.progress.str(), "");
+    EXPECT_EQ(terminal.results.str(), "line\n");
+}
+
+TEST(TerminalWindow, ALongRunShowsProgressAndWipesItBeforeTheResults)
+{
+    Terminal terminal;
+    TerminalWindow &window = terminal.window;
+    window.setProgressMax(1000000);
+    window.setProgressPosition(0);
+    terminal.now += 400ms;
+    window.setProgressPosition(100);
+    EXPECT_EQ(terminal.progress.str(), "") << "shown before half a second";
+
+    terminal.now += 200ms;
+    window.setProgressPosition(5000);
+    EXPECT_EQ(terminal.progress.str(), "\r0% (5000 of 1000000 points)");
+
+    terminal.now += 50ms; // too soon for a new line
+    window.setProgressPosition(5100);
+    EXPECT_EQ(terminal.progress.str(), "\r0% (5000 of 1000000 points)");
+
+    terminal.now += 100ms;
+    window.setProgressPosition(999900);
+    const std::string shown = "\r0% (5000 of 1000000 points)\r99% (999900 of 1000000 points)";
+    EXPECT_EQ(terminal.progress.str(), shown);
+
+    window.appendResultLine("first line");
+    const std::string longest = "99% (999900 of 1000000 points)";
+    const std::string wiped = shown + "\r" + std::string(longest.size(), ' ') + "\r";
+    EXPECT_EQ(terminal.progress.str(), wiped);
+    window.appendResultLine("second line");
+    window.setProgressPosition(0);
+    EXPECT_EQ(terminal.progress.str(), wiped) << "wiped once only";
+    EXPECT_EQ(terminal.results.str(), "first line\nsecond line\n");
+}
+
+TEST(TerminalWindow, AShorterLineCoversTheRestOfALongerOne)
+{
+    Terminal terminal;
+    TerminalWindow &window = terminal.window;
+    window.setProgressMax(20000);
+    terminal.now += 1s;
+    window.setProgressPosition(19900);
+    terminal.now += 1s;
+    window.setProgressMax(20000); // a second run on the same terminal
+    terminal.now += 1s;
+    window.setProgressPosition(100);
+    EXPECT_EQ(terminal.progress.str(),
+              "\r99% (19900 of 20000 points)\r0% (100 of 20000 points)   ");
+}
+
+TEST(TerminalWindow, WithoutAProgressStreamNothingIsShown)
+{
+    std::ostringstream results;
+    auto now = std::chrono::steady_clock::time_point{};
+    TerminalWindow window(results, nullptr, [&] { return now; });
+    window.setProgressMax(100000);
+    now += 10s;
+    window.setProgressPosition(50000);
+    window.appendResultLine("line");
+    EXPECT_EQ(results.str(), "line\n");
+}
+
+} // namespace
