@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cfloat>
 #include <cstring>
 
 namespace {
@@ -194,3 +195,17 @@ TEST(CongruentialStep, FortyFirstStateFromOne)
 }
 
 } // namespace
+
+#ifdef CIRCLE_AREA_EXPECT_X87
+// This build is the one that proves the results do not depend on extended intermediates:
+// make sure it really computes with them.
+TEST(ExtendedPrecisionBuild, HoldsIntermediatesInExtendedPrecision)
+{
+    volatile double one = 1.0;
+    volatile double tiny = 0x1p-60;
+    const double one_ = one;
+    const double tiny_ = tiny;
+    EXPECT_EQ(FLT_EVAL_METHOD, 2);
+    EXPECT_NE((one_ + tiny_) - one_, 0.0) << "the sum was rounded to double";
+}
+#endif

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing or running circle-area needs, when they
+# are missing. Usage: scripts/deps.sh build|test|run ...
+set -euo pipefail
+
+build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev)
+test_packages=(libgtest-dev libbenchmark-dev g++-multilib locales fonts-nanum fontconfig)
+run_packages=(fontconfig)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo_cmd=(sudo)
+fi
+
+wanted=()
+for set in "$@"; do
+    case "$set" in
+    build) wanted+=("${build_packages[@]}") ;;
+    test) wanted+=("${test_packages[@]}") ;;
+    run) wanted+=("${run_packages[@]}") ;;
+    *) echo "deps.sh: unknown package set '$set' (build, test or run)" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+for package in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing ${missing[*]} ..."
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+for set in "$@"; do
+    case "$set" in
+    test)
+        # One test checks the number format under a locale whose decimal separator is a comma.
+        if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+            "${sudo_cmd[@]}" localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
+        fi
+        ;;
+    run)
+        # The result lines are Korean: without a font that has Hangul they show as boxes.
+        if [ -z "$(fc-list :lang=ko 2>/dev/null)" ]; then
+            echo "Installing a font with Hangul (fonts-nanum) ..."
+            "${sudo_cmd[@]}" apt-get update -qq
+            DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq fonts-nanum >/dev/null
+        fi
+        ;;
+    esac
+done
