@@ -1,0 +1,31 @@
+// Decides whether the chart's series may take more memory: within the budget a caller set,
+// and within what the machine (and the process's control group) actually has free, less a
+// reserve, so that a huge point count ends in an error message and never in the kernel's
+// out-of-memory killer. Standard C++ and Linux /proc and /sys files only.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+class MemoryGuard {
+public:
+    // 0: no budget of our own; only the machine limits.
+    static void SetBudget(std::size_t bytes);
+    static std::size_t Budget();
+
+    // What all series hold together, as booked through Take and Give.
+    static std::size_t HeldBytes();
+
+    // Books bytes more and returns true when they fit the budget and the machine's memory;
+    // otherwise books nothing and returns false.
+    static bool Take(std::size_t bytes);
+    static void Give(std::size_t bytes);
+
+    // The memory this process can still use without pressing the machine, after the reserve;
+    // empty when the system does not tell.
+    static std::optional<std::size_t> MachineHeadroom();
+
+    // What stays untouched for the rest of the machine: a twentieth of its memory, at least
+    // 256 MiB.
+    static std::size_t Reserve(std::size_t totalBytes);
+};

@@ -1,0 +1,151 @@
+#include "PointsLayer.h"
+
+#include "ChartColour.h"
+#include "TPointSeries.h"
+
+#include <algorithm>
+
+void PointsLayer::reset(const QRect &plot, const PixelMapping &mapping, TSeriesPointerStyle style,
+                        int markerRadius)
+{
+    plot_ = plot;
+    mapping_ = mapping;
+    markerRadius_ = std::max(0, markerRadius);
+    marker_.clear();
+    const int r = markerRadius_;
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            if (style == psRectangle || dx * dx + dy * dy <= r * r + r)
+                marker_.emplace_back(dx, dy);
+    owner_.assign(plot_.isValid() ? std::size_t(plot_.width()) * std::size_t(plot_.height()) : 0, 0);
+    palette_.clear();
+    started_ = false;
+    recorded_ = 0;
+}
+
+void PointsLayer::restart(const TPointSeries &series)
+{
+    std::fill(owner_.begin(), owner_.end(), 0);
+    palette_.clear();
+    recorded_ = 0;
+    contentsGeneration_ = series.ContentsGeneration();
+    orderGeneration_ = series.OrderGeneration();
+    started_ = true;
+}
+
+void PointsLayer::updatePalette(const TPointSeries &series)
+{
+    const std::size_t count = series.AttributeCount();
+    if (palette_.size() > count)
+        palette_.clear();
+    for (std::size_t a = palette_.size(); a < count; ++a)
+        palette_.push_back(toQRgb(series.AttributeColour(static_cast<std::uint32_t>(a))));
+}
+
+PointsLayer::Change PointsLayer::sync(const TPointSeries &series, QImage *target)
+{
+    bool full = false;
+    if (!started_ || series.ContentsGeneration() != contentsGeneration_) {
+        restart(series);
+        full = true;
+    } else if (series.OrderGeneration() != orderGeneration_) {
+        // Ordering moved stored points. If all of those had been recorded, the points past
+        // them are still the new ones; otherwise there is no telling which are new.
+        if (recorded_ < series.ReorderedAtCount()) {
+            restart(series);
+            full = true;
+        }
+        orderGeneration_ = series.OrderGeneration();
+    }
+
+    const int count = series.StoredPoints().count();
+    if (recorded_ == count)
+        return full ? Change::full : Change::none;
+    updatePalette(series);
+    if (owner_.empty()) {
+        recorded_ = count;
+        return full ? Change::full : Change::added;
+    }
+    if (full || target == nullptr)
+        record<false>(series, recorded_, nullptr);
+    else
+        record<true>(series, recorded_, target);
+    recorded_ = count;
+    return full ? Change::full : Change::added;
+}
+
+template <bool stampNow>
+void PointsLayer::record(const TPointSeries &series, int from, QImage *target)
+{
+    const PixelMapping m = mapping_;
+    const double left = plot_.left();
+    const double top = plot_.top();
+    const double right = plot_.left() + plot_.width();
+    const double bottom = plot_.top() + plot_.height();
+    const int width = plot_.width();
+    const int plotLeft = plot_.left();
+    const int plotTop = plot_.top();
+    std::uint32_t *owner = owner_.data();
+
+    series.StoredPoints().forEachRun(from, series.StoredPoints().count(),
+                                     [&](const StoredPoint *begin, const StoredPoint *end) {
+        for (const StoredPoint *p = begin; p != end; ++p) {
+            const double px = p->x * m.xScale + m.xOffset;
+            const double py = p->y * m.yScale + m.yOffset;
+            // Outside the plotting area (also what a cast to int could not hold): not drawn.
+            if (!(px >= left && px < right && py >= top && py < bottom))
+                continue;
+            const int x = static_cast<int>(px);
+            const int y = static_cast<int>(py);
+            std::uint32_t &cell = owner[std::size_t(y - plotTop) * std::size_t(width) + std::size_t(x - plotLeft)];
+            const std::uint32_t value = p->attribute + 1;
+            if constexpr (stampNow) {
+                if (cell != value) {
+                    cell = value;
+                    stamp(*target, x, y, palette_[p->attribute]);
+                }
+            } else {
+                cell = value;
+            }
+        }
+    });
+}
+
+void PointsLayer::stamp(QImage &target, int x, int y, QRgb colour) const
+{
+    auto *bits = reinterpret_cast<QRgb *>(target.scanLine(0));
+    const qsizetype stride = target.bytesPerLine() / qsizetype(sizeof(QRgb));
+    const int r = markerRadius_;
+    if (x - r >= plot_.left() && x + r <= plot_.right() && y - r >= plot_.top() && y + r <= plot_.bottom()) {
+        QRgb *centre = bits + qsizetype(y) * stride + x;
+        for (const QPoint &d : marker_)
+            centre[qsizetype(d.y()) * stride + d.x()] = colour;
+        return;
+    }
+    // Near the edge of the plotting area the marker is clipped to it.
+    for (const QPoint &d : marker_) {
+        const int px = x + d.x();
+        const int py = y + d.y();
+        if (plot_.contains(px, py))
+            bits[qsizetype(py) * stride + px] = colour;
+    }
+}
+
+void PointsLayer::stampAll(QImage &target) const
+{
+    if (owner_.empty())
+        return;
+    const int width = plot_.width();
+    for (int row = 0; row < plot_.height(); ++row) {
+        const std::uint32_t *cells = owner_.data() + std::size_t(row) * std::size_t(width);
+        for (int column = 0; column < width; ++column)
+            if (cells[column] != 0)
+                stamp(target, plot_.left() + column, plot_.top() + row, palette_[cells[column] - 1]);
+    }
+}
+
+bool PointsLayer::isUpToDate(const TPointSeries &series) const
+{
+    return started_ && series.ContentsGeneration() == contentsGeneration_ &&
+           series.OrderGeneration() == orderGeneration_ && recorded_ == series.StoredPoints().count();
+}

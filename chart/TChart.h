@@ -1,0 +1,131 @@
+// The chart widget: a title, an optional legend, a back wall, a horizontal and a vertical
+// axis, and series drawn over the wall in the order they were created. It keeps what it has
+// painted: the frame (title, legend, wall, axes, the shapes below the first point series) is
+// painted again only after a resize or a change of settings, and points are added to the
+// picture as they arrive, at most as often as the screen refreshes.
+#pragma once
+
+#include "ChartParts.h"
+#include "PointsLayer.h"
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include <map>
+#include <vector>
+
+class TChartSeries;
+class TChartShape;
+class TPointSeries;
+
+class TChart : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TChart(QWidget *parent = nullptr);
+    ~TChart() override;
+
+    TChartTitle &Title() { return title_; }
+    TChartLegend &Legend() { return legend_; }
+    TChartWall &BackWall() { return backWall_; }
+    // Kept as a setting; the chart is always drawn flat.
+    bool View3D() const { return view3D_; }
+    void SetView3D(bool v);
+    TChartAxis &BottomAxis() { return bottomAxis_; }
+    TChartAxis &LeftAxis() { return leftAxis_; }
+    int SeriesCount() const { return static_cast<int>(series_.size()); }
+    // Raises Exception for an index out of 0 .. SeriesCount() - 1.
+    TChartSeries *Series(int index) const;
+
+    // The plotting area (inside the axes) in widget pixels, as laid out for the current size.
+    QRect ChartRect() const;
+    // Where value lands on axis, in widget pixels (x for the bottom axis, y for the left one).
+    int CalcPosValue(const TChartAxis &axis, double value) const;
+    // The axis range in use: the fixed one, or the data's with Automatic.
+    double AxisMinimum(const TChartAxis &axis) const;
+    double AxisMaximum(const TChartAxis &axis) const;
+
+    // How often the chart repaints while points arrive, in milliseconds: as often as the
+    // screen refreshes, but no more than 60 and no fewer than 20 times a second.
+    int LiveRepaintInterval() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    friend class TChartSeries;
+    friend class TPointSeries;
+    friend class TChartAxis;
+
+    struct AxisLayout {
+        double minimum = 0.0;
+        double maximum = 1.0;
+        // Device pixels where minimum and maximum land.
+        double firstPixel = 0.0;
+        double lastPixel = 1.0;
+        std::vector<double> ticks;
+        double toPixel(double value) const
+        {
+            return firstPixel + (value - minimum) * (lastPixel - firstPixel) / (maximum - minimum);
+        }
+    };
+    struct Layout {
+        bool valid = false;
+        QSize deviceSize;
+        qreal pixelRatio = 1.0;
+        QRect plot;  // device pixels
+        AxisLayout x;
+        AxisLayout y;
+        int markerRadius = 2;
+        // Title lines' top and height, the legend's box; device pixels.
+        double titleTop = 0.0;
+        double titleLineHeight = 0.0;
+        QRect legend;
+        double legendRowHeight = 0.0;
+        int tickLength = 4;
+        int gap = 3;
+    };
+
+    void addSeries(TChartSeries *series);
+    void removeSeries(TChartSeries *series);
+    void settingsChanged();
+    void pointsCleared();
+    void pointsArriving();
+    void liveTick();
+
+    // Axis ranges as they are to be drawn now.
+    void axisRanges(double &xMin, double &xMax, double &yMin, double &yMax) const;
+    void ensureLayout() const;
+    void computeLayout(Layout &layout) const;
+    void paintFrame();
+    void paintShape(QPainter &painter, const TChartShape &shape) const;
+    void paintLegend(QPainter &painter) const;
+    void render();
+    PixelMapping pixelMapping() const;
+    int firstPointSeries() const;
+    QImage newImage(QSize deviceSize) const;
+    bool layoutIsCurrent() const;
+    QFont titleFont() const;
+
+    TChartTitle title_;
+    TChartLegend legend_;
+    TChartWall backWall_;
+    TChartAxis bottomAxis_;
+    TChartAxis leftAxis_;
+    bool view3D_ = true;
+    std::vector<TChartSeries *> series_;
+
+    mutable Layout layout_;
+    // Counts the layouts made, so that the frame knows whether it was painted for this one.
+    mutable std::uint64_t layoutSerial_ = 0;
+    std::uint64_t frameSerial_ = 0;
+    QImage frame_;
+    QImage composite_;
+    std::map<const TChartSeries *, PointsLayer> layers_;
+
+    QTimer liveTimer_;
+    std::map<const TChartSeries *, int> countsAtTick_;
+};

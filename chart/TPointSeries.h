@@ -1,0 +1,146 @@
+// A point series: points from x, y, a label and a colour, each drawn as a marker in its
+// colour. Index access sees the points in ascending order of x, points with equal x side by
+// side. Built for millions of points: a point takes twelve bytes (x and y kept as singles,
+// colour and label as a number into a small table), adding one is a store into a chunk, and
+// the order is only worked out when somebody reads the points by index.
+#pragma once
+
+#include "PointStore.h"
+#include "TChartSeries.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class TPointSeries;
+
+// Where AddXY put a point, worked out when it is read: callers that add millions of points
+// and never look would otherwise pay for ordering the series on every add. Read it at once;
+// it tells the place the point has when it is read (-1 once the series was cleared).
+class TAddedPoint {
+public:
+    TAddedPoint(const TPointSeries &series, float x, float y, std::uint32_t attribute,
+                std::uint64_t generation)
+        : series_(&series), x_(x), y_(y), attribute_(attribute), generation_(generation)
+    {
+    }
+    operator int() const;
+
+private:
+    const TPointSeries *series_;
+    float x_;
+    float y_;
+    std::uint32_t attribute_;
+    std::uint64_t generation_;
+};
+
+class TPointSeries : public TChartSeries {
+public:
+    explicit TPointSeries(TChart *parentChart);
+    ~TPointSeries() override;
+
+    int Count() const { return store_.count(); }
+    void Clear();
+
+    // Adds a point. Its x and y are kept as singles (the nearest one); they must be finite and
+    // within the range of a single. Raises Exception ("Not enough memory for N points") when
+    // the memory for the point cannot be had, or for unusable coordinates; the series then
+    // holds what it held before. The colour clDefault stands for the series colour.
+    TAddedPoint AddXY(double x, double y, const std::string &label, TColor colour);
+
+    // The points in ascending order of x. An index out of 0 .. Count() - 1 raises Exception.
+    double XValue(int index) const;
+    double YValue(int index) const;
+    TColor ValueColor(int index) const;
+    std::string Label(int index) const;
+
+    TSeriesPointer &Pointer() { return pointer_; }
+    const TSeriesPointer &Pointer() const { return pointer_; }
+
+    // The memory all point series together may take; 0 means only the memory the machine
+    // actually has available limits them.
+    static void SetMemoryBudget(std::size_t bytes);
+    static std::size_t MemoryBudget();
+
+    bool Extent(SeriesExtent &extent) const override;
+
+    // For the chart's painting: the points in the order they are stored, the colour an
+    // attribute stands for, and what tells a painter whether its picture still fits.
+    const PointStore &StoredPoints() const { return store_; }
+    std::size_t AttributeCount() const { return attributes_.size(); }
+    TColor AttributeColour(std::uint32_t attribute) const;
+    // Changes on every Clear.
+    std::uint64_t ContentsGeneration() const { return contentsGeneration_; }
+    // Changes whenever ordering moved stored points; ReorderedAtCount() is the count then.
+    std::uint64_t OrderGeneration() const { return orderGeneration_; }
+    int ReorderedAtCount() const { return reorderedAtCount_; }
+
+    // The colour that stands for "the series colour".
+    static constexpr TColor clDefault = 0x20000000;
+
+private:
+    friend class TAddedPoint;
+    friend class TChart;
+
+    struct Attribute {
+        TColor colour;
+        std::string label;
+    };
+    // Colours of unlabelled points seen lately, so that the usual add finds its attribute with
+    // one comparison.
+    struct ColourSlot {
+        TColor colour = 0;
+        std::uint32_t attributePlusOne = 0;
+    };
+    static unsigned slotOf(TColor c) { return (c * 0x9E3779B1u) >> 29; }
+
+    std::uint32_t attributeFor(const std::string &label, TColor colour);
+    [[noreturn]] void rejectCoordinates(double x, double y) const;
+    [[noreturn]] void rejectForMemory() const;
+    void appendGrowing(float x, float y, std::uint32_t attribute);
+    void signalLive();
+    void ensureOrdered() const;
+    const StoredPoint &pointAt(int index) const;
+    int indexOf(float x, float y, std::uint32_t attribute) const;
+    void updateExtent() const;
+
+    mutable PointStore store_;
+    std::vector<Attribute> attributes_;
+    std::unordered_map<std::string, std::uint32_t> labelledAttributes_;
+    std::unordered_map<TColor, std::uint32_t> unlabelledAttributes_;
+    std::array<ColourSlot, 8> colourCache_{};
+    std::size_t attributeBytesBooked_ = 0;
+    std::size_t attributeBytesUsed_ = 0;
+
+    TSeriesPointer pointer_;
+    // Set once the chart knows points are arriving; the chart clears it when they stop.
+    bool liveSignalled_ = false;
+
+    std::uint64_t contentsGeneration_ = 0;
+    mutable std::uint64_t orderGeneration_ = 0;
+    mutable int reorderedAtCount_ = 0;
+
+    mutable SeriesExtent extent_;
+    mutable int extentCount_ = 0;
+};
+
+inline TAddedPoint TPointSeries::AddXY(double x, double y, const std::string &label, TColor colour)
+{
+    constexpr double largestSingle = 3.4028234663852886e38;
+    if (!(std::fabs(x) <= largestSingle && std::fabs(y) <= largestSingle)) [[unlikely]]
+        rejectCoordinates(x, y);
+    const ColourSlot &slot = colourCache_[slotOf(colour)];
+    const std::uint32_t attribute = label.empty() && slot.attributePlusOne != 0 && slot.colour == colour
+                                        ? slot.attributePlusOne - 1
+                                        : attributeFor(label, colour);
+    const float fx = static_cast<float>(x);
+    const float fy = static_cast<float>(y);
+    if (!store_.tryAppend(fx, fy, attribute)) [[unlikely]]
+        appendGrowing(fx, fy, attribute);
+    if (!liveSignalled_) [[unlikely]]
+        signalLive();
+    return TAddedPoint(*this, fx, fy, attribute, contentsGeneration_);
+}
