@@ -1,0 +1,33 @@
+// The run's progress bar. It keeps the exact position and maximum it was given, from 0 up, and
+// hands a new position to the Qt widget only when the picture changes: the filled width in
+// whole pixels or the percentage shown. A run moves it every 100 points, and most of those
+// moves would not change a pixel.
+#pragma once
+
+#include <QProgressBar>
+
+class TProgressBar : public QProgressBar {
+public:
+    explicit TProgressBar(QWidget *parent);
+
+    int Position() const { return position_; }
+    void SetPosition(int position); // kept within 0 ... Max()
+    int Max() const { return max_; }
+    void SetMax(int max);           // not below 0; a position above it comes down to it
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Picture {
+        int percent;
+        long long filledPixels;
+        bool operator==(const Picture &) const = default;
+    };
+    Picture pictureOf(int position) const;
+    void showPosition();
+
+    int position_ = 0;
+    int max_ = 100;
+    Picture shown_{};
+};

@@ -1,0 +1,61 @@
+// The main window Form1: along the left edge the result list, the point count, the Run button
+// and the progress bar; the chart fills the rest. Run performs one estimation run, which reaches
+// the controls through the window operations realised in Unit1.cpp.
+#pragma once
+
+#include "Memo.h"
+#include "Panel.h"
+#include "ProgressBar.h"
+
+#include "TChart.h"
+#include "TChartShape.h"
+#include "TPointSeries.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+using TButton = QPushButton;
+using TLabel = QLabel;
+using TEdit = QLineEdit;
+
+class TForm1 : public QWidget {
+public:
+    // Builds the window and its controls as designed, then runs FormCreate.
+    explicit TForm1(QWidget *owner);
+
+    // The controls of the design, each also found by its name as objectName.
+    TPanel *Panel1 = nullptr;
+    TPanel *Panel2 = nullptr;
+    TChart *Chart1 = nullptr;
+    TChartShape *Series1 = nullptr;
+    TChartShape *Series2 = nullptr;
+    TPointSeries *Series3 = nullptr;
+    TButton *btnRun = nullptr;
+    TLabel *Label1 = nullptr;
+    TEdit *edtNumbers = nullptr;
+    TMemo *Memo1 = nullptr;
+    TProgressBar *ProgressBar1 = nullptr;
+
+    void FormCreate(QObject *Sender);
+    void FormResize(QObject *Sender);
+    void btnRunClick(QObject *Sender);
+    void SetupChart();
+
+    // Runs started by clicks handled inside a run nest on the stack. Beyond this many runs in
+    // progress at once, Run refuses with an error instead of risking the stack.
+    static constexpr int maxRunsInProgress = 256;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void createControls();
+    void designChart();
+
+    int runsInProgress_ = 0;
+};
+
+// The program's main window, once the application has created it.
+extern TForm1 *Form1;
