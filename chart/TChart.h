@@ -27,13 +27,18 @@ public:
     ~TChart() override;
 
     TChartTitle &Title() { return title_; }
+    const TChartTitle &Title() const { return title_; }
     TChartLegend &Legend() { return legend_; }
+    const TChartLegend &Legend() const { return legend_; }
     TChartWall &BackWall() { return backWall_; }
+    const TChartWall &BackWall() const { return backWall_; }
     // Kept as a setting; the chart is always drawn flat.
     bool View3D() const { return view3D_; }
     void SetView3D(bool v);
     TChartAxis &BottomAxis() { return bottomAxis_; }
+    const TChartAxis &BottomAxis() const { return bottomAxis_; }
     TChartAxis &LeftAxis() { return leftAxis_; }
+    const TChartAxis &LeftAxis() const { return leftAxis_; }
     int SeriesCount() const { return static_cast<int>(series_.size()); }
     // Raises Exception for an index out of 0 .. SeriesCount() - 1.
     TChartSeries *Series(int index) const;

@@ -1,0 +1,283 @@
+#include "Exception.h"
+#include "MemoryGuard.h"
+#include "PointStore.h"
+#include "TPointSeries.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+struct Point {
+    float x;
+    float y;
+    TColor colour;
+    std::string label;
+    bool operator<(const Point &o) const
+    {
+        return std::tie(x, y, colour, label) < std::tie(o.x, o.y, o.colour, o.label);
+    }
+    bool operator==(const Point &o) const = default;
+};
+
+std::vector<Point> contents(const TPointSeries &series)
+{
+    std::vector<Point> points;
+    for (int i = 0; i < series.Count(); ++i)
+        points.push_back({static_cast<float>(series.XValue(i)), static_cast<float>(series.YValue(i)),
+                          series.ValueColor(i), series.Label(i)});
+    return points;
+}
+
+// Checks that the series shows exactly the points added, in ascending x.
+void expectHolds(const TPointSeries &series, std::vector<Point> added)
+{
+    std::vector<Point> seen = contents(series);
+    ASSERT_EQ(seen.size(), added.size());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end(), [](const Point &a, const Point &b) { return a.x < b.x; }));
+    std::sort(seen.begin(), seen.end());
+    std::sort(added.begin(), added.end());
+    EXPECT_TRUE(seen == added);
+}
+
+TEST(PointSeries, CountsAndClears)
+{
+    TPointSeries series(nullptr);
+    EXPECT_EQ(series.Count(), 0);
+    series.AddXY(0.5, 0.25, "", clRed);
+    series.AddXY(-0.5, 0.75, "", clBlue);
+    EXPECT_EQ(series.Count(), 2);
+    series.Clear();
+    EXPECT_EQ(series.Count(), 0);
+    EXPECT_THROW(series.XValue(0), Exception);
+    series.AddXY(1, 1, "", clRed);
+    EXPECT_EQ(series.Count(), 1);
+    EXPECT_EQ(series.XValue(0), 1.0);
+}
+
+TEST(PointSeries, StandsInAscendingXWithColoursAndLabelsKept)
+{
+    TPointSeries series(nullptr);
+    const std::vector<Point> added = {
+        {0.75f, 0.1f, clRed, ""},  {-0.25f, 0.2f, clBlue, "b"}, {0.5f, 0.3f, clGreen, ""},
+        {-1.0f, 0.4f, clRed, "d"}, {0.0f, 0.5f, clBlack, ""},    {0.5f, 0.6f, clBlue, "f"},
+    };
+    for (const Point &p : added)
+        series.AddXY(p.x, p.y, p.label, p.colour);
+    expectHolds(series, added);
+    EXPECT_EQ(series.XValue(0), -1.0);
+    EXPECT_EQ(series.YValue(0), static_cast<double>(0.4f));
+    EXPECT_EQ(series.Label(0), "d");
+    EXPECT_EQ(series.ValueColor(0), clRed);
+    EXPECT_EQ(series.XValue(5), 0.75);
+}
+
+TEST(PointSeries, KeepsPointsWithEqualXSideBySide)
+{
+    TPointSeries series(nullptr);
+    std::vector<Point> added;
+    for (int i = 0; i < 50; ++i) {
+        const float x = static_cast<float>(i % 5) / 4.0f;
+        added.push_back({x, static_cast<float>(i), i % 2 ? clRed : clBlue, ""});
+        series.AddXY(added.back().x, added.back().y, "", added.back().colour);
+    }
+    expectHolds(series, added);
+    // Ten points of each x, none merged or dropped, each run unbroken.
+    for (int group = 0; group < 5; ++group)
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(series.XValue(group * 10 + i), group / 4.0);
+}
+
+TEST(PointSeries, AddXYTellsThePlaceThePointTook)
+{
+    TPointSeries series(nullptr);
+    EXPECT_EQ(static_cast<int>(series.AddXY(0.5, 0, "", clRed)), 0);
+    EXPECT_EQ(static_cast<int>(series.AddXY(0.9, 0, "", clRed)), 1);
+    EXPECT_EQ(static_cast<int>(series.AddXY(0.1, 0, "", clBlue)), 0);
+    const int place = series.AddXY(0.7, 42, "here", clGreen);
+    EXPECT_EQ(place, 2);
+    EXPECT_EQ(series.YValue(place), 42.0);
+    EXPECT_EQ(series.Label(place), "here");
+    const int equal = series.AddXY(0.5, 7, "", clBlack);
+    EXPECT_EQ(series.XValue(equal), 0.5);
+    EXPECT_EQ(series.YValue(equal), 7.0);
+    EXPECT_EQ(series.ValueColor(equal), clBlack);
+}
+
+TEST(PointSeries, KeepsCoordinatesAsTheSinglesTheyAre)
+{
+    TPointSeries series(nullptr);
+    const float x = -0.16800129f;
+    const float y = 0.99999976f;
+    series.AddXY(x, y, "", clRed);
+    EXPECT_EQ(series.XValue(0), static_cast<double>(x));
+    EXPECT_EQ(series.YValue(0), static_cast<double>(y));
+}
+
+TEST(PointSeries, RefusesCoordinatesItCannotKeepAndHoldsWhatItHeld)
+{
+    TPointSeries series(nullptr);
+    series.AddXY(1, 2, "", clRed);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (auto [x, y] : {std::pair{nan, 0.0}, {0.0, nan}, {inf, 0.0}, {0.0, -inf}, {1e39, 0.0}}) {
+        EXPECT_THROW(series.AddXY(x, y, "", clRed), Exception);
+        EXPECT_EQ(series.Count(), 1);
+    }
+    EXPECT_EQ(series.XValue(0), 1.0);
+}
+
+TEST(PointSeries, DefaultColourIsTheSeriesColour)
+{
+    TPointSeries series(nullptr);
+    series.AddXY(0, 0, "", TPointSeries::clDefault);
+    EXPECT_EQ(series.ValueColor(0), clRed);
+    series.SetSeriesColor(clGreen);
+    EXPECT_EQ(series.ValueColor(0), clGreen);
+}
+
+TEST(PointSeries, IndexOutOfRangeRaises)
+{
+    TPointSeries series(nullptr);
+    series.AddXY(0, 0, "", clRed);
+    EXPECT_THROW(series.XValue(1), Exception);
+    EXPECT_THROW(series.YValue(-1), Exception);
+    EXPECT_THROW(series.ValueColor(1), Exception);
+    EXPECT_THROW(series.Label(1), Exception);
+}
+
+// Many points over many chunks, read in order, then more added and read again: the second
+// read merges a short unordered tail into the ordered points.
+TEST(PointSeries, OrdersManyPointsLazily)
+{
+    TPointSeries series(nullptr);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
+    std::vector<Point> added;
+    auto add = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const Point p{coordinate(random), coordinate(random), i % 3 ? clRed : clBlue, i % 1000 ? "" : "mark"};
+            added.push_back(p);
+            series.AddXY(p.x, p.y, p.label, p.colour);
+        }
+    };
+    add(3 * PointStore::chunkPoints + 123);
+    expectHolds(series, added);
+    add(PointStore::chunkPoints / 2);
+    expectHolds(series, added);
+    // A long tail again: sorted as a whole.
+    add(3 * PointStore::chunkPoints);
+    expectHolds(series, added);
+}
+
+TEST(PointSeries, PointsArrivingInOrderStayOrdered)
+{
+    TPointSeries series(nullptr);
+    for (int i = 0; i < 1000; ++i)
+        series.AddXY(i, -i, "", clRed);
+    EXPECT_TRUE(series.StoredPoints().isOrdered());
+    EXPECT_EQ(series.YValue(999), -999.0);
+}
+
+class MemoryBudget : public ::testing::Test {
+protected:
+    void TearDown() override { TPointSeries::SetMemoryBudget(0); }
+};
+
+TEST_F(MemoryBudget, RunningOutRaisesAndKeepsTheSeriesUsable)
+{
+    // Room for three chunks of points and a block for colours and labels.
+    const std::size_t budget = MemoryGuard::HeldBytes() + 3 * PointStore::chunkBytes + (std::size_t(1) << 20);
+    TPointSeries::SetMemoryBudget(budget);
+    EXPECT_EQ(TPointSeries::MemoryBudget(), budget);
+
+    TPointSeries series(nullptr);
+    int added = 0;
+    std::string message;
+    try {
+        for (; added < 10 * PointStore::chunkPoints; ++added)
+            series.AddXY(added * 1e-6, 0.5, "", added % 2 ? clRed : clBlue);
+    } catch (const Exception &e) {
+        message = e.Message();
+    }
+    EXPECT_EQ(added, 3 * PointStore::chunkPoints);
+    EXPECT_EQ(message, "Not enough memory for " + std::to_string(3 * PointStore::chunkPoints + 1) + " points");
+    EXPECT_EQ(series.Count(), added);
+    EXPECT_LE(MemoryGuard::HeldBytes(), budget);
+    // What it held before is all there, in order.
+    EXPECT_EQ(series.XValue(added - 1), static_cast<double>(static_cast<float>((added - 1) * 1e-6)));
+    EXPECT_EQ(series.ValueColor(added - 1), (added - 1) % 2 ? clRed : clBlue);
+
+    // After a clear the memory is back and the series works as before.
+    series.Clear();
+    for (int i = 0; i < 1000; ++i)
+        series.AddXY(-i, i, "", clGreen);
+    EXPECT_EQ(series.Count(), 1000);
+    EXPECT_EQ(series.XValue(0), -999.0);
+
+    // With the budget lifted it grows past where it stopped.
+    TPointSeries::SetMemoryBudget(0);
+    for (int i = 0; i < 4 * PointStore::chunkPoints; ++i)
+        series.AddXY(i, 0, "", clGreen);
+    EXPECT_EQ(series.Count(), 1000 + 4 * PointStore::chunkPoints);
+}
+
+TEST_F(MemoryBudget, IsSharedByAllSeries)
+{
+    TPointSeries::SetMemoryBudget(MemoryGuard::HeldBytes() + PointStore::chunkBytes + (std::size_t(2) << 20));
+    TPointSeries first(nullptr);
+    TPointSeries second(nullptr);
+    for (int i = 0; i < PointStore::chunkPoints; ++i)
+        first.AddXY(i, 0, "", clRed);
+    EXPECT_THROW(second.AddXY(0, 0, "", clRed), Exception);
+    EXPECT_EQ(second.Count(), 0);
+    first.Clear();
+    EXPECT_NO_THROW(second.AddXY(0, 0, "", clRed));
+}
+
+TEST_F(MemoryBudget, LabelsCountAgainstTheBudget)
+{
+    TPointSeries::SetMemoryBudget(MemoryGuard::HeldBytes() + PointStore::chunkBytes + (std::size_t(1) << 20));
+    TPointSeries series(nullptr);
+    const std::string label(200, 'x');
+    bool raised = false;
+    int added = 0;
+    try {
+        for (; added < PointStore::chunkPoints; ++added)
+            series.AddXY(added, 0, label + std::to_string(added), clRed);
+    } catch (const Exception &e) {
+        raised = true;
+        EXPECT_EQ(e.Message(), "Not enough memory for " + std::to_string(added + 1) + " points");
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(series.Count(), added);
+    EXPECT_EQ(series.Label(added - 1), label + std::to_string(added - 1));
+}
+
+TEST(MemoryGuard, RefusesWhatTheMachineDoesNotHave)
+{
+    const auto headroom = MemoryGuard::MachineHeadroom();
+    ASSERT_TRUE(headroom.has_value());
+    const std::size_t held = MemoryGuard::HeldBytes();
+    // 2,000,000,000 points of twelve bytes: more than this machine has free, surely.
+    EXPECT_FALSE(MemoryGuard::Take(std::max<std::size_t>(*headroom + 1, 24'000'000'000)));
+    EXPECT_EQ(MemoryGuard::HeldBytes(), held);
+    EXPECT_TRUE(MemoryGuard::Take(4096));
+    EXPECT_EQ(MemoryGuard::HeldBytes(), held + 4096);
+    MemoryGuard::Give(4096);
+}
+
+TEST(MemoryGuard, KeepsAReserveForTheMachine)
+{
+    EXPECT_EQ(MemoryGuard::Reserve(std::size_t(1) << 30), std::size_t(256) << 20);
+    EXPECT_EQ(MemoryGuard::Reserve(std::size_t(64) << 30), (std::size_t(64) << 30) / 20);
+}
+
+} // namespace
