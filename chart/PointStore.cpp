@@ -3,9 +3,13 @@
 #include "MemoryGuard.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -50,33 +54,96 @@ bool byX(const StoredPoint &a, const StoredPoint &b) { return a.x < b.x; }
 
 } // namespace
 
+namespace {
+
+// Chunks that cleared stores gave back, by kind: with large pages and without. Booked with
+// MemoryGuard all the time they wait. Never destroyed, so that a store that outlives the
+// other statics can still give its chunks back.
+std::vector<StoredPoint *> &largePagePool = *new std::vector<StoredPoint *>;
+std::vector<StoredPoint *> &smallPagePool = *new std::vector<StoredPoint *>;
+
+constexpr std::size_t largePage = std::size_t(2) << 20;
+static_assert(PointStore::chunkBytes % largePage == 0);
+
+void freeChunk(StoredPoint *chunk)
+{
+    std::free(chunk);
+    MemoryGuard::Give(PointStore::chunkBytes);
+}
+
+} // namespace
+
 PointStore::~PointStore() { clear(); }
+
+void PointStore::releasePool()
+{
+    for (auto *pool : {&largePagePool, &smallPagePool}) {
+        for (StoredPoint *chunk : *pool)
+            freeChunk(chunk);
+        pool->clear();
+    }
+}
+
+// Large pages take a 512th of the page faults; not for a store's first chunk, which may hold
+// a handful of points and should not take a whole 2 MiB page for them.
+StoredPoint *PointStore::obtainChunk(bool largePages)
+{
+    for (auto *pool : largePages ? std::array{&largePagePool, &smallPagePool} : std::array{&smallPagePool, &largePagePool})
+        if (!pool->empty()) {
+            StoredPoint *chunk = pool->back();
+            pool->pop_back();
+            return chunk;
+        }
+    if (!MemoryGuard::Take(chunkBytes)) {
+        // What waits in the pool may be just what is missing.
+        releasePool();
+        if (!MemoryGuard::Take(chunkBytes))
+            return nullptr;
+    }
+    void *memory = std::aligned_alloc(largePage, chunkBytes);
+    if (memory == nullptr) {
+        MemoryGuard::Give(chunkBytes);
+        return nullptr;
+    }
+    if (largePages)
+        madvise(memory, chunkBytes, MADV_HUGEPAGE);
+    return static_cast<StoredPoint *>(memory);
+}
+
+void PointStore::recycleChunk(StoredPoint *chunk, bool largePages)
+{
+    if ((largePagePool.size() + smallPagePool.size() + 1) * chunkBytes > poolBytes) {
+        freeChunk(chunk);
+        return;
+    }
+    try {
+        (largePages ? largePagePool : smallPagePool).push_back(chunk);
+    } catch (const std::bad_alloc &) {
+        freeChunk(chunk);
+    }
+}
 
 bool PointStore::grow()
 {
-    if (!MemoryGuard::Take(chunkBytes))
-        return false;
-    std::unique_ptr<StoredPoint[]> chunk(new (std::nothrow) StoredPoint[chunkPoints]);
-    if (chunk == nullptr) {
-        MemoryGuard::Give(chunkBytes);
-        return false;
-    }
     try {
-        chunks_.push_back(chunk.get());
+        if (chunks_.size() == chunks_.capacity())
+            chunks_.reserve(std::max<std::size_t>(16, 2 * chunks_.capacity()));
     } catch (const std::bad_alloc &) {
-        MemoryGuard::Give(chunkBytes);
         return false;
     }
-    next_ = chunk.release();
+    StoredPoint *chunk = obtainChunk(!chunks_.empty());
+    if (chunk == nullptr)
+        return false;
+    chunks_.push_back(chunk);
+    next_ = chunk;
     end_ = next_ + chunkPoints;
     return true;
 }
 
 void PointStore::clear()
 {
-    for (StoredPoint *chunk : chunks_)
-        delete[] chunk;
-    MemoryGuard::Give(bytes());
+    for (std::size_t i = 0; i < chunks_.size(); ++i)
+        recycleChunk(chunks_[i], i > 0);
     chunks_.clear();
     next_ = end_ = nullptr;
     count_ = 0;

@@ -2,7 +2,9 @@
 // number (colour and label, kept by the series). Points go into fixed-size chunks, so adding
 // one never moves the others; the chunks are booked with MemoryGuard before they are taken.
 // Points stand in the order they came until someone needs them in ascending order of x;
-// then the unordered tail is sorted and merged in.
+// then the unordered tail is sorted and merged in. Cleared chunks wait in a pool shared by all
+// stores for the points that usually follow, since fresh memory costs more to fill than the
+// filling itself; the pool is emptied whenever memory runs short.
 #pragma once
 
 #include <algorithm>
@@ -20,7 +22,8 @@ static_assert(sizeof(StoredPoint) == 12);
 
 class PointStore {
 public:
-    static constexpr int chunkShift = 16;
+    // Chunks of 6 MiB: a whole number of the 2 MiB pages the system can map them with.
+    static constexpr int chunkShift = 19;
     static constexpr int chunkPoints = 1 << chunkShift;
     static constexpr std::size_t chunkBytes = std::size_t(chunkPoints) * sizeof(StoredPoint);
 
@@ -50,8 +53,11 @@ public:
     // cannot be had.
     bool grow();
 
-    // Frees every chunk.
+    // Empties the store. Its chunks go to the pool, up to poolBytes; the rest are freed.
     void clear();
+    static constexpr std::size_t poolBytes = std::size_t(256) << 20;
+    // Frees the pooled chunks.
+    static void releasePool();
 
     const StoredPoint &operator[](int index) const
     {
@@ -86,6 +92,9 @@ private:
     }
     void sortRange(int from, int to);
     bool mergeTail();
+
+    static StoredPoint *obtainChunk(bool largePages);
+    static void recycleChunk(StoredPoint *chunk, bool largePages);
 
     std::vector<StoredPoint *> chunks_;
     StoredPoint *next_ = nullptr;

@@ -17,15 +17,25 @@ void PointsLayer::reset(const QRect &plot, const PixelMapping &mapping, TSeriesP
         for (int dx = -r; dx <= r; ++dx)
             if (style == psRectangle || dx * dx + dy * dy <= r * r + r)
                 marker_.emplace_back(dx, dy);
-    owner_.assign(plot_.isValid() ? std::size_t(plot_.width()) * std::size_t(plot_.height()) : 0, 0);
+    smallOwner_.clear();
+    wideOwner_.clear();
+    wide_ = false;
     palette_.clear();
     started_ = false;
     recorded_ = 0;
 }
 
+std::size_t PointsLayer::cellCount() const
+{
+    return plot_.isValid() ? std::size_t(plot_.width()) * std::size_t(plot_.height()) : 0;
+}
+
 void PointsLayer::restart(const TPointSeries &series)
 {
-    std::fill(owner_.begin(), owner_.end(), 0);
+    wideOwner_.clear();
+    wideOwner_.shrink_to_fit();
+    smallOwner_.assign(cellCount(), 0);
+    wide_ = false;
     palette_.clear();
     recorded_ = 0;
     contentsGeneration_ = series.ContentsGeneration();
@@ -40,6 +50,12 @@ void PointsLayer::updatePalette(const TPointSeries &series)
         palette_.clear();
     for (std::size_t a = palette_.size(); a < count; ++a)
         palette_.push_back(toQRgb(series.AttributeColour(static_cast<std::uint32_t>(a))));
+    if (!wide_ && count >= 255) {
+        wideOwner_.assign(smallOwner_.begin(), smallOwner_.end());
+        smallOwner_.clear();
+        smallOwner_.shrink_to_fit();
+        wide_ = true;
+    }
 }
 
 PointsLayer::Change PointsLayer::sync(const TPointSeries &series, QImage *target)
@@ -62,20 +78,23 @@ PointsLayer::Change PointsLayer::sync(const TPointSeries &series, QImage *target
     if (recorded_ == count)
         return full ? Change::full : Change::none;
     updatePalette(series);
-    if (owner_.empty()) {
+    if (cellCount() == 0) {
         recorded_ = count;
         return full ? Change::full : Change::added;
     }
-    if (full || target == nullptr)
-        record<false>(series, recorded_, nullptr);
+    QImage *stampTarget = full ? nullptr : target;
+    if (wide_)
+        stampTarget ? record<true>(series, recorded_, wideOwner_, stampTarget)
+                    : record<false>(series, recorded_, wideOwner_, nullptr);
     else
-        record<true>(series, recorded_, target);
+        stampTarget ? record<true>(series, recorded_, smallOwner_, stampTarget)
+                    : record<false>(series, recorded_, smallOwner_, nullptr);
     recorded_ = count;
     return full ? Change::full : Change::added;
 }
 
-template <bool stampNow>
-void PointsLayer::record(const TPointSeries &series, int from, QImage *target)
+template <bool stampNow, class Cell>
+void PointsLayer::record(const TPointSeries &series, int from, std::vector<Cell> &ownerCells, QImage *target)
 {
     const PixelMapping m = mapping_;
     const double left = plot_.left();
@@ -85,7 +104,7 @@ void PointsLayer::record(const TPointSeries &series, int from, QImage *target)
     const int width = plot_.width();
     const int plotLeft = plot_.left();
     const int plotTop = plot_.top();
-    std::uint32_t *owner = owner_.data();
+    Cell *owner = ownerCells.data();
 
     series.StoredPoints().forEachRun(from, series.StoredPoints().count(),
                                      [&](const StoredPoint *begin, const StoredPoint *end) {
@@ -97,8 +116,8 @@ void PointsLayer::record(const TPointSeries &series, int from, QImage *target)
                 continue;
             const int x = static_cast<int>(px);
             const int y = static_cast<int>(py);
-            std::uint32_t &cell = owner[std::size_t(y - plotTop) * std::size_t(width) + std::size_t(x - plotLeft)];
-            const std::uint32_t value = p->attribute + 1;
+            Cell &cell = owner[std::size_t(y - plotTop) * std::size_t(width) + std::size_t(x - plotLeft)];
+            const auto value = static_cast<Cell>(p->attribute + 1);
             if constexpr (stampNow) {
                 if (cell != value) {
                     cell = value;
@@ -133,11 +152,20 @@ void PointsLayer::stamp(QImage &target, int x, int y, QRgb colour) const
 
 void PointsLayer::stampAll(QImage &target) const
 {
-    if (owner_.empty())
+    if (cellCount() == 0 || !started_)
         return;
+    if (wide_)
+        stampAll(wideOwner_, target);
+    else
+        stampAll(smallOwner_, target);
+}
+
+template <class Cell>
+void PointsLayer::stampAll(const std::vector<Cell> &owner, QImage &target) const
+{
     const int width = plot_.width();
     for (int row = 0; row < plot_.height(); ++row) {
-        const std::uint32_t *cells = owner_.data() + std::size_t(row) * std::size_t(width);
+        const Cell *cells = owner.data() + std::size_t(row) * std::size_t(width);
         for (int column = 0; column < width; ++column)
             if (cells[column] != 0)
                 stamp(target, plot_.left() + column, plot_.top() + row, palette_[cells[column] - 1]);

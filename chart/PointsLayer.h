@@ -49,13 +49,20 @@ public:
 private:
     void restart(const TPointSeries &series);
     void updatePalette(const TPointSeries &series);
-    template <bool stamp>
-    void record(const TPointSeries &series, int from, QImage *target);
+    template <bool stampNow, class Cell>
+    void record(const TPointSeries &series, int from, std::vector<Cell> &owner, QImage *target);
+    template <class Cell>
+    void stampAll(const std::vector<Cell> &owner, QImage &target) const;
     void stamp(QImage &target, int x, int y, QRgb colour) const;
+    std::size_t cellCount() const;
 
     QRect plot_;
     PixelMapping mapping_;
-    std::vector<std::uint32_t> owner_;  // attribute + 1 per plot pixel, 0 for none
+    // Attribute + 1 per plot pixel, 0 for none. A byte a pixel while the series has few
+    // attributes, which keeps the buffer in the processor's cache; four once it has more.
+    std::vector<std::uint8_t> smallOwner_;
+    std::vector<std::uint32_t> wideOwner_;
+    bool wide_ = false;
     std::vector<QRgb> palette_;         // per attribute
     // The marker as pixel offsets from its centre.
     std::vector<QPoint> marker_;

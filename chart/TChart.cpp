@@ -106,7 +106,8 @@ void TChart::pointsCleared()
     // A cleared series may take the automatic axes' range with it.
     if (bottomAxis_.Automatic() || leftAxis_.Automatic())
         layout_.valid = false;
-    update();
+    // Through the repaint timer like new points: a run clears and refills at once.
+    pointsArriving();
 }
 
 int TChart::LiveRepaintInterval() const
@@ -484,7 +485,7 @@ void TChart::paintFrame()
     paintLegend(painter);
 }
 
-void TChart::render()
+void TChart::updatePicture()
 {
     ensureLayout();
     bool recompose = false;
@@ -536,7 +537,7 @@ void TChart::render()
 
 void TChart::paintEvent(QPaintEvent *)
 {
-    render();
+    updatePicture();
     QPainter painter(this);
     if (composite_.isNull()) {
         painter.fillRect(rect(), palette().color(QPalette::Window));

@@ -108,7 +108,7 @@ private:
     void paintFrame();
     void paintShape(QPainter &painter, const TChartShape &shape) const;
     void paintLegend(QPainter &painter) const;
-    void render();
+    void updatePicture();
     PixelMapping pixelMapping() const;
     int firstPointSeries() const;
     QImage newImage(QSize deviceSize) const;

@@ -168,12 +168,12 @@ TEST(PointSeries, OrdersManyPointsLazily)
             series.AddXY(p.x, p.y, p.label, p.colour);
         }
     };
-    add(3 * PointStore::chunkPoints + 123);
+    add(PointStore::chunkPoints + 123);
     expectHolds(series, added);
-    add(PointStore::chunkPoints / 2);
+    add(PointStore::chunkPoints / 8);
     expectHolds(series, added);
     // A long tail again: sorted as a whole.
-    add(3 * PointStore::chunkPoints);
+    add(2 * PointStore::chunkPoints);
     expectHolds(series, added);
 }
 
@@ -188,6 +188,8 @@ TEST(PointSeries, PointsArrivingInOrderStayOrdered)
 
 class MemoryBudget : public ::testing::Test {
 protected:
+    // Chunks pooled by earlier series would count as room already taken.
+    void SetUp() override { PointStore::releasePool(); }
     void TearDown() override { TPointSeries::SetMemoryBudget(0); }
 };
 
@@ -266,7 +268,7 @@ TEST(MemoryGuard, RefusesWhatTheMachineDoesNotHave)
     const auto headroom = MemoryGuard::MachineHeadroom();
     ASSERT_TRUE(headroom.has_value());
     const std::size_t held = MemoryGuard::HeldBytes();
-    // 2,000,000,000 points of twelve bytes: more than this machine has free, surely.
+    // More than the machine has free, and at least 2,000,000,000 points of twelve bytes.
     EXPECT_FALSE(MemoryGuard::Take(std::max<std::size_t>(*headroom + 1, 24'000'000'000)));
     EXPECT_EQ(MemoryGuard::HeldBytes(), held);
     EXPECT_TRUE(MemoryGuard::Take(4096));

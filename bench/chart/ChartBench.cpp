@@ -1,0 +1,274 @@
+// What the chart costs next to the estimation itself, measured in one process: a run of
+// 10,000,000 points against window operations that do nothing is the yardstick, and each
+// benchmark reports its time as a multiple of that run (x_core). Also the memory a series of
+// 10,000,000 points takes, and how often a chart fed by a long run repaints.
+// Run headless: QT_QPA_PLATFORM=offscreen chart_bench
+
+#include "EstimationRun.h"
+#include "TChart.h"
+#include "TChartShape.h"
+#include "TPointSeries.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int runPoints = 10'000'000;
+const std::string runText = std::to_string(runPoints);
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A run's window operations; each part can be switched off.
+class BenchWindow : public WindowOperations {
+public:
+    BenchWindow(TPointSeries *series, bool eventPasses) : series_(series), eventPasses_(eventPasses) {}
+    std::string pointCountText() override { return runText; }
+    void setProgressMax(std::int32_t) override {}
+    void setProgressPosition(std::int32_t) override {}
+    void processMessages() override
+    {
+        if (eventPasses_)
+            QCoreApplication::processEvents();
+    }
+    std::int32_t pointCount() override { return series_ != nullptr ? series_->Count() : 0; }
+    void clearPoints() override
+    {
+        if (series_ != nullptr)
+            series_->Clear();
+    }
+    void addPoint(double x, double y, const std::string &label, TColor colour) override
+    {
+        if (series_ != nullptr) {
+            series_->AddXY(x, y, label, colour);
+        } else {
+            benchmark::DoNotOptimize(x);
+            benchmark::DoNotOptimize(y);
+            benchmark::DoNotOptimize(colour);
+        }
+    }
+    void appendResultLine(const std::string &line) override { benchmark::DoNotOptimize(line.data()); }
+
+private:
+    TPointSeries *series_;
+    bool eventPasses_;
+};
+
+// The yardstick: the best of three core-only runs of 10,000,000 points.
+double coreRunSeconds()
+{
+    static const double seconds = [] {
+        double best = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            BenchWindow window(nullptr, false);
+            const auto start = Clock::now();
+            RunEstimation(window);
+            best = std::min(best, secondsSince(start));
+        }
+        return best;
+    }();
+    return seconds;
+}
+
+// The chart as the program sets it up: a square, its circle, the points.
+struct PictureChart {
+    PictureChart()
+    {
+        chart.resize(688, 721);
+        chart.Legend().SetVisible(false);
+        chart.BackWall().Brush().SetStyle(bsClear);
+        chart.SetView3D(false);
+        chart.Title().Text().Clear();
+        chart.Title().Font().SetSize(20);
+        chart.Title().Text().Add("Find Circle Area using random numbers");
+        for (TChartAxis *axis : {&chart.BottomAxis(), &chart.LeftAxis()}) {
+            axis->SetAutomatic(false);
+            axis->SetMinimum(-1.5);
+            axis->SetMaximum(1.5);
+            axis->SetDesiredIncrement(0.5);
+        }
+        for (TChartShapeStyle style : {chasRectangle, chasCircle}) {
+            auto *shape = new TChartShape(&chart);
+            shape->SetStyle(style);
+            shape->SetX0(-1);
+            shape->SetX1(1);
+            shape->SetY0(-1);
+            shape->SetY1(1);
+            shape->Pen().SetWidth(2);
+            shape->Pen().SetColor(style == chasCircle ? clGreen : clBlack);
+        }
+        points = new TPointSeries(&chart);
+        points->Pointer().SetStyle(psCircle);
+        points->Marks().SetVisible(false);
+    }
+
+    TChart chart;
+    TPointSeries *points = nullptr;
+};
+
+// Reads a "Name:   123 kB" line of /proc/self/status, in bytes.
+std::size_t statusBytes(const char *name)
+{
+    std::FILE *file = std::fopen("/proc/self/status", "r");
+    if (file == nullptr)
+        return 0;
+    char line[256];
+    std::size_t bytes = 0;
+    const std::size_t length = std::strlen(name);
+    while (std::fgets(line, sizeof line, file) != nullptr)
+        if (std::strncmp(line, name, length) == 0 && line[length] == ':')
+            bytes = std::stoull(line + length + 1) * 1024;
+    std::fclose(file);
+    return bytes;
+}
+
+// First, while the process is small: the peak memory of a run of 10,000,000 points into a
+// series, and after reading it in order of x.
+void BM_SeriesMemoryOfARun(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const std::size_t peakBefore = statusBytes("VmHWM");
+        const std::size_t residentBefore = statusBytes("VmRSS");
+        TPointSeries series(nullptr);
+        BenchWindow window(&series, false);
+        RunEstimation(window);
+        const std::size_t peakAfterRun = statusBytes("VmHWM");
+        benchmark::DoNotOptimize(series.XValue(0));
+        const std::size_t peakAfterOrder = statusBytes("VmHWM");
+        const double base = static_cast<double>(std::max(peakBefore, residentBefore));
+        state.counters["peak_bytes_per_point"] = (static_cast<double>(peakAfterRun) - base) / series.Count();
+        state.counters["peak_bytes_per_point_ordered"] = (static_cast<double>(peakAfterOrder) - base) / series.Count();
+        state.counters["points"] = series.Count();
+    }
+}
+BENCHMARK(BM_SeriesMemoryOfARun)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_CoreRun(benchmark::State &state)
+{
+    for (auto _ : state) {
+        BenchWindow window(nullptr, false);
+        RunEstimation(window);
+    }
+    state.counters["ns_per_point"] = coreRunSeconds() * 1e9 / runPoints;
+}
+BENCHMARK(BM_CoreRun)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The core run with every point added to a series (no chart): what AddXY costs.
+void BM_RunIntoSeries(benchmark::State &state)
+{
+    TPointSeries series(nullptr);
+    double seconds = 0;
+    for (auto _ : state) {
+        BenchWindow window(&series, false);
+        const auto start = Clock::now();
+        RunEstimation(window);
+        seconds += secondsSince(start);
+    }
+    const double perRun = seconds / static_cast<double>(state.iterations());
+    state.counters["x_core"] = perRun / coreRunSeconds();
+    state.counters["addxy_ns_per_point"] = (perRun - coreRunSeconds()) * 1e9 / runPoints;
+}
+BENCHMARK(BM_RunIntoSeries)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A full repaint of the chart holding a run of 10,000,000 points, as after a resize.
+void BM_FullRepaint(benchmark::State &state)
+{
+    PictureChart picture;
+    BenchWindow window(picture.points, false);
+    RunEstimation(window);
+    QImage target(688 + 1, 721, QImage::Format_RGB32);
+    int width = 688;
+    double seconds = 0;
+    for (auto _ : state) {
+        width = width == 688 ? 689 : 688;
+        const auto start = Clock::now();
+        picture.chart.resize(width, 721);
+        picture.chart.render(&target);
+        seconds += secondsSince(start);
+    }
+    state.counters["x_core"] = seconds / static_cast<double>(state.iterations()) / coreRunSeconds();
+}
+BENCHMARK(BM_FullRepaint)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// A whole run with the event pass every 100 points, into a shown chart that repaints live;
+// and the same run with the event passes only. Their times as multiples of the core run,
+// the live chart's as a multiple of the bare event passes, and its repaints per second.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+double eventPassRunSeconds = 0;
+
+void BM_RunWithEventPassesOnly(benchmark::State &state)
+{
+    PictureChart picture;
+    picture.chart.show();
+    QCoreApplication::processEvents();
+    double seconds = 0;
+    for (auto _ : state) {
+        BenchWindow window(nullptr, true);
+        const auto start = Clock::now();
+        RunEstimation(window);
+        seconds += secondsSince(start);
+    }
+    eventPassRunSeconds = seconds / static_cast<double>(state.iterations());
+    state.counters["x_core"] = eventPassRunSeconds / coreRunSeconds();
+}
+BENCHMARK(BM_RunWithEventPassesOnly)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_RunIntoLiveChart(benchmark::State &state)
+{
+    PictureChart picture;
+    picture.chart.show();
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    picture.chart.installEventFilter(&counter);
+    double seconds = 0;
+    for (auto _ : state) {
+        BenchWindow window(picture.points, true);
+        const auto start = Clock::now();
+        RunEstimation(window);
+        seconds += secondsSince(start);
+    }
+    const double perRun = seconds / static_cast<double>(state.iterations());
+    state.counters["x_core"] = perRun / coreRunSeconds();
+    if (eventPassRunSeconds > 0)
+        state.counters["x_event_passes"] = perRun / eventPassRunSeconds;
+    state.counters["paints_per_s"] = counter.paints / seconds;
+}
+BENCHMARK(BM_RunIntoLiveChart)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
