@@ -1,7 +1,10 @@
 #include "ProgressBar.h"
 
+#include <QEvent>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
+
 #include <algorithm>
-#include <cmath>
 
 TProgressBar::TProgressBar(QWidget *parent)
     : QProgressBar(parent)
@@ -9,17 +12,24 @@ TProgressBar::TProgressBar(QWidget *parent)
     // A fresh Qt progress bar stands at -1 (no value yet); this one starts at 0.
     setRange(0, max_);
     setValue(0);
+    measureContents();
     shown_ = pictureOf(0);
 }
 
 TProgressBar::Picture TProgressBar::pictureOf(int position) const
 {
     if (max_ == 0)
-        return {0, 0};
-    // The percentage as Qt words it: position * 100 / maximum, rounded.
-    const int percent = static_cast<int>(std::lround(position * 100.0 / max_));
-    const long long filled = static_cast<long long>(position) * width() / max_;
-    return {percent, filled};
+        return {false, 0, 0};
+    return {position > 0, static_cast<long long>(position) * contentsWidth_ / max_,
+            static_cast<long long>(position) * 100 / max_};
+}
+
+void TProgressBar::measureContents()
+{
+    QStyleOptionProgressBar option;
+    initStyleOption(&option);
+    contentsWidth_ =
+        std::max(0, style()->subElementRect(QStyle::SE_ProgressBarContents, &option, this).width());
 }
 
 void TProgressBar::showPosition()
@@ -47,6 +57,15 @@ void TProgressBar::SetMax(int max)
 void TProgressBar::resizeEvent(QResizeEvent *event)
 {
     QProgressBar::resizeEvent(event);
-    // From now on the filled width is counted in pixels of the new width.
+    measureContents();
     showPosition();
+}
+
+void TProgressBar::changeEvent(QEvent *event)
+{
+    QProgressBar::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
+        measureContents();
+        showPosition();
+    }
 }

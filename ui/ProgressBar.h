@@ -17,17 +17,23 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // What Qt draws for a position: whether anything is filled, how many pixels are, and the
+    // percentage, which Qt truncates.
     struct Picture {
-        int percent;
+        bool started;
         long long filledPixels;
+        long long percent;
         bool operator==(const Picture &) const = default;
     };
     Picture pictureOf(int position) const;
+    void measureContents();
     void showPosition();
 
     int position_ = 0;
     int max_ = 100;
+    int contentsWidth_ = 0;
     Picture shown_{};
 };

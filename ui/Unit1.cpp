@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -96,6 +97,9 @@ void TForm1::createControls()
 
     Label1 = designed(new TLabel(QStringLiteral("Number of Random #"), Panel1), "Label1", 16, 488,
                       102, 13);
+    // A label sizes itself to its text; where the stand-in font is wider than the designed one,
+    // the label grows rather than cut its text off.
+    Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
 
     btnRun = designed(new TButton(QStringLiteral("Run"), Panel1), "btnRun", 16, 552, 105, 33);
     // A focused push button is pressed by Enter as well as by Space; being no dialog's default

@@ -45,7 +45,7 @@ public:
 
     // Runs started by clicks handled inside a run nest on the stack. Beyond this many runs in
     // progress at once, Run refuses with an error instead of risking the stack.
-    static constexpr int maxRunsInProgress = 256;
+    static constexpr int maxRunsInProgress = 128;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
