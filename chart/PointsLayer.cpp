@@ -18,11 +18,13 @@ void PointsLayer::reset(const QRect &plot, const PixelMapping &mapping, TSeriesP
             if (style == psRectangle || dx * dx + dy * dy <= r * r + r)
                 marker_.emplace_back(dx, dy);
     smallOwner_.clear();
+    smallOwner_.shrink_to_fit();
     wideOwner_.clear();
+    wideOwner_.shrink_to_fit();
     wide_ = false;
     palette_.clear();
     started_ = false;
-    recorded_ = 0;
+    drawn_ = 0;
 }
 
 std::size_t PointsLayer::cellCount() const
@@ -30,24 +32,37 @@ std::size_t PointsLayer::cellCount() const
     return plot_.isValid() ? std::size_t(plot_.width()) * std::size_t(plot_.height()) : 0;
 }
 
-void PointsLayer::restart(const TPointSeries &series)
+bool PointsLayer::needsReplay(const TPointSeries &series) const
+{
+    if (!started_ || series.ContentsGeneration() != contentsGeneration_)
+        return true;
+    // Ordering moved stored points. If all of those had been drawn, the points past them are
+    // still the new ones; otherwise there is no telling which are new.
+    return series.OrderGeneration() != orderGeneration_ && drawn_ < series.ReorderedAtCount();
+}
+
+bool PointsLayer::hasNewPoints(const TPointSeries &series) const
+{
+    return drawn_ != series.StoredPoints().count();
+}
+
+void PointsLayer::replay(const TPointSeries &series, QImage &target)
 {
     wideOwner_.clear();
     wideOwner_.shrink_to_fit();
     smallOwner_.assign(cellCount(), 0);
     wide_ = false;
     palette_.clear();
-    recorded_ = 0;
+    drawn_ = 0;
     contentsGeneration_ = series.ContentsGeneration();
     orderGeneration_ = series.OrderGeneration();
     started_ = true;
+    addNewPoints(series, target);
 }
 
 void PointsLayer::updatePalette(const TPointSeries &series)
 {
     const std::size_t count = series.AttributeCount();
-    if (palette_.size() > count)
-        palette_.clear();
     for (std::size_t a = palette_.size(); a < count; ++a)
         palette_.push_back(toQRgb(series.AttributeColour(static_cast<std::uint32_t>(a))));
     if (!wide_ && count >= 255) {
@@ -58,43 +73,24 @@ void PointsLayer::updatePalette(const TPointSeries &series)
     }
 }
 
-PointsLayer::Change PointsLayer::sync(const TPointSeries &series, QImage *target)
+void PointsLayer::addNewPoints(const TPointSeries &series, QImage &target)
 {
-    bool full = false;
-    if (!started_ || series.ContentsGeneration() != contentsGeneration_) {
-        restart(series);
-        full = true;
-    } else if (series.OrderGeneration() != orderGeneration_) {
-        // Ordering moved stored points. If all of those had been recorded, the points past
-        // them are still the new ones; otherwise there is no telling which are new.
-        if (recorded_ < series.ReorderedAtCount()) {
-            restart(series);
-            full = true;
-        }
-        orderGeneration_ = series.OrderGeneration();
-    }
-
+    orderGeneration_ = series.OrderGeneration();
     const int count = series.StoredPoints().count();
-    if (recorded_ == count)
-        return full ? Change::full : Change::none;
+    if (drawn_ == count)
+        return;
     updatePalette(series);
-    if (cellCount() == 0) {
-        recorded_ = count;
-        return full ? Change::full : Change::added;
+    if (cellCount() != 0 && target.size().isValid()) {
+        if (wide_)
+            draw(series, drawn_, wideOwner_, target);
+        else
+            draw(series, drawn_, smallOwner_, target);
     }
-    QImage *stampTarget = full ? nullptr : target;
-    if (wide_)
-        stampTarget ? record<true>(series, recorded_, wideOwner_, stampTarget)
-                    : record<false>(series, recorded_, wideOwner_, nullptr);
-    else
-        stampTarget ? record<true>(series, recorded_, smallOwner_, stampTarget)
-                    : record<false>(series, recorded_, smallOwner_, nullptr);
-    recorded_ = count;
-    return full ? Change::full : Change::added;
+    drawn_ = count;
 }
 
-template <bool stampNow, class Cell>
-void PointsLayer::record(const TPointSeries &series, int from, std::vector<Cell> &ownerCells, QImage *target)
+template <class Cell>
+void PointsLayer::draw(const TPointSeries &series, int from, std::vector<Cell> &ownerCells, QImage &target)
 {
     const PixelMapping m = mapping_;
     const double left = plot_.left();
@@ -118,13 +114,9 @@ void PointsLayer::record(const TPointSeries &series, int from, std::vector<Cell>
             const int y = static_cast<int>(py);
             Cell &cell = owner[std::size_t(y - plotTop) * std::size_t(width) + std::size_t(x - plotLeft)];
             const auto value = static_cast<Cell>(p->attribute + 1);
-            if constexpr (stampNow) {
-                if (cell != value) {
-                    cell = value;
-                    stamp(*target, x, y, palette_[p->attribute]);
-                }
-            } else {
+            if (cell != value) {
                 cell = value;
+                stamp(target, x, y, palette_[p->attribute]);
             }
         }
     });
@@ -148,32 +140,4 @@ void PointsLayer::stamp(QImage &target, int x, int y, QRgb colour) const
         if (plot_.contains(px, py))
             bits[qsizetype(py) * stride + px] = colour;
     }
-}
-
-void PointsLayer::stampAll(QImage &target) const
-{
-    if (cellCount() == 0 || !started_)
-        return;
-    if (wide_)
-        stampAll(wideOwner_, target);
-    else
-        stampAll(smallOwner_, target);
-}
-
-template <class Cell>
-void PointsLayer::stampAll(const std::vector<Cell> &owner, QImage &target) const
-{
-    const int width = plot_.width();
-    for (int row = 0; row < plot_.height(); ++row) {
-        const Cell *cells = owner.data() + std::size_t(row) * std::size_t(width);
-        for (int column = 0; column < width; ++column)
-            if (cells[column] != 0)
-                stamp(target, plot_.left() + column, plot_.top() + row, palette_[cells[column] - 1]);
-    }
-}
-
-bool PointsLayer::isUpToDate(const TPointSeries &series) const
-{
-    return started_ && series.ContentsGeneration() == contentsGeneration_ &&
-           series.OrderGeneration() == orderGeneration_ && recorded_ == series.StoredPoints().count();
 }

@@ -1,13 +1,16 @@
 // The picture of one point series, kept between paints. Per pixel of the plotting area it
-// remembers the attribute of the last point whose marker is centred there; new points are
-// mapped once, and a marker is stamped only where a pixel's colour changes, through
-// pre-rendered offsets into the image's scan lines. A full redraw maps every point once and
-// then stamps at most one marker per pixel, so its stamping is bounded by the area, not by N.
+// remembers the attribute of the last point whose marker is centred there. Points are taken
+// in order; a point's marker is stamped (pre-rendered offsets written through the image's
+// scan lines) only when it changes its pixel's attribute, since the same marker is already
+// there otherwise. Adding points between paints and drawing them all at once after a resize
+// thus give the same picture, and the markers stamped are bounded by the pixels that change,
+// not by N, while the points have few colours.
 #pragma once
 
 #include "ChartParts.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QRgb>
 
@@ -27,32 +30,30 @@ struct PixelMapping {
 
 class PointsLayer {
 public:
-    enum class Change { none, added, full };
-
     // Starts afresh for a plotting area (device pixels), a mapping and a marker.
     void reset(const QRect &plot, const PixelMapping &mapping, TSeriesPointerStyle style,
                int markerRadius);
 
-    // Records the series' points not yet recorded. With a target, the markers of those that
-    // change a pixel are stamped onto it at once (the target already shows every point
-    // recorded before). Returns full when the layer had to start over, since what the target
-    // shows no longer fits: then it needs stampAll onto a fresh background.
-    Change sync(const TPointSeries &series, QImage *target);
+    // Whether the picture of this layer has to be made again from the first point: the layer
+    // is new, the series was cleared, or ordering moved points not yet drawn.
+    bool needsReplay(const TPointSeries &series) const;
+    // Whether the series holds points not yet drawn.
+    bool hasNewPoints(const TPointSeries &series) const;
+    // Draws every point onto target, which shows what lies beneath this layer.
+    void replay(const TPointSeries &series, QImage &target);
+    // Draws the points not yet drawn onto target, which shows this layer as drawn so far.
+    void addNewPoints(const TPointSeries &series, QImage &target);
 
-    // Stamps the marker of every recorded pixel onto target.
-    void stampAll(QImage &target) const;
-
-    int recordedCount() const { return recorded_; }
-    // Whether every point of the series is recorded.
-    bool isUpToDate(const TPointSeries &series) const;
+    // Whether every point of the series is drawn.
+    bool isUpToDate(const TPointSeries &series) const
+    {
+        return !needsReplay(series) && !hasNewPoints(series);
+    }
 
 private:
-    void restart(const TPointSeries &series);
     void updatePalette(const TPointSeries &series);
-    template <bool stampNow, class Cell>
-    void record(const TPointSeries &series, int from, std::vector<Cell> &owner, QImage *target);
     template <class Cell>
-    void stampAll(const std::vector<Cell> &owner, QImage &target) const;
+    void draw(const TPointSeries &series, int from, std::vector<Cell> &owner, QImage &target);
     void stamp(QImage &target, int x, int y, QRgb colour) const;
     std::size_t cellCount() const;
 
@@ -63,13 +64,13 @@ private:
     std::vector<std::uint8_t> smallOwner_;
     std::vector<std::uint32_t> wideOwner_;
     bool wide_ = false;
-    std::vector<QRgb> palette_;         // per attribute
+    std::vector<QRgb> palette_;  // per attribute
     // The marker as pixel offsets from its centre.
     std::vector<QPoint> marker_;
     int markerRadius_ = 0;
 
     bool started_ = false;
-    int recorded_ = 0;
+    int drawn_ = 0;
     std::uint64_t contentsGeneration_ = 0;
     std::uint64_t orderGeneration_ = 0;
 };

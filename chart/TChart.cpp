@@ -503,29 +503,34 @@ void TChart::updatePicture()
     if (composite_.size() != frame_.size())
         recompose = true;
 
+    // Only the top series can draw its new points straight onto the picture; below another
+    // series they mean putting the picture together again.
     const int first = firstPointSeries();
     const int last = SeriesCount() - 1;
-    for (int i = first; i <= last; ++i) {
-        TChartSeries *series = series_[static_cast<std::size_t>(i)];
+    for (int i = first; i <= last && !recompose; ++i) {
+        const TChartSeries *series = series_[static_cast<std::size_t>(i)];
         const auto *points = dynamic_cast<const TPointSeries *>(series);
         if (points == nullptr || !points->Pointer().Visible())
             continue;
-        // Only the top series can stamp its new points straight onto the picture; below
-        // another series they have to wait for the picture to be put together again.
-        const bool top = i == last;
-        const PointsLayer::Change change = layers_[series].sync(*points, top && !recompose ? &composite_ : nullptr);
-        if (change == PointsLayer::Change::full || (change == PointsLayer::Change::added && !top))
-            recompose = true;
+        const PointsLayer &layer = layers_[series];
+        recompose = layer.needsReplay(*points) || (i != last && layer.hasNewPoints(*points));
     }
-    if (!recompose)
+
+    if (!recompose) {
+        if (last >= 0 && first <= last) {
+            const auto *points = dynamic_cast<const TPointSeries *>(series_[static_cast<std::size_t>(last)]);
+            if (points != nullptr && points->Pointer().Visible())
+                layers_[points].addNewPoints(*points, composite_);
+        }
         return;
+    }
 
     composite_ = frame_.copy();
     for (int i = first; i <= last; ++i) {
         const TChartSeries *series = series_[static_cast<std::size_t>(i)];
         if (const auto *points = dynamic_cast<const TPointSeries *>(series)) {
             if (points->Pointer().Visible())
-                layers_[series].stampAll(composite_);
+                layers_[series].replay(*points, composite_);
         } else if (const auto *shape = dynamic_cast<const TChartShape *>(series)) {
             if (layout_.plot.isValid()) {
                 QPainter painter(&composite_);

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -184,6 +185,78 @@ void BM_RunIntoSeries(benchmark::State &state)
     state.counters["addxy_ns_per_point"] = (perRun - coreRunSeconds()) * 1e9 / runPoints;
 }
 BENCHMARK(BM_RunIntoSeries)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The points of a run, made once, for the benchmarks that time the chart alone.
+struct RunPoints {
+    std::vector<float> x, y;
+    std::vector<TColor> colour;
+};
+
+const RunPoints &runPointsOnce()
+{
+    static const RunPoints points = [] {
+        RunPoints p;
+        TPointSeries series(nullptr);
+        BenchWindow window(&series, false);
+        RunEstimation(window);
+        // Stored order is the order of the run until someone reads by index.
+        series.StoredPoints().forEachRun(0, series.Count(), [&p, &series](const StoredPoint *b, const StoredPoint *e) {
+            for (const StoredPoint *q = b; q != e; ++q) {
+                p.x.push_back(q->x);
+                p.y.push_back(q->y);
+                p.colour.push_back(series.AttributeColour(q->attribute));
+            }
+        });
+        return p;
+    }();
+    return points;
+}
+
+// AddXY alone, for the points of a run.
+void BM_AddXY(benchmark::State &state)
+{
+    const RunPoints &p = runPointsOnce();
+    TPointSeries series(nullptr);
+    const std::string noLabel;
+    for (auto _ : state) {
+        series.Clear();
+        for (std::size_t i = 0; i < p.x.size(); ++i)
+            series.AddXY(p.x[i], p.y[i], noLabel, p.colour[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(p.x.size()));
+}
+BENCHMARK(BM_AddXY)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Drawing the points added since the last paint, 100,000 at a time as a run's repaints see
+// them, onto a chart that already shows the earlier ones.
+void BM_DrawNewPoints(benchmark::State &state)
+{
+    const RunPoints &p = runPointsOnce();
+    PictureChart picture;
+    QImage target(688, 721, QImage::Format_RGB32);
+    const std::string noLabel;
+    constexpr std::size_t batch = 100'000;
+    double seconds = 0;
+    std::int64_t drawn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        picture.points->Clear();
+        picture.chart.render(&target);
+        state.ResumeTiming();
+        for (std::size_t from = 0; from < p.x.size(); from += batch) {
+            state.PauseTiming();
+            for (std::size_t i = from; i < std::min(from + batch, p.x.size()); ++i)
+                picture.points->AddXY(p.x[i], p.y[i], noLabel, p.colour[i]);
+            state.ResumeTiming();
+            const auto start = Clock::now();
+            picture.chart.render(&target);
+            seconds += secondsSince(start);
+        }
+        drawn += static_cast<std::int64_t>(p.x.size());
+    }
+    state.counters["ns_per_point"] = seconds * 1e9 / static_cast<double>(drawn);
+}
+BENCHMARK(BM_DrawNewPoints)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A full repaint of the chart holding a run of 10,000,000 points, as after a resize.
 void BM_FullRepaint(benchmark::State &state)
