@@ -1,10 +1,12 @@
 #include "ProgressBar.h"
 
 #include <QEvent>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionProgressBar>
 
 #include <algorithm>
+#include <cmath>
 
 TProgressBar::TProgressBar(QWidget *parent)
     : QProgressBar(parent)
@@ -14,6 +16,9 @@ TProgressBar::TProgressBar(QWidget *parent)
     setValue(0);
     measureContents();
     shown_ = pictureOf(0);
+    sinceShown_.start();
+    pending_.setSingleShot(true);
+    connect(&pending_, &QTimer::timeout, this, &TProgressBar::showPosition);
 }
 
 TProgressBar::Picture TProgressBar::pictureOf(int position) const
@@ -32,17 +37,31 @@ void TProgressBar::measureContents()
         std::max(0, style()->subElementRect(QStyle::SE_ProgressBarContents, &option, this).width());
 }
 
+int TProgressBar::repaintInterval() const
+{
+    const qreal rate = screen() != nullptr ? screen()->refreshRate() : 60;
+    return static_cast<int>(std::lround(1000 / std::clamp<qreal>(rate, 20, 60)));
+}
+
 void TProgressBar::showPosition()
 {
+    pending_.stop();
     shown_ = pictureOf(position_);
     setValue(position_);
+    sinceShown_.restart();
 }
 
 void TProgressBar::SetPosition(int position)
 {
     position_ = std::clamp(position, 0, max_);
-    if (pictureOf(position_) != shown_)
+    if (pictureOf(position_) == shown_)
+        return;
+    // Back at 0 (a run has ended) shows at once; other moves wait for the next screen frame.
+    const int interval = repaintInterval();
+    if (position_ == 0 || sinceShown_.hasExpired(interval))
         showPosition();
+    else if (!pending_.isActive())
+        pending_.start(static_cast<int>(std::max<qint64>(0, interval - sinceShown_.elapsed())));
 }
 
 void TProgressBar::SetMax(int max)

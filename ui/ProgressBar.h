@@ -1,10 +1,13 @@
 // The run's progress bar. It keeps the exact position and maximum it was given, from 0 up, and
-// hands a new position to the Qt widget only when the picture changes: the filled width in
-// whole pixels or the percentage shown. A run moves it every 100 points, and most of those
-// moves would not change a pixel.
+// hands a position to the Qt widget, which repaints at once, only when the picture changes (the
+// filled width in whole pixels or the percentage shown) and then at most as often as the screen
+// refreshes. A run moves it every 100 points: most moves change no pixel, and the rest would
+// otherwise cost a repaint each.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QProgressBar>
+#include <QTimer>
 
 class TProgressBar : public QProgressBar {
 public:
@@ -31,9 +34,12 @@ private:
     Picture pictureOf(int position) const;
     void measureContents();
     void showPosition();
+    int repaintInterval() const;
 
     int position_ = 0;
     int max_ = 100;
     int contentsWidth_ = 0;
     Picture shown_{};
+    QElapsedTimer sinceShown_;
+    QTimer pending_;
 };

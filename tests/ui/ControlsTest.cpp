@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -68,40 +69,89 @@ INSTANTIATE_TEST_SUITE_P(
 
 QImage pictureOf(QWidget &widget) { return widget.grab().toImage(); }
 
-// A run of 1,000,000 points moves the bar 10,000 times; Qt is told only when the picture changes,
-// and at every step the bar looks as a Qt bar told every position would.
-TEST(ProgressBarPicture, FollowsEveryPositionButQtHearsOnlyOfChangesInThePicture)
-{
-    constexpr int points = 1000000;
-    TProgressBar bar(nullptr);
-    bar.resize(255, 33);
-    QProgressBar reference;
-    reference.resize(bar.size());
-    reference.setFont(bar.font());
-    // Shown, so that grabbing them sends no resize events on top.
-    bar.show();
-    reference.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reference));
-    bar.SetMax(points);
-    reference.setRange(0, points);
-    QSignalSpy forwarded(&bar, &QProgressBar::valueChanged);
+// A bar of the window's size next to a plain Qt bar, both shown, so that grabbing them sends
+// no resize events on top.
+class ProgressBarPicture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        bar.resize(255, 33);
+        reference.resize(bar.size());
+        reference.setFont(bar.font());
+        bar.show();
+        reference.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&reference));
+        bar.SetMax(points);
+        reference.setRange(0, points);
+        reference.setValue(0);
+    }
 
-    int compared = 0;
+    // Whether the bar looks as a Qt bar told the position would.
+    bool looksLikeQtAt(int position)
+    {
+        reference.setValue(position);
+        return pictureOf(bar) == pictureOf(reference);
+    }
+
+    static constexpr int points = 1000000;
+    TProgressBar bar{nullptr};
+    QProgressBar reference;
+};
+
+struct MoveCase {
+    int position;
+    bool changesThePicture;
+};
+
+// Moves a frame apart each show at once, and only those that change a pixel or the percentage
+// reach Qt.
+TEST_F(ProgressBarPicture, SlowMovesShowAtOnceWhenTheyChangeThePicture)
+{
+    QTest::qWait(50);
+    QSignalSpy forwarded(&bar, &QProgressBar::valueChanged);
+    const std::vector<MoveCase> moves = {
+        {100, true},      // something is filled now
+        {200, false},     // less than a pixel and a percent further
+        {3900, false},    // still short of the first pixel
+        {4000, true},     // the first whole pixel
+        {9900, true},     // the second pixel, still 0 %
+        {10000, true},    // 1 %
+        {10100, false},   //
+        {500000, true},   // half way
+        {999900, true},   // the last move of a run
+        {0, true},        // the run's end
+    };
+    int expectedForwards = 0;
+    for (const MoveCase &move : moves) {
+        bar.SetPosition(move.position);
+        EXPECT_EQ(bar.Position(), move.position);
+        expectedForwards += move.changesThePicture;
+        EXPECT_EQ(forwarded.count(), expectedForwards) << "at " << move.position;
+        EXPECT_TRUE(looksLikeQtAt(move.position)) << "at " << move.position;
+        QTest::qWait(40);
+    }
+}
+
+// A run of 1,000,000 points moves the bar 10,000 times within a few frames: Qt hears of a few
+// of them, the last one shows within a frame, and the end of the run at once.
+TEST_F(ProgressBarPicture, FastMovesReachQtAtMostOnceAFrame)
+{
+    QSignalSpy forwarded(&bar, &QProgressBar::valueChanged);
+    QElapsedTimer sweep;
+    sweep.start();
     for (int position = 0; position < points; position += 100) {
         bar.SetPosition(position);
         ASSERT_EQ(bar.Position(), position);
-        if (position == 100 || position % 3700 == 0 || position % 10000 == 9900) {
-            reference.setValue(position);
-            ASSERT_EQ(pictureOf(bar), pictureOf(reference)) << "at " << position;
-            ++compared;
-        }
     }
+    const qint64 frames = sweep.elapsed() / 16 + 2;
+    EXPECT_LE(forwarded.count(), frames);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.value() == points - 100; }, 200));
+    EXPECT_TRUE(looksLikeQtAt(points - 100));
     bar.SetPosition(0);
     EXPECT_EQ(bar.value(), 0);
-    EXPECT_GT(compared, 300);
-    // At most one change for each percent and for each pixel of the bar's width.
-    EXPECT_LE(forwarded.count(), 101 + bar.width() + 1);
+    EXPECT_TRUE(looksLikeQtAt(0));
 }
 
 TEST(Panel, DrawsItsCaptionInTheMiddleUntilItIsCleared)

@@ -1,0 +1,111 @@
+// What a run costs through the real window (shown offscreen, with its event pass every 100
+// points, the progress bar and the live chart) next to the same run against window operations
+// that do nothing, and next to a run whose only window work is the bare event passes. The three
+// are timed alternately in each iteration, so they see the same machine; the counters give
+// nanoseconds per point and the two ratios.
+#include "Application.h"
+#include "EstimationRun.h"
+#include "Unit1.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace {
+
+class NullWindow : public WindowOperations {
+public:
+    explicit NullWindow(std::string countText) : countText_(std::move(countText)) {}
+    std::string pointCountText() override { return countText_; }
+    void setProgressMax(std::int32_t) override {}
+    void setProgressPosition(std::int32_t) override {}
+    void processMessages() override {}
+    std::int32_t pointCount() override { return 0; }
+    void clearPoints() override {}
+    void addPoint(double x, double y, const std::string &, TColor colour) override
+    {
+        benchmark::DoNotOptimize(x);
+        benchmark::DoNotOptimize(y);
+        benchmark::DoNotOptimize(colour);
+    }
+    void appendResultLine(const std::string &) override {}
+
+private:
+    std::string countText_;
+};
+
+// Nothing but the event passes the run asks for.
+class EventPassesOnly final : public NullWindow {
+public:
+    using NullWindow::NullWindow;
+    void processMessages() override { Application->ProcessMessages(); }
+};
+
+TForm1 *form = nullptr;
+
+using Clock = std::chrono::steady_clock;
+
+template <class Run>
+std::chrono::duration<double, std::nano> timed(Run &&run)
+{
+    const auto start = Clock::now();
+    run();
+    return Clock::now() - start;
+}
+
+void BM_RunThroughTheWindow(benchmark::State &state)
+{
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const std::string count = std::to_string(n);
+    NullWindow nothing(count);
+    EventPassesOnly eventPasses(count);
+    form->edtNumbers->setText(QString::fromStdString(count));
+
+    std::chrono::duration<double, std::nano> coreTime{0}, eventsTime{0}, windowTime{0};
+    for (auto _ : state) {
+        coreTime += timed([&] { RunEstimation(nothing); });
+        eventsTime += timed([&] { RunEstimation(eventPasses); });
+        windowTime += timed([&] { form->btnRunClick(form->btnRun); });
+    }
+    if (form->Series3->Count() != n)
+        state.SkipWithError("the window's run did not keep its points");
+
+    const double points = static_cast<double>(state.iterations()) * n;
+    state.counters["core_ns_per_point"] = coreTime.count() / points;
+    state.counters["events_ns_per_point"] = eventsTime.count() / points;
+    state.counters["window_ns_per_point"] = windowTime.count() / points;
+    state.counters["window_over_core"] = windowTime / coreTime;
+    state.counters["window_over_events"] = windowTime / eventsTime;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+}
+BENCHMARK(BM_RunThroughTheWindow)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TApplication application(argv);
+    Application->Initialize();
+    Application->CreateForm(Form1);
+    form = Form1;
+    form->show();
+    Application->ProcessMessages();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
