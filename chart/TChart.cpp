@@ -22,8 +22,6 @@ constexpr double pixelLimit = 1e5;
 
 double clampPixel(double v) { return std::clamp(v, -pixelLimit, pixelLimit); }
 
-int roundPixel(double v) { return static_cast<int>(std::floor(clampPixel(v) + 0.5)); }
-
 // A usable range: ordered, and not empty.
 void normaliseRange(double &minimum, double &maximum)
 {
@@ -40,6 +38,11 @@ void normaliseRange(double &minimum, double &maximum)
 QString qText(const std::string &text) { return QString::fromStdString(text); }
 
 } // namespace
+
+int TChart::devicePixel(const AxisLayout &axis, double value)
+{
+    return static_cast<int>(std::floor(clampPixel(value * axis.scale + axis.offset)));
+}
 
 TChart::TChart(QWidget *parent)
     : QWidget(parent),
@@ -317,6 +320,10 @@ void TChart::computeLayout(Layout &layout) const
         layout.y.firstPixel -= r;
         layout.y.lastPixel += r;
     }
+    for (AxisLayout *axis : {&layout.x, &layout.y}) {
+        axis->scale = (axis->lastPixel - axis->firstPixel) / (axis->maximum - axis->minimum);
+        axis->offset = axis->firstPixel - axis->minimum * axis->scale + 0.5;
+    }
 }
 
 QRect TChart::ChartRect() const
@@ -332,7 +339,9 @@ int TChart::CalcPosValue(const TChartAxis &axis, double value) const
 {
     ensureLayout();
     const AxisLayout &a = axis.Horizontal() ? layout_.x : layout_.y;
-    return static_cast<int>(std::floor(clampPixel(a.toPixel(value)) / layout_.pixelRatio + 0.5));
+    if (layout_.pixelRatio == 1.0)
+        return devicePixel(a, value);
+    return static_cast<int>(std::floor(clampPixel(value * a.scale + a.offset - 0.5) / layout_.pixelRatio + 0.5));
 }
 
 double TChart::AxisMinimum(const TChartAxis &axis) const
@@ -351,12 +360,7 @@ PixelMapping TChart::pixelMapping() const
 {
     const AxisLayout &x = layout_.x;
     const AxisLayout &y = layout_.y;
-    PixelMapping m;
-    m.xScale = (x.lastPixel - x.firstPixel) / (x.maximum - x.minimum);
-    m.xOffset = x.firstPixel - x.minimum * m.xScale + 0.5;
-    m.yScale = (y.lastPixel - y.firstPixel) / (y.maximum - y.minimum);
-    m.yOffset = y.firstPixel - y.minimum * m.yScale + 0.5;
-    return m;
+    return {x.scale, x.offset, y.scale, y.offset};
 }
 
 int TChart::firstPointSeries() const
@@ -369,10 +373,10 @@ int TChart::firstPointSeries() const
 
 void TChart::paintShape(QPainter &painter, const TChartShape &shape) const
 {
-    const double x0 = roundPixel(layout_.x.toPixel(shape.X0()));
-    const double x1 = roundPixel(layout_.x.toPixel(shape.X1()));
-    const double y0 = roundPixel(layout_.y.toPixel(shape.Y0()));
-    const double y1 = roundPixel(layout_.y.toPixel(shape.Y1()));
+    const double x0 = devicePixel(layout_.x, shape.X0());
+    const double x1 = devicePixel(layout_.x, shape.X1());
+    const double y0 = devicePixel(layout_.y, shape.Y0());
+    const double y1 = devicePixel(layout_.y, shape.Y1());
     const QRectF box(QPointF(std::min(x0, x1), std::min(y0, y1)), QPointF(std::max(x0, x1), std::max(y0, y1)));
 
     painter.save();
@@ -444,11 +448,11 @@ void TChart::paintFrame()
         QPen grid(QColor(192, 192, 192), 0, Qt::DotLine);
         painter.setPen(grid);
         for (double v : l.x.ticks) {
-            const int px = roundPixel(l.x.toPixel(v));
+            const int px = devicePixel(l.x, v);
             painter.drawLine(px, l.plot.top(), px, l.plot.bottom());
         }
         for (double v : l.y.ticks) {
-            const int py = roundPixel(l.y.toPixel(v));
+            const int py = devicePixel(l.y, v);
             painter.drawLine(l.plot.left(), py, l.plot.right(), py);
         }
 
@@ -461,7 +465,7 @@ void TChart::paintFrame()
         const QFontMetricsF metrics(font(), &frame_);
         const double labelHeight = metrics.height();
         for (double v : l.x.ticks) {
-            const int px = roundPixel(l.x.toPixel(v));
+            const int px = devicePixel(l.x, v);
             painter.drawLine(px, l.plot.bottom() + 1, px, l.plot.bottom() + l.tickLength);
             const QString text = qText(AxisScale::LabelText(v));
             const double w = metrics.horizontalAdvance(text);
@@ -469,7 +473,7 @@ void TChart::paintFrame()
                              Qt::AlignHCenter | Qt::AlignTop, text);
         }
         for (double v : l.y.ticks) {
-            const int py = roundPixel(l.y.toPixel(v));
+            const int py = devicePixel(l.y, v);
             painter.drawLine(l.plot.left() - l.tickLength, py, l.plot.left() - 2, py);
             const QString text = qText(AxisScale::LabelText(v));
             const double right = l.plot.left() - 1 - l.tickLength - l.gap;

@@ -71,11 +71,11 @@ private:
         // Device pixels where minimum and maximum land.
         double firstPixel = 0.0;
         double lastPixel = 1.0;
+        // The pixel of a value is the whole part of value * scale + offset: one formula for
+        // points, shapes, ticks and CalcPosValue, so that they agree to the pixel.
+        double scale = 1.0;
+        double offset = 0.0;
         std::vector<double> ticks;
-        double toPixel(double value) const
-        {
-            return firstPixel + (value - minimum) * (lastPixel - firstPixel) / (maximum - minimum);
-        }
     };
     struct Layout {
         bool valid = false;
@@ -93,6 +93,8 @@ private:
         int tickLength = 4;
         int gap = 3;
     };
+
+    static int devicePixel(const AxisLayout &axis, double value);
 
     void addSeries(TChartSeries *series);
     void removeSeries(TChartSeries *series);
