@@ -2,7 +2,7 @@
 // points, the progress bar and the live chart) next to the same run against window operations
 // that do nothing, and next to a run whose only window work is the bare event passes. The three
 // are timed alternately in each iteration, so they see the same machine; the counters give
-// nanoseconds per point and the two ratios.
+// nanoseconds per point and the two ratios. Runs offscreen unless QT_QPA_PLATFORM says else.
 #include "Application.h"
 #include "EstimationRun.h"
 #include "Unit1.h"
@@ -99,6 +99,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    // Headless unless told otherwise, so that figures from different machines compare.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication application(argv);
     Application->Initialize();
     Application->CreateForm(Form1);

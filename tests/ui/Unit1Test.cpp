@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -185,6 +187,28 @@ TEST(ResultList, ScrollsWithTheWheelAndTheKeysWithoutScrollBars)
     EXPECT_GT(scroll->value(), afterWheel);
     QTest::keyClick(form->Memo1, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(scroll->value(), 0);
+}
+
+// Without a font that has Hangul, the result lines would show as boxes: glyph 0 of a font.
+TEST(ResultList, ShowsTheKoreanPrefixesWithRealGlyphs)
+{
+    const TForm1 form(nullptr);
+    for (const char *prefix : {insideCountPrefix, areaPrefix, errorPrefix}) {
+        const QString text = QString::fromUtf8(prefix);
+        QTextLayout layout(text, form.Memo1->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            for (const quint32 glyph : run.glyphIndexes()) {
+                EXPECT_NE(glyph, 0u) << "a box in " << prefix << " (font "
+                                     << run.rawFont().familyName().toStdString() << ")";
+                ++glyphs;
+            }
+        }
+        EXPECT_GE(glyphs, text.size() - text.count(QLatin1Char(' '))) << prefix;
+    }
 }
 
 TEST(ProgressBar, StartsAtZeroWithMinimumZero)

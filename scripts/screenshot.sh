@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Takes docs/screenshot.png: the window right after its first run of 1000 points, on a virtual
+# X display (Xvfb), clicked with xdotool and photographed with ImageMagick's import.
+# Builds nothing. Usage: scripts/screenshot.sh [EXECUTABLE [OUTPUT]]
+# (default build/dev/app/circle-area and docs/screenshot.png).
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+program=${1:-$top/build/dev/app/circle-area}
+output=${2:-$top/docs/screenshot.png}
+
+if [ ! -x "$program" ]; then
+    echo "screenshot.sh: $program is not built; build it first (scripts/run.sh does)" >&2
+    exit 1
+fi
+for tool in Xvfb xdotool import; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "screenshot.sh: $tool is missing (Debian packages: xvfb xdotool imagemagick)" >&2
+        exit 1
+    fi
+done
+
+display=
+for n in $(seq 90 190); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+        display=:$n
+        break
+    fi
+done
+[ -n "$display" ] || { echo "screenshot.sh: no free X display number" >&2; exit 1; }
+
+Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+app=
+cleanup() {
+    [ -n "$app" ] && kill "$app" 2>/dev/null
+    kill "$xvfb" 2>/dev/null
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+QT_QPA_PLATFORM=xcb "$program" >/dev/null 2>&1 &
+app=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)
+[ -n "$window" ] || { echo "screenshot.sh: the window did not appear" >&2; exit 1; }
+sleep 0.5
+# The Run button: 105 x 33 at 16, 552 in the left panel, which starts at the window's corner.
+xdotool mousemove --window "$window" 68 568 click 1
+# A run of 1000 points takes milliseconds; the wait leaves the chart its repaint.
+sleep 1
+mkdir -p "$(dirname "$output")"
+import -window "$window" "$output"
+echo "wrote $output"
