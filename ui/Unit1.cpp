@@ -71,7 +71,7 @@ Control *designed(Control *control, const char *name, int left, int top, int wid
 } // namespace
 
 TForm1::TForm1(QWidget *owner)
-    : QWidget(owner)
+    : QWidget(owner, Qt::Window) // owned by `owner`, yet a window of its own
 {
     createControls();
     FormCreate(this);
