@@ -109,6 +109,12 @@ TEST(PointSeries, AddXYTellsThePlaceThePointTook)
     EXPECT_EQ(series.XValue(equal), 0.5);
     EXPECT_EQ(series.YValue(equal), 7.0);
     EXPECT_EQ(series.ValueColor(equal), clBlack);
+
+    // A place read after the series was cleared names no point.
+    const TAddedPoint stale = series.AddXY(0.3, 0, "", clRed);
+    series.Clear();
+    series.AddXY(0.3, 0, "", clRed);
+    EXPECT_EQ(static_cast<int>(stale), -1);
 }
 
 TEST(PointSeries, KeepsCoordinatesAsTheSinglesTheyAre)
