@@ -1,7 +1,6 @@
 // The chart as the window sets it up, and as it looks in a headless grab of the window before
 // and after the first run of 1000 points: the points in their colours where they must land, the
 // square's and the circle's outlines, the title.
-#include "FreshProcess.h"
 #include "ShownForm.h"
 
 #include <QImage>
@@ -156,23 +155,11 @@ int outlineAt(const WindowPicture &picture, bool horizontal, int sign)
     return found[found.size() / 2];
 }
 
-class ChartPicture : public FreshProcess {
-protected:
-    void SetUp() override
-    {
-        FreshProcess::SetUp();
-        if (HasFatalFailure())
-            return;
-        form.emplace();
-        ASSERT_TRUE(form->ready());
-        ASSERT_EQ((*form)->size(), QSize(947, 723));
-    }
-
-    std::optional<ShownForm> form;
-};
+using ChartPicture = FromProcessStart;
 
 TEST_F(ChartPicture, BeforeAnyRunShowsTheSquareAndTheCircleAlone)
 {
+    ASSERT_EQ((*form)->size(), QSize(947, 723));
     const WindowPicture picture(**form);
     EXPECT_EQ(picture.countInChart(isRed), 0);
     EXPECT_EQ(picture.countInChart(isBlue), 0);
@@ -184,6 +171,7 @@ TEST_F(ChartPicture, BeforeAnyRunShowsTheSquareAndTheCircleAlone)
 TEST_F(ChartPicture, AfterTheFirstRunOf1000ShowsEachPointInItsColourOverTheOutlines)
 {
     TForm1 &window = **form;
+    ASSERT_EQ(window.size(), QSize(947, 723));
     form->clickRun();
     ASSERT_EQ(window.Series3->Count(), 1000);
     const WindowPicture picture(window);

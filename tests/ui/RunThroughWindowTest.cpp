@@ -2,7 +2,6 @@
 // runs after start, counts the run refuses, a click handled inside a run, the bound on runs
 // inside runs, and running out of memory for the points.
 #include "ErrorBoxes.h"
-#include "FreshProcess.h"
 #include "ShownForm.h"
 
 #include "EstimationRun.h"
@@ -21,21 +20,6 @@
 #include <ostream>
 
 namespace {
-
-// A fresh process, for results that depend on the generator's state at start, and a window.
-class FromProcessStart : public FreshProcess {
-protected:
-    void SetUp() override
-    {
-        FreshProcess::SetUp();
-        if (HasFatalFailure())
-            return;
-        form.emplace();
-        ASSERT_TRUE(form->ready());
-    }
-
-    std::optional<ShownForm> form;
-};
 
 int redPoints(const TPointSeries &series)
 {

@@ -1,8 +1,10 @@
 // A main window shown offscreen, and the ways a user works it: typing a count, clicking Run
-// with real mouse events, resizing. Also the three result lines a run appends.
+// with real mouse events, resizing; a test fixture with such a window in a fresh process; and
+// the three result lines a run appends.
 #pragma once
 
 #include "EstimationRun.h"
+#include "FreshProcess.h"
 #include "Unit1.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,22 @@ public:
 
 private:
     std::unique_ptr<TForm1> form_;
+};
+
+// A fresh process, for results that depend on the generator's state at start, and a window
+// shown at its design size.
+class FromProcessStart : public FreshProcess {
+protected:
+    void SetUp() override
+    {
+        FreshProcess::SetUp();
+        if (HasFatalFailure())
+            return;
+        form.emplace();
+        ASSERT_TRUE(form->ready());
+    }
+
+    std::optional<ShownForm> form;
 };
 
 inline std::vector<std::string> resultLines(int inside, const char *area, const char *error)
