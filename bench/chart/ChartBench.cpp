@@ -139,21 +139,26 @@ std::size_t statusBytes(const char *name)
 }
 
 // First, while the process is small: the peak memory of a run of 10,000,000 points into a
-// series, and after reading it in order of x.
+// series, and after reading it in order of x. The peak (VmHWM) tells only in the first
+// repetition; the resident growth (VmRSS, with the chunk pool emptied first) in every one.
 void BM_SeriesMemoryOfARun(benchmark::State &state)
 {
     for (auto _ : state) {
+        PointStore::releasePool();
         const std::size_t peakBefore = statusBytes("VmHWM");
         const std::size_t residentBefore = statusBytes("VmRSS");
         TPointSeries series(nullptr);
         BenchWindow window(&series, false);
         RunEstimation(window);
         const std::size_t peakAfterRun = statusBytes("VmHWM");
+        const std::size_t residentAfterRun = statusBytes("VmRSS");
         benchmark::DoNotOptimize(series.XValue(0));
         const std::size_t peakAfterOrder = statusBytes("VmHWM");
         const double base = static_cast<double>(std::max(peakBefore, residentBefore));
         state.counters["peak_bytes_per_point"] = (static_cast<double>(peakAfterRun) - base) / series.Count();
         state.counters["peak_bytes_per_point_ordered"] = (static_cast<double>(peakAfterOrder) - base) / series.Count();
+        state.counters["resident_bytes_per_point"] =
+            (static_cast<double>(residentAfterRun) - static_cast<double>(residentBefore)) / series.Count();
         state.counters["points"] = series.Count();
     }
 }
