@@ -37,7 +37,7 @@ void TProgressBar::measureContents()
         std::max(0, style()->subElementRect(QStyle::SE_ProgressBarContents, &option, this).width());
 }
 
-int TProgressBar::repaintInterval() const
+int TProgressBar::screenFrameInterval() const
 {
     const qreal rate = screen() != nullptr ? screen()->refreshRate() : 60;
     return static_cast<int>(std::lround(1000 / std::clamp<qreal>(rate, 20, 60)));
@@ -57,11 +57,11 @@ void TProgressBar::SetPosition(int position)
     if (pictureOf(position_) == shown_)
         return;
     // Back at 0 (a run has ended) shows at once; other moves wait for the next screen frame.
-    const int interval = repaintInterval();
-    if (position_ == 0 || sinceShown_.hasExpired(interval))
+    if (position_ == 0 || sinceShown_.hasExpired(repaintInterval_))
         showPosition();
     else if (!pending_.isActive())
-        pending_.start(static_cast<int>(std::max<qint64>(0, interval - sinceShown_.elapsed())));
+        pending_.start(
+            static_cast<int>(std::max<qint64>(0, repaintInterval_ - sinceShown_.elapsed())));
 }
 
 void TProgressBar::SetMax(int max)
@@ -70,6 +70,7 @@ void TProgressBar::SetMax(int max)
     position_ = std::min(position_, max_);
     // Qt draws a busy indicator for an empty range; a maximum of 0 shows an empty bar instead.
     setRange(0, std::max(1, max_));
+    repaintInterval_ = screenFrameInterval();
     showPosition();
 }
 

@@ -34,11 +34,12 @@ private:
     Picture pictureOf(int position) const;
     void measureContents();
     void showPosition();
-    int repaintInterval() const;
+    int screenFrameInterval() const;
 
     int position_ = 0;
     int max_ = 100;
     int contentsWidth_ = 0;
+    int repaintInterval_ = 16; // milliseconds, taken from the screen at each new maximum
     Picture shown_{};
     QElapsedTimer sinceShown_;
     QTimer pending_;
