@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing or running circle-area needs, when they
-# are missing. Usage: scripts/deps.sh build|test|run ...
+# are missing. Usage: scripts/deps.sh build|test|run|screenshot ...
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev)
 test_packages=(libgtest-dev libbenchmark-dev g++-multilib locales fonts-nanum fontconfig)
 run_packages=(fontconfig)
+screenshot_packages=(xvfb xdotool imagemagick fonts-nanum)
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -18,7 +19,8 @@ for set in "$@"; do
     build) wanted+=("${build_packages[@]}") ;;
     test) wanted+=("${test_packages[@]}") ;;
     run) wanted+=("${run_packages[@]}") ;;
-    *) echo "deps.sh: unknown package set '$set' (build, test or run)" >&2; exit 2 ;;
+    screenshot) wanted+=("${screenshot_packages[@]}") ;;
+    *) echo "deps.sh: unknown package set '$set' (build, test, run or screenshot)" >&2; exit 2 ;;
     esac
 done
 

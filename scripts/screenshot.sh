@@ -13,12 +13,7 @@ if [ ! -x "$program" ]; then
     echo "screenshot.sh: $program is not built; build it first (scripts/run.sh does)" >&2
     exit 1
 fi
-for tool in Xvfb xdotool import; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "screenshot.sh: $tool is missing (Debian packages: xvfb xdotool imagemagick)" >&2
-        exit 1
-    fi
-done
+"$top/scripts/deps.sh" screenshot
 
 display=
 for n in $(seq 90 190); do
