@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace {
 
@@ -48,33 +51,103 @@ std::optional<std::size_t> readNumber(const std::string &path)
     }
 }
 
-// The control group's limit less its usage: a container can be out of memory long before the
-// machine is. Version 2 first, then version 1; both as seen from inside the process's own
-// cgroup namespace, where its group is the root.
-std::optional<std::size_t> cgroupHeadroom()
+// Where a process's own group sits inside a hierarchy mounted at `mount`: the group's path as
+// /proc/self/cgroup gives it may hold components above the mount's root (inside a container the
+// mount shows the container's group as its root), so the longest tail of the path that exists
+// below the mount is taken; the mount's root when none does.
+std::filesystem::path ownGroupDirectory(const std::filesystem::path &mount,
+                                        const std::string &groupPath, const char *limitFile)
 {
-    struct Files {
-        const char *limit;
-        const char *usage;
-    };
-    static const Files candidates[] = {
-        {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory.current"},
-        {"/sys/fs/cgroup/memory/memory.limit_in_bytes", "/sys/fs/cgroup/memory/memory.usage_in_bytes"},
-    };
-    for (const Files &files : candidates) {
-        const auto limit = readNumber(files.limit);
-        if (!limit)
-            continue;
-        // Version 1 reports "no limit" as a huge number.
-        if (*limit >= (std::size_t(1) << 60))
-            return std::nullopt;
-        const auto usage = readNumber(files.usage).value_or(0);
-        return *limit > usage ? *limit - usage : 0;
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at < groupPath.size();) {
+        const std::size_t slash = std::min(groupPath.find('/', at), groupPath.size());
+        if (slash > at)
+            parts.push_back(groupPath.substr(at, slash - at));
+        at = slash + 1;
     }
-    return std::nullopt;
+    std::error_code error;
+    for (std::size_t skip = 0; skip < parts.size(); ++skip) {
+        std::filesystem::path candidate = mount;
+        for (std::size_t i = skip; i < parts.size(); ++i)
+            candidate /= parts[i];
+        if (std::filesystem::exists(candidate / limitFile, error))
+            return candidate;
+    }
+    return mount;
+}
+
+// The tightest room left by the limits of a group and of every group above it, up to the mount.
+std::optional<std::size_t> roomUpTo(const std::filesystem::path &mount,
+                                    std::filesystem::path group, const char *limitFile,
+                                    const char *usageFile)
+{
+    std::optional<std::size_t> room;
+    const auto top = mount.lexically_normal();
+    for (;;) {
+        // Version 1 reports "no limit" as a huge number, version 2 as "max".
+        const auto limit = readNumber((group / limitFile).string());
+        if (limit && *limit < (std::size_t(1) << 60)) {
+            const auto usage = readNumber((group / usageFile).string()).value_or(0);
+            const std::size_t left = *limit > usage ? *limit - usage : 0;
+            room = room ? std::min(*room, left) : left;
+        }
+        if (group.lexically_normal() == top || !group.has_parent_path() ||
+            group.parent_path() == group)
+            break;
+        group = group.parent_path();
+    }
+    return room;
 }
 
 } // namespace
+
+std::optional<std::size_t> MemoryGuard::ControlGroupHeadroom(const std::string &procSelfCgroup,
+                                                             const std::string &sysFsCgroup)
+{
+    // Lines "0::/path" (version 2) and "N:memory,...:/path" (version 1).
+    std::string unifiedPath;
+    std::string memoryPath;
+    bool unified = false;
+    bool memory = false;
+    std::ifstream in(procSelfCgroup);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t first = line.find(':');
+        const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos)
+            continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        const std::string path = line.substr(second + 1);
+        if (line.compare(0, first, "0") == 0 && controllers.empty()) {
+            unified = true;
+            unifiedPath = path;
+        }
+        for (std::size_t at = 0; at <= controllers.size();) {
+            const std::size_t comma = std::min(controllers.find(',', at), controllers.size());
+            if (controllers.compare(at, comma - at, "memory") == 0) {
+                memory = true;
+                memoryPath = path;
+            }
+            at = comma + 1;
+        }
+    }
+
+    const std::filesystem::path root(sysFsCgroup);
+    std::optional<std::size_t> room;
+    const auto tighten = [&room](std::optional<std::size_t> more) {
+        if (more)
+            room = room ? std::min(*room, *more) : more;
+    };
+    if (memory) {
+        const auto mount = root / "memory";
+        tighten(roomUpTo(mount, ownGroupDirectory(mount, memoryPath, "memory.limit_in_bytes"),
+                         "memory.limit_in_bytes", "memory.usage_in_bytes"));
+    }
+    if (unified) {
+        tighten(roomUpTo(root, ownGroupDirectory(root, unifiedPath, "memory.max"), "memory.max",
+                         "memory.current"));
+    }
+    return room;
+}
 
 void MemoryGuard::SetBudget(std::size_t bytes) { budget = bytes; }
 
@@ -95,7 +168,7 @@ std::optional<std::size_t> MemoryGuard::MachineHeadroom()
         const std::size_t reserve = Reserve(info.total.value_or(*info.available));
         headroom = *info.available > reserve ? *info.available - reserve : 0;
     }
-    if (const auto group = cgroupHeadroom()) {
+    if (const auto group = ControlGroupHeadroom("/proc/self/cgroup", "/sys/fs/cgroup")) {
         // The group's own limit gets a reserve too: its OOM killer is just as final.
         const std::size_t reserve = std::min(Reserve(0), *group / 2);
         const std::size_t groupRoom = *group - reserve;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 class MemoryGuard {
 public:
@@ -24,6 +25,12 @@ public:
     // The memory this process can still use without pressing the machine, after the reserve;
     // empty when the system does not tell.
     static std::optional<std::size_t> MachineHeadroom();
+
+    // The room the memory limits of the process's control group and of every group above it
+    // leave, from the process's entry in `procSelfCgroup` (/proc/self/cgroup) and the groups
+    // mounted at `sysFsCgroup` (/sys/fs/cgroup); empty when no group sets a limit.
+    static std::optional<std::size_t> ControlGroupHeadroom(const std::string &procSelfCgroup,
+                                                           const std::string &sysFsCgroup);
 
     // What stays untouched for the rest of the machine: a twentieth of its memory, at least
     // 256 MiB.
