@@ -12,6 +12,7 @@ void PointsLayer::reset(const QRect &plot, const PixelMapping &mapping, TSeriesP
     mapping_ = mapping;
     markerRadius_ = std::max(0, markerRadius);
     marker_.clear();
+    markerStride_ = -1;
     const int r = markerRadius_;
     for (int dy = -r; dy <= r; ++dy)
         for (int dx = -r; dx <= r; ++dx)
@@ -101,7 +102,16 @@ void PointsLayer::draw(const TPointSeries &series, int from, std::vector<Cell> &
     const int plotLeft = plot_.left();
     const int plotTop = plot_.top();
     Cell *owner = ownerCells.data();
+    // Taken once: every scanLine() or bits() call checks whether the image must be detached.
+    QRgb *bits = reinterpret_cast<QRgb *>(target.bits());
+    const qsizetype stride = target.bytesPerLine() / qsizetype(sizeof(QRgb));
 
+    // The attribute pass only notes the markers to stamp, so that whether a point needs one
+    // is no branch to mispredict; a batch at a time, small enough to stay in the first-level
+    // cache.
+    constexpr int batch = 1024;
+    PendingStamp pending[batch + 1];
+    int waiting = 0;
     series.StoredPoints().forEachRun(from, series.StoredPoints().count(),
                                      [&](const StoredPoint *begin, const StoredPoint *end) {
         for (const StoredPoint *p = begin; p != end; ++p) {
@@ -114,30 +124,51 @@ void PointsLayer::draw(const TPointSeries &series, int from, std::vector<Cell> &
             const int y = static_cast<int>(py);
             Cell &cell = owner[std::size_t(y - plotTop) * std::size_t(width) + std::size_t(x - plotLeft)];
             const auto value = static_cast<Cell>(p->attribute + 1);
-            if (cell != value) {
-                cell = value;
-                stamp(target, x, y, palette_[p->attribute]);
+            pending[waiting] = {x, y, p->attribute};
+            waiting += cell != value;
+            cell = value;
+            if (waiting == batch) [[unlikely]] {
+                stampAll(bits, stride, pending, pending + waiting);
+                waiting = 0;
             }
         }
     });
+    stampAll(bits, stride, pending, pending + waiting);
 }
 
-void PointsLayer::stamp(QImage &target, int x, int y, QRgb colour) const
+void PointsLayer::stampAll(QRgb *bits, qsizetype stride, const PendingStamp *begin, const PendingStamp *end)
 {
-    auto *bits = reinterpret_cast<QRgb *>(target.scanLine(0));
-    const qsizetype stride = target.bytesPerLine() / qsizetype(sizeof(QRgb));
-    const int r = markerRadius_;
-    if (x - r >= plot_.left() && x + r <= plot_.right() && y - r >= plot_.top() && y + r <= plot_.bottom()) {
-        QRgb *centre = bits + qsizetype(y) * stride + x;
-        for (const QPoint &d : marker_)
-            centre[qsizetype(d.y()) * stride + d.x()] = colour;
+    if (begin == end)
         return;
+    if (markerStride_ != stride) {
+        markerOffsets_.clear();
+        for (const QPoint &d : marker_)
+            markerOffsets_.push_back(qsizetype(d.y()) * stride + d.x());
+        markerStride_ = stride;
     }
-    // Near the edge of the plotting area the marker is clipped to it.
-    for (const QPoint &d : marker_) {
-        const int px = x + d.x();
-        const int py = y + d.y();
-        if (plot_.contains(px, py))
-            bits[qsizetype(py) * stride + px] = colour;
+    const qsizetype *offsets = markerOffsets_.data();
+    const std::size_t offsetCount = markerOffsets_.size();
+    const QRgb *colours = palette_.data();
+    const int r = markerRadius_;
+    // Centres from which the whole marker lies inside the plotting area.
+    const int innerLeft = plot_.left() + r;
+    const int innerRight = plot_.right() - r;
+    const int innerTop = plot_.top() + r;
+    const int innerBottom = plot_.bottom() - r;
+    for (const PendingStamp *s = begin; s != end; ++s) {
+        const QRgb colour = colours[s->attribute];
+        if (s->x >= innerLeft && s->x <= innerRight && s->y >= innerTop && s->y <= innerBottom) [[likely]] {
+            QRgb *centre = bits + qsizetype(s->y) * stride + s->x;
+            for (std::size_t i = 0; i < offsetCount; ++i)
+                centre[offsets[i]] = colour;
+            continue;
+        }
+        // Near the edge of the plotting area the marker is clipped to it.
+        for (const QPoint &d : marker_) {
+            const int px = s->x + d.x();
+            const int py = s->y + d.y();
+            if (plot_.contains(px, py))
+                bits[qsizetype(py) * stride + px] = colour;
+        }
     }
 }

@@ -1,8 +1,7 @@
 // The picture of one point series, kept between paints. Per pixel of the plotting area it
 // remembers the attribute of the last point whose marker is centred there. Points are taken
-// in order; a point's marker is stamped (pre-rendered offsets written through the image's
-// scan lines) only when it changes its pixel's attribute, since the same marker is already
-// there otherwise. Adding points between paints and drawing them all at once after a resize
+// in order; a point's marker is stamped (pre-rendered offsets into the image's pixels) only
+// when it changes its pixel's attribute, since the same marker is already there otherwise. Adding points between paints and drawing them all at once after a resize
 // thus give the same picture, and the markers stamped are bounded by the pixels that change,
 // not by N, while the points have few colours.
 #pragma once
@@ -54,7 +53,13 @@ private:
     void updatePalette(const TPointSeries &series);
     template <class Cell>
     void draw(const TPointSeries &series, int from, std::vector<Cell> &owner, QImage &target);
-    void stamp(QImage &target, int x, int y, QRgb colour) const;
+    // A marker still to be stamped.
+    struct PendingStamp {
+        int x;
+        int y;
+        std::uint32_t attribute;
+    };
+    void stampAll(QRgb *bits, qsizetype stride, const PendingStamp *begin, const PendingStamp *end);
     std::size_t cellCount() const;
 
     QRect plot_;
@@ -67,6 +72,9 @@ private:
     std::vector<QRgb> palette_;  // per attribute
     // The marker as pixel offsets from its centre.
     std::vector<QPoint> marker_;
+    // The same as offsets into the image's pixels, for the stride they were made for.
+    std::vector<qsizetype> markerOffsets_;
+    qsizetype markerStride_ = -1;
     int markerRadius_ = 0;
 
     bool started_ = false;

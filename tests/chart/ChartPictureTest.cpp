@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -250,6 +253,74 @@ TEST_F(ChartPicture, IncrementalPaintingMatchesAFullRedraw)
     picture();
     chart.resize(400, 420);
     EXPECT_EQ(picture(), incremental);
+}
+
+// Each point's marker is a filled circle of radius 2 around its pixel, clipped to the plot,
+// the later points on top; a point whose pixel's last point had its colour lays no marker
+// again. Checked against markers laid by hand over the picture without points, for points
+// by the edges and corners, points on one pixel in changing colours, and enough of them that
+// many markers are laid between two paints.
+TEST_F(ChartPicture, MarkersLieInOrderClippedToThePlot)
+{
+    struct Case {
+        const char *name;
+        int count;
+        int paints;
+    };
+    for (const Case c : {Case{"few", 40, 1}, Case{"many at once", 6000, 1}, Case{"many over paints", 6000, 7}}) {
+        SCOPED_TRACE(c.name);
+        points->Clear();
+        points->Pointer().SetVisible(false);
+        QImage expected = picture();
+        points->Pointer().SetVisible(true);
+        picture();
+
+        const QRect plot = chart.ChartRect();
+        const QRgb colours[] = {clRed, clBlue, clGreen};
+        std::uint32_t state = 12345;
+        auto next = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return state >> 8;
+        };
+        std::map<std::pair<int, int>, TColor> lastColour;
+        QImage painted;
+        for (int i = 0; i < c.count; ++i) {
+            double x, y;
+            switch (i % 4) {
+            case 0: // anywhere in the axes' range, edges included
+                x = -1.5 + 3.0 * (next() % 1001) / 1000;
+                y = -1.5 + 3.0 * (next() % 1001) / 1000;
+                break;
+            case 1: // along an edge, or a little beyond it
+                x = (next() % 2 ? 1.5 : -1.5) + 0.01 * (int(next() % 5) - 2);
+                y = -1.5 + 3.0 * (next() % 101) / 100;
+                if (next() % 2)
+                    std::swap(x, y);
+                break;
+            default: // a few places taken again and again
+                x = 0.1 * (next() % 3);
+                y = -0.1 * (next() % 3);
+                break;
+            }
+            const TColor colour = static_cast<TColor>(colours[next() % 3]);
+            points->AddXY(x, y, "", colour);
+            const QPoint centre = at(static_cast<float>(x), static_cast<float>(y));
+            const auto last = lastColour.find({centre.x(), centre.y()});
+            const bool same = last != lastColour.end() && last->second == colour;
+            if (plot.contains(centre) && !same) {
+                lastColour[{centre.x(), centre.y()}] = colour;
+                const QRgb rgb = 0xFF000000u | (colour & 0xFFu) << 16 | (colour & 0xFF00u) | (colour >> 16 & 0xFFu);
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx)
+                        if (dx * dx + dy * dy <= 6 && plot.contains(centre + QPoint(dx, dy)))
+                            expected.setPixel(centre + QPoint(dx, dy), rgb);
+            }
+            if ((i + 1) % (c.count / c.paints) == 0)
+                painted = picture();
+        }
+        painted = picture();
+        EXPECT_EQ(painted, expected);
+    }
 }
 
 TEST_F(ChartPicture, SeriesDrawInTheOrderTheyWereCreated)
