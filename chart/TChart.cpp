@@ -7,12 +7,14 @@
 #include "TPointSeries.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QScreen>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -145,7 +147,7 @@ void TChart::liveTick()
         seen = points->Count();
     }
     if (pending && isVisible()) {
-        update();
+        update(liveArea());
         return;
     }
     // Points stopped arriving (or nobody can see them): stop until the next one comes.
@@ -529,7 +531,15 @@ void TChart::updatePicture()
         return;
     }
 
-    composite_ = frame_.copy();
+    // Into the picture's own memory when it fits: a fresh copy would be fresh pages to fault in.
+    if (composite_.size() == frame_.size() && composite_.format() == frame_.format() &&
+        composite_.bytesPerLine() == frame_.bytesPerLine()) {
+        std::memcpy(composite_.bits(), frame_.constBits(), static_cast<std::size_t>(frame_.sizeInBytes()));
+        composite_.setDotsPerMeterX(frame_.dotsPerMeterX());
+        composite_.setDotsPerMeterY(frame_.dotsPerMeterY());
+    } else {
+        composite_ = frame_.copy();
+    }
     for (int i = first; i <= last; ++i) {
         const TChartSeries *series = series_[static_cast<std::size_t>(i)];
         if (const auto *points = dynamic_cast<const TPointSeries *>(series)) {
@@ -544,15 +554,31 @@ void TChart::updatePicture()
     }
 }
 
-void TChart::paintEvent(QPaintEvent *)
+QRect TChart::liveArea() const
+{
+    // New points change the plotting area only, as long as the frame was painted for the
+    // layout they are drawn in; otherwise the whole picture may change.
+    if (!layoutIsCurrent() || frameSerial_ != layoutSerial_ || frame_.isNull() || !layout_.plot.isValid())
+        return rect();
+    const qreal ratio = layout_.pixelRatio;
+    const QRectF plot(layout_.plot);
+    return QRectF(plot.topLeft() / ratio, plot.size() / ratio).toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
+}
+
+void TChart::paintEvent(QPaintEvent *event)
 {
     updatePicture();
     QPainter painter(this);
+    const QRect area = event->rect() & rect();
     if (composite_.isNull()) {
-        painter.fillRect(rect(), palette().color(QPalette::Window));
+        painter.fillRect(area, palette().color(QPalette::Window));
         return;
     }
-    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size())), composite_);
+    // Only what was asked for: the picture is the widget's size in device pixels.
+    const double sx = composite_.width() / static_cast<double>(std::max(1, width()));
+    const double sy = composite_.height() / static_cast<double>(std::max(1, height()));
+    painter.drawImage(QRectF(area), composite_,
+                      QRectF(area.x() * sx, area.y() * sy, area.width() * sx, area.height() * sy));
 }
 
 void TChart::resizeEvent(QResizeEvent *event)

@@ -102,6 +102,8 @@ private:
     void pointsCleared();
     void pointsArriving();
     void liveTick();
+    // What new points can change, in widget pixels.
+    QRect liveArea() const;
 
     // Axis ranges as they are to be drawn now.
     void axisRanges(double &xMin, double &xMax, double &yMin, double &yMax) const;

@@ -2,7 +2,10 @@
 // points, the progress bar and the live chart) next to the same run against window operations
 // that do nothing, and next to a run whose only window work is the bare event passes. The three
 // are timed alternately in each iteration, so they see the same machine; the counters give
-// nanoseconds per point and the two ratios. Runs offscreen unless QT_QPA_PLATFORM says else.
+// nanoseconds per point and the two ratios. A window run of the same count before the
+// iterations is timed apart (first_window_ns_per_point): the first run of a count also pays
+// for the fresh memory its points go to, which later runs find in the pool, so the ratios are
+// of the steady state. Runs offscreen unless QT_QPA_PLATFORM says else.
 #include "Application.h"
 #include "EstimationRun.h"
 #include "Unit1.h"
@@ -67,6 +70,8 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     EventPassesOnly eventPasses(count);
     form->edtNumbers->setText(QString::fromStdString(count));
 
+    const auto first = timed([&] { form->btnRunClick(form->btnRun); });
+
     std::chrono::duration<double, std::nano> coreTime{0}, eventsTime{0}, windowTime{0};
     for (auto _ : state) {
         coreTime += timed([&] { RunEstimation(nothing); });
@@ -80,6 +85,7 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     state.counters["core_ns_per_point"] = coreTime.count() / points;
     state.counters["events_ns_per_point"] = eventsTime.count() / points;
     state.counters["window_ns_per_point"] = windowTime.count() / points;
+    state.counters["first_window_ns_per_point"] = first.count() / n;
     state.counters["window_over_core"] = windowTime / coreTime;
     state.counters["window_over_events"] = windowTime / eventsTime;
     rusage usage{};

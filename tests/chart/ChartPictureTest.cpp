@@ -323,6 +323,32 @@ TEST_F(ChartPicture, MarkersLieInOrderClippedToThePlot)
     }
 }
 
+// A repaint of part of the chart paints that part as the whole picture has it, and nothing
+// around it.
+TEST_F(ChartPicture, PartOfThePicturePaintsAsTheWhole)
+{
+    for (int i = 0; i < 50; ++i)
+        points->AddXY(-1.4 + i * 0.056, 1.3 - i * 0.05, "", i % 2 ? clRed : clBlue);
+    const QImage whole = picture();
+    const QRect plot = chart.ChartRect();
+    const QRect parts[] = {plot, QRect(plot.center(), QSize(31, 17)), QRect(0, 0, chart.width(), plot.top() + 5),
+                           QRect(plot.right() - 10, plot.bottom() - 10, 40, 40), QRect(3, 3, 1, 1)};
+    for (const QRect &part : parts) {
+        SCOPED_TRACE(testing::Message() << part.x() << ", " << part.y() << " " << part.width() << "x" << part.height());
+        QImage painted(chart.size(), QImage::Format_RGB32);
+        painted.fill(Qt::magenta);
+        // The part lands at the target offset.
+        chart.render(&painted, part.topLeft(), QRegion(part), QWidget::DrawChildren);
+        QImage expected(chart.size(), QImage::Format_RGB32);
+        expected.fill(Qt::magenta);
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                if (part.contains(x, y))
+                    expected.setPixel(x, y, whole.pixel(x, y));
+        EXPECT_EQ(painted, expected);
+    }
+}
+
 TEST_F(ChartPicture, SeriesDrawInTheOrderTheyWereCreated)
 {
     points->AddXY(1.2, -1.2, "", clBlue);
