@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -399,6 +400,22 @@ TEST(ChartAutomaticAxes, TakeTheDataRange)
     const QImage image = chart.grab().toImage();
     EXPECT_EQ(image.pixel(chart.BottomAxis().CalcPosValue(8), chart.LeftAxis().CalcPosValue(30)) & 0xFFFFFFu, blue);
     EXPECT_EQ(image.pixel(chart.BottomAxis().CalcPosValue(-3), chart.LeftAxis().CalcPosValue(10)) & 0xFFFFFFu, red);
+}
+
+// Live repaints come at least 20 times a second and never faster than the screen shows them.
+TEST(ChartLiveRepaint, IntervalFitsTheScreen)
+{
+    TChart chart;
+    chart.resize(300, 300);
+    chart.show();
+    QApplication::processEvents();
+    ASSERT_NE(chart.screen(), nullptr);
+    const double hz = chart.screen()->refreshRate();
+    const int interval = chart.LiveRepaintInterval();
+    EXPECT_LE(interval, 50);
+    if (hz >= 20) {
+        EXPECT_GE(interval, 1000.0 / hz);
+    }
 }
 
 TEST(ChartLiveRepaint, PointsShowWithoutAskingAndNotOnEveryAdd)
