@@ -9,6 +9,33 @@
 #include <emmintrin.h>
 #endif
 
+namespace {
+
+// Sets n pixels from d on to colour. Short runs, as markers have, take a few stores that may
+// overlap rather than one per pixel.
+inline void fillRun(QRgb *d, int n, QRgb colour)
+{
+#if defined(__SSE2__)
+    if (n >= 4) {
+        const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+        for (int i = 0; i < n - 4; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + n - 4), four);
+        return;
+    }
+    if (n >= 2) {
+        const __m128i two = _mm_set1_epi32(static_cast<int>(colour));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(d), two);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(d + n - 2), two);
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i)
+        d[i] = colour;
+}
+
+} // namespace
+
 void PointsLayer::reset(const QRect &plot, const PixelMapping &mapping, TSeriesPointerStyle style,
                         int markerRadius)
 {
@@ -164,13 +191,18 @@ void PointsLayer::stampAll(QRgb *bits, qsizetype stride, const PendingStamp *beg
     if (begin == end)
         return;
     if (markerStride_ != stride) {
-        markerOffsets_.clear();
-        for (const QPoint &d : marker_)
-            markerOffsets_.push_back(qsizetype(d.y()) * stride + d.x());
+        markerSpans_.clear();
+        for (std::size_t i = 0; i < marker_.size(); ++i) {
+            const QPoint &d = marker_[i];
+            if (i > 0 && d.y() == marker_[i - 1].y() && d.x() == marker_[i - 1].x() + 1)
+                ++markerSpans_.back().length;
+            else
+                markerSpans_.push_back({qsizetype(d.y()) * stride + d.x(), 1});
+        }
         markerStride_ = stride;
     }
-    const qsizetype *offsets = markerOffsets_.data();
-    const std::size_t offsetCount = markerOffsets_.size();
+    const MarkerSpan *spans = markerSpans_.data();
+    const std::size_t spanCount = markerSpans_.size();
     const QRgb *colours = palette_.data();
     const int r = markerRadius_;
     // Centres from which the whole marker lies inside the plotting area.
@@ -182,8 +214,8 @@ void PointsLayer::stampAll(QRgb *bits, qsizetype stride, const PendingStamp *beg
         const QRgb colour = colours[s->attribute];
         if (s->x >= innerLeft && s->x <= innerRight && s->y >= innerTop && s->y <= innerBottom) [[likely]] {
             QRgb *centre = bits + qsizetype(s->y) * stride + s->x;
-            for (std::size_t i = 0; i < offsetCount; ++i)
-                centre[offsets[i]] = colour;
+            for (std::size_t i = 0; i < spanCount; ++i)
+                fillRun(centre + spans[i].offset, spans[i].length, colour);
             continue;
         }
         // Near the edge of the plotting area the marker is clipped to it.

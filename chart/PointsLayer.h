@@ -72,8 +72,13 @@ private:
     std::vector<QRgb> palette_;  // per attribute
     // The marker as pixel offsets from its centre.
     std::vector<QPoint> marker_;
-    // The same as offsets into the image's pixels, for the stride they were made for.
-    std::vector<qsizetype> markerOffsets_;
+    // The same as runs of pixels along a row: where each starts, as an offset into the
+    // image's pixels for the stride they were made for, and how long it is.
+    struct MarkerSpan {
+        qsizetype offset;
+        int length;
+    };
+    std::vector<MarkerSpan> markerSpans_;
     qsizetype markerStride_ = -1;
     int markerRadius_ = 0;
 
