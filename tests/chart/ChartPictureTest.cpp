@@ -256,20 +256,23 @@ TEST_F(ChartPicture, IncrementalPaintingMatchesAFullRedraw)
     EXPECT_EQ(picture(), incremental);
 }
 
-// Each point's marker is a filled circle of radius 2 around its pixel, clipped to the plot,
-// the later points on top; a point whose pixel's last point had its colour lays no marker
-// again. Checked against markers laid by hand over the picture without points, for points
-// by the edges and corners, points on one pixel in changing colours, and enough of them that
-// many markers are laid between two paints.
+// Each point's marker is a filled circle (or square) of radius 2 around its pixel, clipped to
+// the plot, the later points on top; a point whose pixel's last point had its colour lays no
+// marker again. Checked against markers laid by hand over the picture without points, for
+// points by the edges and corners, points on one pixel in changing colours, and enough of
+// them that many markers are laid between two paints.
 TEST_F(ChartPicture, MarkersLieInOrderClippedToThePlot)
 {
     struct Case {
         const char *name;
         int count;
         int paints;
+        TSeriesPointerStyle style;
     };
-    for (const Case c : {Case{"few", 40, 1}, Case{"many at once", 6000, 1}, Case{"many over paints", 6000, 7}}) {
+    for (const Case c : {Case{"few", 40, 1, psCircle}, Case{"many at once", 6000, 1, psCircle},
+                         Case{"many over paints", 6000, 7, psCircle}, Case{"squares", 3000, 3, psRectangle}}) {
         SCOPED_TRACE(c.name);
+        points->Pointer().SetStyle(c.style);
         points->Clear();
         points->Pointer().SetVisible(false);
         QImage expected = picture();
@@ -313,7 +316,7 @@ TEST_F(ChartPicture, MarkersLieInOrderClippedToThePlot)
                 const QRgb rgb = 0xFF000000u | (colour & 0xFFu) << 16 | (colour & 0xFF00u) | (colour >> 16 & 0xFFu);
                 for (int dy = -2; dy <= 2; ++dy)
                     for (int dx = -2; dx <= 2; ++dx)
-                        if (dx * dx + dy * dy <= 6 && plot.contains(centre + QPoint(dx, dy)))
+                        if ((c.style == psRectangle || dx * dx + dy * dy <= 6) && plot.contains(centre + QPoint(dx, dy)))
                             expected.setPixel(centre + QPoint(dx, dy), rgb);
             }
             if ((i + 1) % (c.count / c.paints) == 0)
