@@ -29,13 +29,16 @@ void RunEstimation(WindowOperations &window)
         window.clearPoints();
 
     const std::string noLabel;
+    // Counts down to the next event pass, due at the points 0, 100, 200, ...
+    std::int32_t untilEventPass = 0;
     for (std::int32_t index = 0; index < n; ++index) {
         const float x = roundToSingle(2.0 * RandomUniform(seed) - 1.0);
         const float y = roundToSingle(2.0 * RandomUniform(seed) - 1.0);
         const bool isInside = isInsideUnitCircle(x, y);
         inside += isInside;
         window.addPoint(x, y, noLabel, isInside ? insideColour : outsideColour);
-        if (index % pointsPerEventPass == 0) {
+        if (untilEventPass-- == 0) {
+            untilEventPass = pointsPerEventPass - 1;
             window.processMessages();
             window.setProgressPosition(index);
         }

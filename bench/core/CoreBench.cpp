@@ -2,6 +2,7 @@
 // operations that do nothing, and the two side by side as a ratio per point.
 
 #include "EstimationRun.h"
+#include "NullWindow.h"
 #include "RandomUniform.h"
 
 #include <benchmark/benchmark.h>
@@ -10,27 +11,6 @@
 #include <string>
 
 namespace {
-
-class NullWindow : public WindowOperations {
-public:
-    explicit NullWindow(std::string countText) : countText_(std::move(countText)) {}
-    std::string pointCountText() override { return countText_; }
-    void setProgressMax(std::int32_t) override {}
-    void setProgressPosition(std::int32_t) override {}
-    void processMessages() override {}
-    std::int32_t pointCount() override { return 0; }
-    void clearPoints() override {}
-    void addPoint(double x, double y, const std::string &, TColor colour) override
-    {
-        benchmark::DoNotOptimize(x);
-        benchmark::DoNotOptimize(y);
-        benchmark::DoNotOptimize(colour);
-    }
-    void appendResultLine(const std::string &) override {}
-
-private:
-    std::string countText_;
-};
 
 void BM_RandomUniform(benchmark::State &state)
 {

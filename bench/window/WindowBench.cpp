@@ -8,6 +8,7 @@
 // of the steady state. Runs offscreen unless QT_QPA_PLATFORM says else.
 #include "Application.h"
 #include "EstimationRun.h"
+#include "NullWindow.h"
 #include "Unit1.h"
 
 #include <benchmark/benchmark.h>
@@ -21,27 +22,6 @@
 #include <string>
 
 namespace {
-
-class NullWindow : public WindowOperations {
-public:
-    explicit NullWindow(std::string countText) : countText_(std::move(countText)) {}
-    std::string pointCountText() override { return countText_; }
-    void setProgressMax(std::int32_t) override {}
-    void setProgressPosition(std::int32_t) override {}
-    void processMessages() override {}
-    std::int32_t pointCount() override { return 0; }
-    void clearPoints() override {}
-    void addPoint(double x, double y, const std::string &, TColor colour) override
-    {
-        benchmark::DoNotOptimize(x);
-        benchmark::DoNotOptimize(y);
-        benchmark::DoNotOptimize(colour);
-    }
-    void appendResultLine(const std::string &) override {}
-
-private:
-    std::string countText_;
-};
 
 // Nothing but the event passes the run asks for.
 class EventPassesOnly final : public NullWindow {
@@ -70,13 +50,19 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     EventPassesOnly eventPasses(count);
     form->edtNumbers->setText(QString::fromStdString(count));
 
-    const auto first = timed([&] { form->btnRunClick(form->btnRun); });
+    // The run, and the repaint that shows its last points: left to the chart's timer, that
+    // paint would fall into the next run timed, which has event passes too.
+    const auto runThroughTheWindow = [] {
+        form->btnRunClick(form->btnRun);
+        form->Chart1->repaint();
+    };
+    const auto first = timed(runThroughTheWindow);
 
     std::chrono::duration<double, std::nano> coreTime{0}, eventsTime{0}, windowTime{0};
     for (auto _ : state) {
         coreTime += timed([&] { RunEstimation(nothing); });
         eventsTime += timed([&] { RunEstimation(eventPasses); });
-        windowTime += timed([&] { form->btnRunClick(form->btnRun); });
+        windowTime += timed(runThroughTheWindow);
     }
     if (form->Series3->Count() != n)
         state.SkipWithError("the window's run did not keep its points");

@@ -1,0 +1,30 @@
+// Window operations that do nothing but keep the compiler from dropping the points: the
+// yardstick against which the benchmarks measure what a real window adds to a run.
+#pragma once
+
+#include "WindowOperations.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+class NullWindow : public WindowOperations {
+public:
+    explicit NullWindow(std::string countText) : countText_(std::move(countText)) {}
+    std::string pointCountText() override { return countText_; }
+    void setProgressMax(std::int32_t) override {}
+    void setProgressPosition(std::int32_t) override {}
+    void processMessages() override {}
+    std::int32_t pointCount() override { return 0; }
+    void clearPoints() override {}
+    void addPoint(double x, double y, const std::string &, TColor colour) override
+    {
+        benchmark::DoNotOptimize(x);
+        benchmark::DoNotOptimize(y);
+        benchmark::DoNotOptimize(colour);
+    }
+    void appendResultLine(const std::string &) override {}
+
+private:
+    std::string countText_;
+};
