@@ -28,52 +28,40 @@ void TFont::SetSize(int points)
 {
     if (points < 1 || points > 1000)
         throw Exception("A font size must be from 1 to 1000 points, not " + std::to_string(points));
-    if (points == size_)
-        return;
-    size_ = points;
-    Changed();
+    if (assignIfChanged(size_, points))
+        Changed();
 }
 
 void TFont::SetName(const std::string &family)
 {
-    if (family == name_)
-        return;
-    name_ = family;
-    Changed();
+    if (assignIfChanged(name_, family))
+        Changed();
 }
 
 void TPen::SetWidth(int pixels)
 {
     if (pixels < 0 || pixels > 100)
         throw Exception("A pen width must be from 0 to 100 pixels, not " + std::to_string(pixels));
-    if (pixels == width_)
-        return;
-    width_ = pixels;
-    Changed();
+    if (assignIfChanged(width_, pixels))
+        Changed();
 }
 
 void TPen::SetColor(TColor c)
 {
-    if (c == color_)
-        return;
-    color_ = c;
-    Changed();
+    if (assignIfChanged(color_, c))
+        Changed();
 }
 
 void TBrush::SetColor(TColor c)
 {
-    if (c == color_)
-        return;
-    color_ = c;
-    Changed();
+    if (assignIfChanged(color_, c))
+        Changed();
 }
 
 void TBrush::SetStyle(TBrushStyle s)
 {
     if (s != bsSolid && s != bsClear)
         throw Exception("Unknown brush style " + std::to_string(static_cast<int>(s)));
-    if (s == style_)
-        return;
-    style_ = s;
-    Changed();
+    if (assignIfChanged(style_, s))
+        Changed();
 }

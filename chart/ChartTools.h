@@ -11,6 +11,17 @@
 #include <vector>
 
 // Base of every chart property object: tells its owner that something changed.
+// Gives a setting a new value; true when that changed it, so that the caller reports the change
+// (setting the value a setting already has changes nothing and repaints nothing).
+template <class Setting, class Value>
+bool assignIfChanged(Setting &setting, const Value &value)
+{
+    if (setting == value)
+        return false;
+    setting = value;
+    return true;
+}
+
 class TChartProperty {
 public:
     TChartProperty(const TChartProperty &) = delete;

@@ -72,10 +72,8 @@ TChart::~TChart()
 
 void TChart::SetView3D(bool v)
 {
-    if (v == view3D_)
-        return;
-    view3D_ = v;
-    settingsChanged();
+    if (assignIfChanged(view3D_, v))
+        settingsChanged();
 }
 
 TChartSeries *TChart::Series(int index) const

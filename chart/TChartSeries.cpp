@@ -18,18 +18,14 @@ TChartSeries::~TChartSeries()
 
 void TChartSeries::SetSeriesColor(TColor c)
 {
-    if (c == seriesColor_)
-        return;
-    seriesColor_ = c;
-    Changed();
+    if (assignIfChanged(seriesColor_, c))
+        Changed();
 }
 
 void TChartSeries::SetTitle(const std::string &title)
 {
-    if (title == title_)
-        return;
-    title_ = title;
-    Changed();
+    if (assignIfChanged(title_, title))
+        Changed();
 }
 
 void TChartSeries::Changed() const

@@ -14,20 +14,16 @@ void TChartShape::SetStyle(TChartShapeStyle s)
 {
     if (s != chasRectangle && s != chasCircle)
         throw Exception("Unknown shape style " + std::to_string(static_cast<int>(s)));
-    if (s == style_)
-        return;
-    style_ = s;
-    Changed();
+    if (assignIfChanged(style_, s))
+        Changed();
 }
 
 void TChartShape::setCorner(double &corner, double v)
 {
     if (!std::isfinite(v))
         throw Exception("A shape's corner must be a finite number");
-    if (v == corner)
-        return;
-    corner = v;
-    Changed();
+    if (assignIfChanged(corner, v))
+        Changed();
 }
 
 void TChartShape::SetX0(double v) { setCorner(x0_, v); }

@@ -22,7 +22,7 @@ namespace {
 class FormWindow final : public WindowOperations {
 public:
     explicit FormWindow(TForm1 &form)
-        : form_(form)
+        : form_(form), points_(*form.Series3)
     {
     }
 
@@ -33,16 +33,18 @@ public:
         form_.ProgressBar1->SetPosition(position);
     }
     void processMessages() override { Application->ProcessMessages(); }
-    std::int32_t pointCount() override { return form_.Series3->Count(); }
-    void clearPoints() override { form_.Series3->Clear(); }
+    std::int32_t pointCount() override { return points_.Count(); }
+    void clearPoints() override { points_.Clear(); }
     void addPoint(double x, double y, const std::string &label, TColor colour) override
     {
-        form_.Series3->AddXY(x, y, label, colour);
+        points_.AddXY(x, y, label, colour);
     }
     void appendResultLine(const std::string &line) override { form_.Memo1->AddLine(line); }
 
 private:
     TForm1 &form_;
+    // Taken once per run: adding a point is the run's hot path.
+    TPointSeries &points_;
 };
 
 class RunInProgress {
