@@ -91,7 +91,8 @@ private:
     bool visible_ = true;
 };
 
-enum TSeriesPointerStyle { psRectangle, psCircle };
+// A fixed underlying type, so that a value from outside (a cast int) can be checked, not assumed.
+enum TSeriesPointerStyle : int { psRectangle, psCircle };
 
 // The marker drawn at each point of a point series.
 class TSeriesPointer : public TChartProperty {

@@ -89,7 +89,8 @@ private:
     TColor color_ = clBlack;
 };
 
-enum TBrushStyle { bsSolid, bsClear };
+// A fixed underlying type, so that a value from outside (a cast int) can be checked, not assumed.
+enum TBrushStyle : int { bsSolid, bsClear };
 
 class TBrush : public TChartProperty {
 public:

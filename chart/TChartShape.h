@@ -4,7 +4,8 @@
 
 #include "TChartSeries.h"
 
-enum TChartShapeStyle { chasRectangle, chasCircle };
+// A fixed underlying type, so that a value from outside (a cast int) can be checked, not assumed.
+enum TChartShapeStyle : int { chasRectangle, chasCircle };
 
 class TChartShape : public TChartSeries {
 public:
