@@ -126,8 +126,10 @@ void PointStore::recycleChunk(StoredPoint *chunk, bool largePages)
 bool PointStore::grow()
 {
     try {
-        if (chunks_.size() == chunks_.capacity())
-            chunks_.reserve(std::max<std::size_t>(16, 2 * chunks_.capacity()));
+        // Room for every chunk a store can have, at once: the table then never moves, so that
+        // a reader on another thread may look up the chunks of points already added while
+        // more are added.
+        chunks_.reserve(maxChunks);
     } catch (const std::bad_alloc &) {
         return false;
     }

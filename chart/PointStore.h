@@ -26,6 +26,8 @@ public:
     static constexpr int chunkShift = 19;
     static constexpr int chunkPoints = 1 << chunkShift;
     static constexpr std::size_t chunkBytes = std::size_t(chunkPoints) * sizeof(StoredPoint);
+    // Enough for the most points a store holds, std::numeric_limits<int>::max().
+    static constexpr std::size_t maxChunks = (std::size_t(std::numeric_limits<int>::max()) >> chunkShift) + 1;
 
     PointStore() = default;
     ~PointStore();
@@ -69,6 +71,8 @@ public:
     void order();
 
     // Calls visit(begin, end) for the contiguous runs that make up positions from .. to-1.
+    // Safe on another thread while points are added past `to`: it reads nothing but the
+    // chunk table, which never moves, and those points.
     template <class Visit>
     void forEachRun(int from, int to, Visit &&visit) const
     {

@@ -112,17 +112,29 @@ void PointsLayer::addNewPoints(const TPointSeries &series, QImage &target)
     if (drawn_ == count)
         return;
     updatePalette(series);
-    if (cellCount() != 0 && target.size().isValid()) {
-        if (wide_)
-            draw(series, drawn_, wideOwner_, target);
-        else
-            draw(series, drawn_, smallOwner_, target);
-    }
+    if (cellCount() != 0 && target.size().isValid())
+        // bits() once: every scanLine() or bits() call checks whether the image must be detached.
+        drawStored(series.StoredPoints(), count, reinterpret_cast<QRgb *>(target.bits()),
+                   target.bytesPerLine() / qsizetype(sizeof(QRgb)));
     drawn_ = count;
 }
 
+void PointsLayer::drawStored(const PointStore &store, int to, QRgb *bits, qsizetype stride)
+{
+    if (to <= drawn_)
+        return;
+    if (cellCount() != 0) {
+        if (wide_)
+            draw(store, drawn_, to, wideOwner_, bits, stride);
+        else
+            draw(store, drawn_, to, smallOwner_, bits, stride);
+    }
+    drawn_ = to;
+}
+
 template <class Cell>
-void PointsLayer::draw(const TPointSeries &series, int from, std::vector<Cell> &ownerCells, QImage &target)
+void PointsLayer::draw(const PointStore &store, int from, int to, std::vector<Cell> &ownerCells, QRgb *bits,
+                       qsizetype stride)
 {
     const PixelMapping m = mapping_;
     const double left = plot_.left();
@@ -133,9 +145,6 @@ void PointsLayer::draw(const TPointSeries &series, int from, std::vector<Cell> &
     const int plotLeft = plot_.left();
     const int plotTop = plot_.top();
     Cell *owner = ownerCells.data();
-    // Taken once: every scanLine() or bits() call checks whether the image must be detached.
-    QRgb *bits = reinterpret_cast<QRgb *>(target.bits());
-    const qsizetype stride = target.bytesPerLine() / qsizetype(sizeof(QRgb));
 
     // The attribute pass only notes the markers to stamp, so that whether a point needs one
     // is no branch to mispredict; a batch at a time, small enough to stay in the first-level
@@ -143,8 +152,7 @@ void PointsLayer::draw(const TPointSeries &series, int from, std::vector<Cell> &
     constexpr int batch = 1024;
     PendingStamp pending[batch + 1];
     int waiting = 0;
-    series.StoredPoints().forEachRun(from, series.StoredPoints().count(),
-                                     [&](const StoredPoint *begin, const StoredPoint *end) {
+    store.forEachRun(from, to, [&](const StoredPoint *begin, const StoredPoint *end) {
 #if defined(__SSE2__)
         // x and y side by side, with the same double arithmetic and comparisons as one at a
         // time would do: half the instructions, on the path every point takes.
@@ -174,9 +182,10 @@ void PointsLayer::draw(const TPointSeries &series, int from, std::vector<Cell> &
 #endif
             Cell &cell = owner[std::size_t(y - plotTop) * std::size_t(width) + std::size_t(x - plotLeft)];
             const auto value = static_cast<Cell>(p->attribute + 1);
-            pending[waiting] = {x, y, p->attribute};
-            waiting += cell != value;
+            if (cell == value) [[likely]]
+                continue;
             cell = value;
+            pending[waiting++] = {x, y, p->attribute};
             if (waiting == batch) [[unlikely]] {
                 stampAll(bits, stride, pending, pending + waiting);
                 waiting = 0;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+class PointStore;
 class TPointSeries;
 
 // Axis values to device pixels: pixel = value * scale + offset, the offsets already holding
@@ -49,10 +50,21 @@ public:
         return !needsReplay(series) && !hasNewPoints(series);
     }
 
+    // How many of the stored points are drawn.
+    int drawnCount() const { return drawn_; }
+    // How many attributes the layer has colours for, and taking the colours of new ones.
+    std::size_t knownAttributes() const { return palette_.size(); }
+    void learnAttributes(const TPointSeries &series) { updatePalette(series); }
+    // Draws the stored points from drawnCount() up to `to` onto the picture at bits (stride
+    // pixels a row), the picture addNewPoints last drew on. Looks at nothing of the series but
+    // those points, so it may run on another thread while the series grows past `to`; the
+    // points must have attributes the layer knows.
+    void drawStored(const PointStore &store, int to, QRgb *bits, qsizetype stride);
+
 private:
     void updatePalette(const TPointSeries &series);
     template <class Cell>
-    void draw(const TPointSeries &series, int from, std::vector<Cell> &owner, QImage &target);
+    void draw(const PointStore &store, int from, int to, std::vector<Cell> &owner, QRgb *bits, qsizetype stride);
     // A marker still to be stamped.
     struct PendingStamp {
         int x;

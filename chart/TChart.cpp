@@ -57,10 +57,15 @@ TChart::TChart(QWidget *parent)
     // paintEvent covers every pixel with the cached picture.
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&liveTimer_, &QTimer::timeout, this, &TChart::liveTick);
+    publishTimer_.setTimerType(Qt::PreciseTimer);
+    publishTimer_.setInterval(1);
+    connect(&publishTimer_, &QTimer::timeout, this, &TChart::publishPoints);
 }
 
 TChart::~TChart()
 {
+    ahead_.stop();
+    publishTimer_.stop();
     liveTimer_.stop();
     std::vector<TChartSeries *> owned;
     owned.swap(series_);
@@ -93,7 +98,12 @@ void TChart::addSeries(TChartSeries *series)
 void TChart::removeSeries(TChartSeries *series)
 {
     series_.erase(std::remove(series_.begin(), series_.end(), series), series_.end());
-    layers_.erase(series);
+    {
+        const auto lock = ahead_.hold();
+        if (aheadSeries_ == series)
+            stopDrawingAhead(lock);
+        layers_.erase(series);
+    }
     countsAtTick_.erase(series);
     settingsChanged();
 }
@@ -127,10 +137,73 @@ void TChart::pointsArriving()
 {
     if (!liveTimer_.isActive())
         liveTimer_.start(LiveRepaintInterval());
+    // The drawer starts with the first points rather than with the first repaint, which
+    // comes a frame later.
+    if (isVisible()) {
+        const auto lock = ahead_.hold();
+        if (!ahead_.isArmed(lock)) {
+            updatePicture();
+            armDrawingAhead(lock);
+        }
+    }
+}
+
+void TChart::storedPointsChanging(const TPointSeries &series)
+{
+    const auto lock = ahead_.hold();
+    if (aheadSeries_ == &series)
+        stopDrawingAhead(lock);
+}
+
+void TChart::stopDrawingAhead(const DrawingAhead::Lock &held)
+{
+    ahead_.disarm(held);
+    aheadSeries_ = nullptr;
+    aheadLayer_ = nullptr;
+    publishTimer_.stop();
+}
+
+void TChart::armDrawingAhead(const DrawingAhead::Lock &held)
+{
+    stopDrawingAhead(held);
+    // Only the top series draws straight onto the picture, and only while points arrive.
+    if (!liveTimer_.isActive() || series_.empty() || composite_.isNull())
+        return;
+    const auto *points = dynamic_cast<const TPointSeries *>(series_.back());
+    if (points == nullptr || !points->Pointer().Visible())
+        return;
+    const auto layer = layers_.find(points);
+    if (layer == layers_.end() || !layer->second.isUpToDate(*points) ||
+        layer->second.knownAttributes() != points->AttributeCount())
+        return;
+    ahead_.arm(held, layer->second, points->StoredPoints(), reinterpret_cast<QRgb *>(composite_.bits()),
+               composite_.bytesPerLine() / qsizetype(sizeof(QRgb)));
+    aheadSeries_ = points;
+    aheadLayer_ = &layer->second;
+    aheadAttributes_ = points->AttributeCount();
+    publishTimer_.start();
+}
+
+void TChart::publishPoints()
+{
+    if (aheadSeries_ == nullptr) {
+        publishTimer_.stop();
+        return;
+    }
+    // Points with a colour new to the drawer wait for it to learn the colour.
+    if (aheadSeries_->AttributeCount() != aheadAttributes_) {
+        const auto lock = ahead_.hold();
+        if (aheadLayer_ == nullptr)
+            return;
+        aheadLayer_->learnAttributes(*aheadSeries_);
+        aheadAttributes_ = aheadSeries_->AttributeCount();
+    }
+    ahead_.publish(aheadSeries_->Count());
 }
 
 void TChart::liveTick()
 {
+    const auto lock = ahead_.hold();
     bool pending = false;
     for (TChartSeries *series : series_) {
         const auto *points = dynamic_cast<const TPointSeries *>(series);
@@ -150,6 +223,7 @@ void TChart::liveTick()
     }
     // Points stopped arriving (or nobody can see them): stop until the next one comes.
     liveTimer_.stop();
+    stopDrawingAhead(lock);
     for (TChartSeries *series : series_)
         if (auto *points = dynamic_cast<TPointSeries *>(series))
             points->liveSignalled_ = false;
@@ -565,7 +639,10 @@ QRect TChart::liveArea() const
 
 void TChart::paintEvent(QPaintEvent *event)
 {
+    // The picture is shared with the drawer; it waits while this paint lasts.
+    const auto lock = ahead_.hold();
     updatePicture();
+    armDrawingAhead(lock);
     QPainter painter(this);
     const QRect area = event->rect() & rect();
     if (composite_.isNull()) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ChartParts.h"
+#include "DrawingAhead.h"
 #include "PointsLayer.h"
 
 #include <QImage>
@@ -101,7 +102,13 @@ private:
     void settingsChanged();
     void pointsCleared();
     void pointsArriving();
+    // Before a series changes or frees points it stored: nothing may draw them meanwhile.
+    void storedPointsChanging(const TPointSeries &series);
     void liveTick();
+    // While points arrive, the newest ones are drawn on a thread of their own between paints.
+    void armDrawingAhead(const DrawingAhead::Lock &held);
+    void stopDrawingAhead(const DrawingAhead::Lock &held);
+    void publishPoints();
     // What new points can change, in widget pixels.
     QRect liveArea() const;
 
@@ -137,4 +144,11 @@ private:
 
     QTimer liveTimer_;
     std::map<const TChartSeries *, int> countsAtTick_;
+
+    const TPointSeries *aheadSeries_ = nullptr;
+    PointsLayer *aheadLayer_ = nullptr;
+    std::size_t aheadAttributes_ = 0;
+    QTimer publishTimer_;
+    // Declared last, so that its thread ends before anything it draws on goes.
+    DrawingAhead ahead_;
 };

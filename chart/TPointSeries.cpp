@@ -31,10 +31,17 @@ TPointSeries::TPointSeries(TChart *parentChart)
 {
 }
 
-TPointSeries::~TPointSeries() { MemoryGuard::Give(attributeBytesBooked_); }
+TPointSeries::~TPointSeries()
+{
+    if (ParentChart() != nullptr)
+        ParentChart()->storedPointsChanging(*this);
+    MemoryGuard::Give(attributeBytesBooked_);
+}
 
 void TPointSeries::Clear()
 {
+    if (ParentChart() != nullptr)
+        ParentChart()->storedPointsChanging(*this);
     store_.clear();
     attributes_.clear();
     attributes_.shrink_to_fit();
@@ -131,6 +138,8 @@ void TPointSeries::ensureOrdered() const
     updateExtent();
     reorderedAtCount_ = Count();
     ++orderGeneration_;
+    if (ParentChart() != nullptr)
+        ParentChart()->storedPointsChanging(*this);
     store_.order();
 }
 

@@ -1,0 +1,94 @@
+#include "DrawingAhead.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
+namespace {
+
+// Points drawn while the lock is held at a stretch: well under a millisecond's work, so that
+// a repaint waiting for the lock waits no longer than that.
+constexpr std::int64_t pointsPerPass = 1 << 16;
+
+// How often an armed drawer looks for published points.
+constexpr std::chrono::milliseconds lookInterval{1};
+
+} // namespace
+
+DrawingAhead::~DrawingAhead() { stop(); }
+
+void DrawingAhead::arm(const Lock &held, PointsLayer &layer, const PointStore &store, QRgb *bits,
+                       qsizetype stride)
+{
+    Q_ASSERT(held.owns_lock() && held.mutex() == &mutex_);
+    if (stopping_)
+        return;
+    layer_ = &layer;
+    store_ = &store;
+    bits_ = bits;
+    stride_ = stride;
+    published_.store(layer.drawnCount(), std::memory_order_relaxed);
+    if (!thread_.joinable())
+        thread_ = std::thread([this] { work(); });
+    wake_.notify_one();
+}
+
+void DrawingAhead::disarm(const Lock &held)
+{
+    Q_ASSERT(held.owns_lock() && held.mutex() == &mutex_);
+    layer_ = nullptr;
+    store_ = nullptr;
+    bits_ = nullptr;
+}
+
+bool DrawingAhead::isArmed(const Lock &held) const
+{
+    Q_ASSERT(held.owns_lock() && held.mutex() == &mutex_);
+    return layer_ != nullptr;
+}
+
+bool DrawingAhead::isArmedFor(const Lock &held, const PointStore &store) const
+{
+    return isArmed(held) && store_ == &store;
+}
+
+bool DrawingAhead::isArmedFor(const Lock &held, const PointsLayer &layer) const
+{
+    return isArmed(held) && layer_ == &layer;
+}
+
+void DrawingAhead::stop()
+{
+    {
+        const Lock lock(mutex_);
+        stopping_ = true;
+        layer_ = nullptr;
+        store_ = nullptr;
+        bits_ = nullptr;
+    }
+    wake_.notify_one();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void DrawingAhead::work()
+{
+    Lock lock(mutex_);
+    while (!stopping_) {
+        if (layer_ == nullptr) {
+            wake_.wait(lock);
+            continue;
+        }
+        const std::int64_t drawn = layer_->drawnCount();
+        const std::int64_t to = std::min<std::int64_t>(published_.load(std::memory_order_acquire), drawn + pointsPerPass);
+        if (to <= drawn) {
+            wake_.wait_for(lock, lookInterval);
+            continue;
+        }
+        layer_->drawStored(*store_, static_cast<int>(to), bits_, stride_);
+        // Lets a repaint in between passes.
+        lock.unlock();
+        std::this_thread::yield();
+        lock.lock();
+    }
+}

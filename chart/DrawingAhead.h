@@ -1,0 +1,62 @@
+// Draws the newest points of a chart's top point series on a thread of its own while points
+// arrive, so that a repaint finds most of them drawn already and the thread adding them
+// spends its time on adding. The chart's thread owns everything: it arms the drawer for a
+// layer, its picture and the store it draws from, and lets it go on by publishing how many of
+// the store's points are added. The drawer touches the layer, the picture and the points
+// below the published count only while it holds the lock, which the chart's thread holds
+// whenever it touches them itself, and whenever it changes or frees those points.
+#pragma once
+
+#include "PointsLayer.h"
+
+#include <QRgb>
+#include <QtGlobal>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class PointStore;
+
+class DrawingAhead {
+public:
+    using Lock = std::unique_lock<std::mutex>;
+
+    DrawingAhead() = default;
+    ~DrawingAhead();
+    DrawingAhead(const DrawingAhead &) = delete;
+    DrawingAhead &operator=(const DrawingAhead &) = delete;
+
+    // Waits for a pass in progress to end; while the lock is held the drawer does nothing.
+    Lock hold() { return Lock(mutex_); }
+
+    // With the lock held. Drawing goes on from layer.drawnCount() as counts are published;
+    // the thread starts with the first arming.
+    void arm(const Lock &held, PointsLayer &layer, const PointStore &store, QRgb *bits, qsizetype stride);
+    void disarm(const Lock &held);
+    bool isArmed(const Lock &held) const;
+    bool isArmedFor(const Lock &held, const PointStore &store) const;
+    bool isArmedFor(const Lock &held, const PointsLayer &layer) const;
+
+    // On the chart's thread, without the lock: the armed store holds count points, all with
+    // attributes the layer knows.
+    void publish(int count) { published_.store(count, std::memory_order_release); }
+
+    // Ends the thread; the drawer draws no more.
+    void stop();
+
+private:
+    void work();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+    bool stopping_ = false;
+
+    PointsLayer *layer_ = nullptr;
+    const PointStore *store_ = nullptr;
+    QRgb *bits_ = nullptr;
+    qsizetype stride_ = 0;
+    std::atomic<int> published_{0};
+};
