@@ -5,7 +5,9 @@
 // nanoseconds per point and the two ratios. A window run of the same count before the
 // iterations is timed apart (first_window_ns_per_point): the first run of a count also pays
 // for the fresh memory its points go to, which later runs find in the pool, so the ratios are
-// of the steady state. Runs offscreen unless QT_QPA_PLATFORM says else.
+// of the steady state. The window run's processor time over all threads is given too
+// (window_cpu_ns_per_point), since the chart draws on a second thread while points arrive.
+// Runs offscreen unless QT_QPA_PLATFORM says else.
 #include "Application.h"
 #include "EstimationRun.h"
 #include "NullWindow.h"
@@ -16,6 +18,7 @@
 #include <QString>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <memory>
@@ -42,6 +45,14 @@ std::chrono::duration<double, std::nano> timed(Run &&run)
     return Clock::now() - start;
 }
 
+// Processor time of all the process' threads, in nanoseconds.
+double processorNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 void BM_RunThroughTheWindow(benchmark::State &state)
 {
     const auto n = static_cast<std::int32_t>(state.range(0));
@@ -59,10 +70,13 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     const auto first = timed(runThroughTheWindow);
 
     std::chrono::duration<double, std::nano> coreTime{0}, eventsTime{0}, windowTime{0};
+    double windowProcessorTime = 0;
     for (auto _ : state) {
         coreTime += timed([&] { RunEstimation(nothing); });
         eventsTime += timed([&] { RunEstimation(eventPasses); });
+        const double processorBefore = processorNanoseconds();
         windowTime += timed(runThroughTheWindow);
+        windowProcessorTime += processorNanoseconds() - processorBefore;
     }
     if (form->Series3->Count() != n)
         state.SkipWithError("the window's run did not keep its points");
@@ -71,6 +85,8 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     state.counters["core_ns_per_point"] = coreTime.count() / points;
     state.counters["events_ns_per_point"] = eventsTime.count() / points;
     state.counters["window_ns_per_point"] = windowTime.count() / points;
+    // All threads: the run's, and the one that draws the newest points ahead of the repaints.
+    state.counters["window_cpu_ns_per_point"] = windowProcessorTime / points;
     state.counters["first_window_ns_per_point"] = first.count() / n;
     state.counters["window_over_core"] = windowTime / coreTime;
     state.counters["window_over_events"] = windowTime / eventsTime;
