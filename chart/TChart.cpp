@@ -142,7 +142,7 @@ void TChart::pointsArriving()
     if (isVisible()) {
         const auto lock = ahead_.hold();
         if (!ahead_.isArmed(lock)) {
-            updatePicture();
+            updatePicture(false);
             armDrawingAhead(lock);
         }
     }
@@ -173,14 +173,15 @@ void TChart::armDrawingAhead(const DrawingAhead::Lock &held)
     if (points == nullptr || !points->Pointer().Visible())
         return;
     const auto layer = layers_.find(points);
-    if (layer == layers_.end() || !layer->second.isUpToDate(*points) ||
-        layer->second.knownAttributes() != points->AttributeCount())
+    if (layer == layers_.end() || layer->second.needsReplay(*points))
         return;
+    layer->second.learnAttributes(*points);
     ahead_.arm(held, layer->second, points->StoredPoints(), reinterpret_cast<QRgb *>(composite_.bits()),
                composite_.bytesPerLine() / qsizetype(sizeof(QRgb)));
     aheadSeries_ = points;
     aheadLayer_ = &layer->second;
     aheadAttributes_ = points->AttributeCount();
+    ahead_.publish(points->Count());
     publishTimer_.start();
 }
 
@@ -204,6 +205,7 @@ void TChart::publishPoints()
 void TChart::liveTick()
 {
     const auto lock = ahead_.hold();
+    bool arriving = false;
     bool pending = false;
     for (TChartSeries *series : series_) {
         const auto *points = dynamic_cast<const TPointSeries *>(series);
@@ -213,11 +215,16 @@ void TChart::liveTick()
         const auto layer = layers_.find(series);
         const bool undrawn = points->Pointer().Visible() &&
                              (layer == layers_.end() || !layer->second.isUpToDate(*points));
-        if (points->Count() != seen || undrawn)
+        if (points->Count() != seen)
+            arriving = true;
+        if (undrawn)
             pending = true;
         seen = points->Count();
     }
-    if (pending && isVisible()) {
+    if ((arriving || pending || picturePartial_) && isVisible()) {
+        // While points arrive, the repaint may leave the newest to the drawer; the one after
+        // the last of them shows them all.
+        liveRepaint_ = arriving;
         update(liveArea());
         return;
     }
@@ -563,7 +570,7 @@ void TChart::paintFrame()
     paintLegend(painter);
 }
 
-void TChart::updatePicture()
+bool TChart::updatePicture(bool leaveNewPointsToDrawer)
 {
     ensureLayout();
     bool recompose = false;
@@ -577,7 +584,7 @@ void TChart::updatePicture()
         recompose = true;
     }
     if (frame_.isNull())
-        return;
+        return false;
     if (composite_.size() != frame_.size())
         recompose = true;
 
@@ -597,10 +604,13 @@ void TChart::updatePicture()
     if (!recompose) {
         if (last >= 0 && first <= last) {
             const auto *points = dynamic_cast<const TPointSeries *>(series_[static_cast<std::size_t>(last)]);
-            if (points != nullptr && points->Pointer().Visible())
+            if (points != nullptr && points->Pointer().Visible()) {
+                if (leaveNewPointsToDrawer && aheadSeries_ == points)
+                    return layers_[points].hasNewPoints(*points);
                 layers_[points].addNewPoints(*points, composite_);
+            }
         }
-        return;
+        return false;
     }
 
     // Into the picture's own memory when it fits: a fresh copy would be fresh pages to fault in.
@@ -624,6 +634,7 @@ void TChart::updatePicture()
             }
         }
     }
+    return false;
 }
 
 QRect TChart::liveArea() const
@@ -641,10 +652,19 @@ void TChart::paintEvent(QPaintEvent *event)
 {
     // The picture is shared with the drawer; it waits while this paint lasts.
     const auto lock = ahead_.hold();
-    updatePicture();
+    // A picture taken of the chart (a grab, a render elsewhere) is always complete.
+    const bool onScreen = redirected(nullptr) == nullptr && sharedPainter() == nullptr;
+    const bool partial = updatePicture(onScreen && liveRepaint_);
+    const QRect area = event->rect() & rect();
+    if (onScreen) {
+        liveRepaint_ = false;
+        if (partial)
+            picturePartial_ = true;
+        else if (area.contains(liveArea()))
+            picturePartial_ = false;
+    }
     armDrawingAhead(lock);
     QPainter painter(this);
-    const QRect area = event->rect() & rect();
     if (composite_.isNull()) {
         painter.fillRect(area, palette().color(QPalette::Window));
         return;

@@ -119,7 +119,9 @@ private:
     void paintFrame();
     void paintShape(QPainter &painter, const TChartShape &shape) const;
     void paintLegend(QPainter &painter) const;
-    void updatePicture();
+    // Brings the picture up to date; the newest points of the top series may be left to the
+    // drawer when it is drawing them. True when some were left.
+    bool updatePicture(bool leaveNewPointsToDrawer);
     PixelMapping pixelMapping() const;
     int firstPointSeries() const;
     QImage newImage(QSize deviceSize) const;
@@ -149,6 +151,10 @@ private:
     PointsLayer *aheadLayer_ = nullptr;
     std::size_t aheadAttributes_ = 0;
     QTimer publishTimer_;
+    // The next repaint comes from the live timer while points arrive.
+    bool liveRepaint_ = false;
+    // The picture on the screen may lack the newest points of the top series.
+    bool picturePartial_ = false;
     // Declared last, so that its thread ends before anything it draws on goes.
     DrawingAhead ahead_;
 };

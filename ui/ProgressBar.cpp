@@ -43,21 +43,51 @@ int TProgressBar::screenFrameInterval() const
     return static_cast<int>(std::lround(1000 / std::clamp<qreal>(rate, 20, 60)));
 }
 
+namespace {
+
+// The least n >= 0 with n * denominator >= numerator, for numerator >= 0 and denominator > 0.
+long long ceilDiv(long long numerator, long long denominator)
+{
+    return (numerator + denominator - 1) / denominator;
+}
+
+} // namespace
+
 void TProgressBar::showPosition()
 {
     pending_.stop();
     shown_ = pictureOf(position_);
     setValue(position_);
     sinceShown_.restart();
+
+    // The positions whose picture is the one shown: the filled pixels and the percentage are
+    // whole parts of position * width / max and position * 100 / max.
+    if (max_ == 0 || position_ == 0) {
+        samePictureFrom_ = 0;
+        samePictureTo_ = 1;
+        return;
+    }
+    long long from = 1;
+    long long to = static_cast<long long>(max_) + 1;
+    if (contentsWidth_ > 0) {
+        from = std::max(from, ceilDiv(shown_.filledPixels * max_, contentsWidth_));
+        to = std::min(to, ceilDiv((shown_.filledPixels + 1) * max_, contentsWidth_));
+    }
+    from = std::max(from, ceilDiv(shown_.percent * max_, 100));
+    to = std::min(to, ceilDiv((shown_.percent + 1) * max_, 100));
+    samePictureFrom_ = from;
+    samePictureTo_ = to;
 }
 
 void TProgressBar::SetPosition(int position)
 {
     position_ = std::clamp(position, 0, max_);
-    if (pictureOf(position_) == shown_)
+    // A run moves the bar every 100 points; most moves change nothing that shows.
+    if (position_ >= samePictureFrom_ && position_ < samePictureTo_)
         return;
-    // Back at 0 (a run has ended) shows at once; other moves wait for the next screen frame.
-    if (position_ == 0 || sinceShown_.hasExpired(repaintInterval_))
+    // Back at 0 (a run has ended) shows at once; other moves wait for the next screen frame,
+    // and a move waiting for it already shows the latest position when it comes.
+    if (position_ == 0 || (!pending_.isActive() && sinceShown_.hasExpired(repaintInterval_)))
         showPosition();
     else if (!pending_.isActive())
         pending_.start(

@@ -41,6 +41,9 @@ private:
     int contentsWidth_ = 0;
     int repaintInterval_ = 16; // milliseconds, taken from the screen at each new maximum
     Picture shown_{};
+    // Positions from .. to - 1 have the picture shown.
+    long long samePictureFrom_ = 0;
+    long long samePictureTo_ = 1;
     QElapsedTimer sinceShown_;
     QTimer pending_;
 };

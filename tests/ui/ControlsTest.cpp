@@ -133,6 +133,43 @@ TEST_F(ProgressBarPicture, SlowMovesShowAtOnceWhenTheyChangeThePicture)
     }
 }
 
+// Step by step across the places where the filled width or the percentage turns over, for a
+// short and for the longest range: Qt hears of exactly the moves after which a plain Qt bar
+// looks different, and the bar always looks as that one does.
+TEST_F(ProgressBarPicture, EveryTurnOfThePictureReachesQtAndNothingElse)
+{
+    const auto qtPictureAt = [this](int position) {
+        reference.setValue(position);
+        return pictureOf(reference);
+    };
+    struct Sweep {
+        int max;
+        std::vector<int> positions;
+    };
+    const std::vector<Sweep> sweeps = {
+        {7, {0, 1, 2, 3, 4, 5, 6, 7, 7, 6, 0}},
+        {2147483647, {1, 8421504, 8421505, 8421506, 21474836, 21474837, 42949673, 2147483646, 2147483647, 5, 0}},
+    };
+    for (const Sweep &sweep : sweeps) {
+        bar.SetMax(sweep.max);
+        reference.setRange(0, sweep.max);
+        QTest::qWait(40);
+        QSignalSpy forwarded(&bar, &QProgressBar::valueChanged);
+        int expectedForwards = 0;
+        int shown = 0;
+        for (const int position : sweep.positions) {
+            const bool changes = qtPictureAt(position) != qtPictureAt(shown);
+            bar.SetPosition(position);
+            expectedForwards += changes;
+            if (changes)
+                shown = position;
+            EXPECT_EQ(forwarded.count(), expectedForwards) << "max " << sweep.max << " at " << position;
+            EXPECT_EQ(pictureOf(bar), qtPictureAt(position)) << "max " << sweep.max << " at " << position;
+            QTest::qWait(25);
+        }
+    }
+}
+
 // A run of 1,000,000 points moves the bar 10,000 times within a few frames: Qt hears of a few
 // of them, the last one shows within a frame, and the end of the run at once.
 TEST_F(ProgressBarPicture, FastMovesReachQtAtMostOnceAFrame)
