@@ -57,6 +57,7 @@ void PointsLayer::reset(const QRect &plot, const PixelMapping &mapping, TSeriesP
     palette_.clear();
     started_ = false;
     drawn_ = 0;
+    changed_ = plot_;
 }
 
 std::size_t PointsLayer::cellCount() const
@@ -89,6 +90,7 @@ void PointsLayer::replay(const TPointSeries &series, QImage &target)
     contentsGeneration_ = series.ContentsGeneration();
     orderGeneration_ = series.OrderGeneration();
     started_ = true;
+    changed_ = plot_;
     addNewPoints(series, target);
 }
 
@@ -219,7 +221,12 @@ void PointsLayer::stampAll(QRgb *bits, qsizetype stride, const PendingStamp *beg
     const int innerRight = plot_.right() - r;
     const int innerTop = plot_.top() + r;
     const int innerBottom = plot_.bottom() - r;
+    int minX = begin->x, maxX = begin->x, minY = begin->y, maxY = begin->y;
     for (const PendingStamp *s = begin; s != end; ++s) {
+        minX = std::min(minX, s->x);
+        maxX = std::max(maxX, s->x);
+        minY = std::min(minY, s->y);
+        maxY = std::max(maxY, s->y);
         const QRgb colour = colours[s->attribute];
         if (s->x >= innerLeft && s->x <= innerRight && s->y >= innerTop && s->y <= innerBottom) [[likely]] {
             QRgb *centre = bits + qsizetype(s->y) * stride + s->x;
@@ -235,4 +242,5 @@ void PointsLayer::stampAll(QRgb *bits, qsizetype stride, const PendingStamp *beg
                 bits[qsizetype(py) * stride + px] = colour;
         }
     }
+    changed_ |= QRect(QPoint(minX - r, minY - r), QPoint(maxX + r, maxY + r)) & plot_;
 }

@@ -52,6 +52,13 @@ public:
 
     // How many of the stored points are drawn.
     int drawnCount() const { return drawn_; }
+    // The pixels drawing changed since the last call (device pixels; empty for none).
+    QRect takeChangedArea()
+    {
+        const QRect area = changed_;
+        changed_ = QRect();
+        return area;
+    }
     // How many attributes the layer has colours for, and taking the colours of new ones.
     std::size_t knownAttributes() const { return palette_.size(); }
     void learnAttributes(const TPointSeries &series) { updatePalette(series); }
@@ -94,6 +101,7 @@ private:
     qsizetype markerStride_ = -1;
     int markerRadius_ = 0;
 
+    QRect changed_;
     bool started_ = false;
     int drawn_ = 0;
     std::uint64_t contentsGeneration_ = 0;

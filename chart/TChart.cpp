@@ -206,26 +206,42 @@ void TChart::liveTick()
 {
     const auto lock = ahead_.hold();
     bool arriving = false;
-    bool pending = false;
+    // Points that only a repaint draws, and points the drawer is drawing.
+    bool leftToRepaint = false;
+    bool drawing = false;
+    // What the points drawn since the last tick changed, in device pixels.
+    QRect changed;
     for (TChartSeries *series : series_) {
         const auto *points = dynamic_cast<const TPointSeries *>(series);
         if (points == nullptr)
             continue;
         int &seen = countsAtTick_[series];
-        const auto layer = layers_.find(series);
-        const bool undrawn = points->Pointer().Visible() &&
-                             (layer == layers_.end() || !layer->second.isUpToDate(*points));
         if (points->Count() != seen)
             arriving = true;
-        if (undrawn)
-            pending = true;
         seen = points->Count();
+        if (!points->Pointer().Visible())
+            continue;
+        const auto layer = layers_.find(series);
+        if (layer == layers_.end()) {
+            leftToRepaint = true;
+            continue;
+        }
+        changed |= layer->second.takeChangedArea();
+        if (!layer->second.isUpToDate(*points)) {
+            if (aheadSeries_ == points && ahead_.isArmed(lock))
+                drawing = true;
+            else
+                leftToRepaint = true;
+        }
     }
-    if ((arriving || pending || picturePartial_) && isVisible()) {
-        // While points arrive, the repaint may leave the newest to the drawer; the one after
-        // the last of them shows them all.
+    if ((arriving || leftToRepaint || drawing || !changed.isEmpty()) && isVisible()) {
+        // While points arrive, the repaint may leave the newest to the drawer; what it draws
+        // shows with the next tick.
         liveRepaint_ = arriving;
-        update(liveArea());
+        if (leftToRepaint)
+            update(liveArea(layout_.plot));
+        else if (!changed.isEmpty())
+            update(liveArea(changed));
         return;
     }
     // Points stopped arriving (or nobody can see them): stop until the next one comes.
@@ -570,7 +586,7 @@ void TChart::paintFrame()
     paintLegend(painter);
 }
 
-bool TChart::updatePicture(bool leaveNewPointsToDrawer)
+void TChart::updatePicture(bool leaveNewPointsToDrawer)
 {
     ensureLayout();
     bool recompose = false;
@@ -584,7 +600,7 @@ bool TChart::updatePicture(bool leaveNewPointsToDrawer)
         recompose = true;
     }
     if (frame_.isNull())
-        return false;
+        return;
     if (composite_.size() != frame_.size())
         recompose = true;
 
@@ -605,12 +621,11 @@ bool TChart::updatePicture(bool leaveNewPointsToDrawer)
         if (last >= 0 && first <= last) {
             const auto *points = dynamic_cast<const TPointSeries *>(series_[static_cast<std::size_t>(last)]);
             if (points != nullptr && points->Pointer().Visible()) {
-                if (leaveNewPointsToDrawer && aheadSeries_ == points)
-                    return layers_[points].hasNewPoints(*points);
-                layers_[points].addNewPoints(*points, composite_);
+                if (!(leaveNewPointsToDrawer && aheadSeries_ == points))
+                    layers_[points].addNewPoints(*points, composite_);
             }
         }
-        return false;
+        return;
     }
 
     // Into the picture's own memory when it fits: a fresh copy would be fresh pages to fault in.
@@ -634,18 +649,17 @@ bool TChart::updatePicture(bool leaveNewPointsToDrawer)
             }
         }
     }
-    return false;
 }
 
-QRect TChart::liveArea() const
+QRect TChart::liveArea(const QRect &devicePixels) const
 {
     // New points change the plotting area only, as long as the frame was painted for the
     // layout they are drawn in; otherwise the whole picture may change.
     if (!layoutIsCurrent() || frameSerial_ != layoutSerial_ || frame_.isNull() || !layout_.plot.isValid())
         return rect();
     const qreal ratio = layout_.pixelRatio;
-    const QRectF plot(layout_.plot);
-    return QRectF(plot.topLeft() / ratio, plot.size() / ratio).toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
+    const QRectF area(devicePixels & layout_.plot);
+    return QRectF(area.topLeft() / ratio, area.size() / ratio).toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
 }
 
 void TChart::paintEvent(QPaintEvent *event)
@@ -654,16 +668,11 @@ void TChart::paintEvent(QPaintEvent *event)
     const auto lock = ahead_.hold();
     // A picture taken of the chart (a grab, a render elsewhere) is always complete.
     const bool onScreen = redirected(nullptr) == nullptr && sharedPainter() == nullptr;
-    const bool partial = updatePicture(onScreen && liveRepaint_);
-    const QRect area = event->rect() & rect();
-    if (onScreen) {
+    updatePicture(onScreen && liveRepaint_);
+    if (onScreen)
         liveRepaint_ = false;
-        if (partial)
-            picturePartial_ = true;
-        else if (area.contains(liveArea()))
-            picturePartial_ = false;
-    }
     armDrawingAhead(lock);
+    const QRect area = event->rect() & rect();
     QPainter painter(this);
     if (composite_.isNull()) {
         painter.fillRect(area, palette().color(QPalette::Window));

@@ -109,8 +109,9 @@ private:
     void armDrawingAhead(const DrawingAhead::Lock &held);
     void stopDrawingAhead(const DrawingAhead::Lock &held);
     void publishPoints();
-    // What new points can change, in widget pixels.
-    QRect liveArea() const;
+    // The widget pixels to repaint for device pixels of the plotting area that new points
+    // changed: all of the widget when the frame is not painted for the current layout.
+    QRect liveArea(const QRect &devicePixels) const;
 
     // Axis ranges as they are to be drawn now.
     void axisRanges(double &xMin, double &xMax, double &yMin, double &yMax) const;
@@ -120,8 +121,8 @@ private:
     void paintShape(QPainter &painter, const TChartShape &shape) const;
     void paintLegend(QPainter &painter) const;
     // Brings the picture up to date; the newest points of the top series may be left to the
-    // drawer when it is drawing them. True when some were left.
-    bool updatePicture(bool leaveNewPointsToDrawer);
+    // drawer when it is drawing them.
+    void updatePicture(bool leaveNewPointsToDrawer);
     PixelMapping pixelMapping() const;
     int firstPointSeries() const;
     QImage newImage(QSize deviceSize) const;
@@ -153,8 +154,6 @@ private:
     QTimer publishTimer_;
     // The next repaint comes from the live timer while points arrive.
     bool liveRepaint_ = false;
-    // The picture on the screen may lack the newest points of the top series.
-    bool picturePartial_ = false;
     // Declared last, so that its thread ends before anything it draws on goes.
     DrawingAhead ahead_;
 };

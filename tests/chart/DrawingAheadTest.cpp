@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,12 @@ void settle()
 
 QImage grabbed(TChart &chart) { return chart.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
+// What the screen shows of the chart's window: what its repaints put there, no more.
+QImage onScreen(TChart &chart)
+{
+    return chart.screen()->grabWindow(chart.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 TEST(ChartDrawingAhead, LivePictureIsTheFullRedraws)
 {
     TChart chart;
@@ -163,6 +171,8 @@ TEST(ChartDrawingAhead, LivePictureIsTheFullRedraws)
     arrive(*points, scatter, 100000);
     settle();
     const QImage afterFirst = grabbed(chart);
+    // Without anyone asking, the screen came to show every point.
+    EXPECT_EQ(onScreen(chart), afterFirst);
 
     // Cleared and filled again, as a second run does.
     points->Clear();
@@ -170,6 +180,7 @@ TEST(ChartDrawingAhead, LivePictureIsTheFullRedraws)
     settle();
     const QImage live = grabbed(chart);
     EXPECT_NE(live, afterFirst);
+    EXPECT_EQ(onScreen(chart), live);
 
     chart.resize(501, 500);
     grabbed(chart);
