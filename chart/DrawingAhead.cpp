@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <system_error>
 
 namespace {
 
@@ -17,20 +18,28 @@ constexpr std::chrono::milliseconds lookInterval{1};
 
 DrawingAhead::~DrawingAhead() { stop(); }
 
-void DrawingAhead::arm(const Lock &held, PointsLayer &layer, const PointStore &store, QRgb *bits,
+bool DrawingAhead::arm(const Lock &held, PointsLayer &layer, const PointStore &store, QRgb *bits,
                        qsizetype stride)
 {
     Q_ASSERT(held.owns_lock() && held.mutex() == &mutex_);
-    if (stopping_)
-        return;
+    if (stopping_ || noThread_)
+        return false;
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread([this] { work(); });
+        } catch (const std::system_error &) {
+            // The system has no thread to spare: the chart's thread draws everything itself.
+            noThread_ = true;
+            return false;
+        }
+    }
     layer_ = &layer;
     store_ = &store;
     bits_ = bits;
     stride_ = stride;
     published_.store(layer.drawnCount(), std::memory_order_relaxed);
-    if (!thread_.joinable())
-        thread_ = std::thread([this] { work(); });
     wake_.notify_one();
+    return true;
 }
 
 void DrawingAhead::disarm(const Lock &held)

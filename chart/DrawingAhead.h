@@ -32,8 +32,9 @@ public:
     Lock hold() { return Lock(mutex_); }
 
     // With the lock held. Drawing goes on from layer.drawnCount() as counts are published;
-    // the thread starts with the first arming.
-    void arm(const Lock &held, PointsLayer &layer, const PointStore &store, QRgb *bits, qsizetype stride);
+    // the thread starts with the first arming. False, and nothing armed, when the drawer has
+    // stopped or no thread could be started for it.
+    bool arm(const Lock &held, PointsLayer &layer, const PointStore &store, QRgb *bits, qsizetype stride);
     void disarm(const Lock &held);
     bool isArmed(const Lock &held) const;
     bool isArmedFor(const Lock &held, const PointStore &store) const;
@@ -53,6 +54,7 @@ private:
     std::condition_variable wake_;
     std::thread thread_;
     bool stopping_ = false;
+    bool noThread_ = false;
 
     PointsLayer *layer_ = nullptr;
     const PointStore *store_ = nullptr;

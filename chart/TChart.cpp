@@ -176,8 +176,9 @@ void TChart::armDrawingAhead(const DrawingAhead::Lock &held)
     if (layer == layers_.end() || layer->second.needsReplay(*points))
         return;
     layer->second.learnAttributes(*points);
-    ahead_.arm(held, layer->second, points->StoredPoints(), reinterpret_cast<QRgb *>(composite_.bits()),
-               composite_.bytesPerLine() / qsizetype(sizeof(QRgb)));
+    if (!ahead_.arm(held, layer->second, points->StoredPoints(), reinterpret_cast<QRgb *>(composite_.bits()),
+                    composite_.bytesPerLine() / qsizetype(sizeof(QRgb))))
+        return;
     aheadSeries_ = points;
     aheadLayer_ = &layer->second;
     aheadAttributes_ = points->AttributeCount();

@@ -86,7 +86,7 @@ TEST(DrawingAhead, DrawsThePublishedPointsAndNoMore)
     DrawingAhead drawer;
     {
         const auto lock = drawer.hold();
-        drawer.arm(lock, ahead.layer, series.StoredPoints(), ahead.bits(), ahead.stride());
+        ASSERT_TRUE(drawer.arm(lock, ahead.layer, series.StoredPoints(), ahead.bits(), ahead.stride()));
     }
     drawer.publish(12000);
     ASSERT_TRUE(waitUntilDrawn(drawer, ahead.layer, 12000));
@@ -109,7 +109,7 @@ TEST(DrawingAhead, DrawsThePublishedPointsAndNoMore)
     {
         const auto lock = drawer.hold();
         EXPECT_EQ(ahead.layer.drawnCount(), 12000);
-        drawer.arm(lock, ahead.layer, series.StoredPoints(), ahead.bits(), ahead.stride());
+        ASSERT_TRUE(drawer.arm(lock, ahead.layer, series.StoredPoints(), ahead.bits(), ahead.stride()));
     }
     // Armed again, it goes on from where the layer stands, through the new colour.
     drawer.publish(series.Count());
