@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the optimised build with warnings as errors, the same tests under
-# the address and undefined-behaviour sanitizers, and the core's tests built for 32-bit x86 with
-# x87 arithmetic (results must not depend on extended intermediates).
+# the address and undefined-behaviour sanitizers, the chart's tests under the thread sanitizer
+# (the chart draws on a second thread), and the core's tests built for 32-bit x86 with x87
+# arithmetic (results must not depend on extended intermediates).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh build test
 
 jobs=$(nproc)
-for preset in ci asan x87; do
+for preset in ci asan tsan x87; do
     echo "== $preset =="
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
-    ctest --preset "$preset" -j "$jobs"
+    if [ "$preset" = tsan ]; then
+        # The thread sanitizer needs the fixed memory layout some kernels' address
+        # randomisation breaks; the tests run without that randomisation.
+        setarch "$(uname -m)" -R ctest --preset "$preset" -j "$jobs"
+    else
+        ctest --preset "$preset" -j "$jobs"
+    fi
 done
