@@ -6,6 +6,7 @@
 #include "TChartShape.h"
 #include "TPointSeries.h"
 
+#include <QBackingStore>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QFontMetricsF>
@@ -663,12 +664,25 @@ QRect TChart::liveArea(const QRect &devicePixels) const
     return QRectF(area.topLeft() / ratio, area.size() / ratio).toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
 }
 
+bool TChart::paintsOnScreen() const
+{
+    // The window's backing store is what reaches the screen; a grab or a render elsewhere
+    // paints on some other device.
+    if (sharedPainter() != nullptr)
+        return false;
+    const QPaintDevice *target = redirected(nullptr);
+    if (target == nullptr)
+        return true;
+    QBackingStore *store = window()->backingStore();
+    return store != nullptr && target == store->paintDevice();
+}
+
 void TChart::paintEvent(QPaintEvent *event)
 {
     // The picture is shared with the drawer; it waits while this paint lasts.
     const auto lock = ahead_.hold();
     // A picture taken of the chart (a grab, a render elsewhere) is always complete.
-    const bool onScreen = redirected(nullptr) == nullptr && sharedPainter() == nullptr;
+    const bool onScreen = paintsOnScreen();
     updatePicture(onScreen && liveRepaint_);
     if (onScreen)
         liveRepaint_ = false;

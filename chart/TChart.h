@@ -58,6 +58,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Whether the paint in progress goes to the screen rather than into a picture taken: only
+    // such a paint may leave the newest points to the drawer.
+    bool paintsOnScreen() const;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 

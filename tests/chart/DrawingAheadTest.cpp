@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -186,6 +187,36 @@ TEST(ChartDrawingAhead, LivePictureIsTheFullRedraws)
     grabbed(chart);
     chart.resize(500, 500);
     EXPECT_EQ(grabbed(chart), live);
+}
+
+// Only a paint that reaches the screen may leave points to the drawer; a picture taken of
+// the chart is always complete.
+TEST(ChartDrawingAhead, PaintsTellTheScreenFromPicturesTaken)
+{
+    struct WatchedChart : TChart {
+        std::vector<bool> onScreen;
+        void paintEvent(QPaintEvent *event) override
+        {
+            onScreen.push_back(paintsOnScreen());
+            TChart::paintEvent(event);
+        }
+    } chart;
+    chart.resize(300, 300);
+    chart.show();
+    QApplication::processEvents();
+
+    chart.onScreen.clear();
+    chart.repaint();
+    ASSERT_EQ(chart.onScreen.size(), 1u);
+    EXPECT_TRUE(chart.onScreen[0]);
+
+    chart.onScreen.clear();
+    grabbed(chart);
+    QImage image(chart.size(), QImage::Format_RGB32);
+    chart.render(&image);
+    ASSERT_EQ(chart.onScreen.size(), 2u);
+    EXPECT_FALSE(chart.onScreen[0]);
+    EXPECT_FALSE(chart.onScreen[1]);
 }
 
 TEST(ChartDrawingAhead, SeriesAndChartMayGoWhilePointsArrive)
