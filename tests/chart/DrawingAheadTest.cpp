@@ -175,9 +175,13 @@ TEST(ChartDrawingAhead, LivePictureIsTheFullRedraws)
     // Without anyone asking, the screen came to show every point.
     EXPECT_EQ(onScreen(chart), afterFirst);
 
-    // Cleared and filled again, as a second run does.
+    // Cleared and filled again, as a second run does, with the window resized part way.
     points->Clear();
-    arrive(*points, scatter, 200000);
+    arrive(*points, scatter, 100000);
+    chart.resize(520, 480);
+    arrive(*points, scatter, 50000);
+    chart.resize(500, 500);
+    arrive(*points, scatter, 50000);
     settle();
     const QImage live = grabbed(chart);
     EXPECT_NE(live, afterFirst);
