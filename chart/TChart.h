@@ -2,7 +2,9 @@
 // axis, and series drawn over the wall in the order they were created. It keeps what it has
 // painted: the frame (title, legend, wall, axes, the shapes below the first point series) is
 // painted again only after a resize or a change of settings, and points are added to the
-// picture as they arrive, at most as often as the screen refreshes.
+// picture as they arrive. While they arrive, the top point series' newest points are drawn on
+// a thread of their own (DrawingAhead), and the screen is repainted where they changed the
+// picture, at most as often as it refreshes.
 #pragma once
 
 #include "ChartParts.h"
