@@ -7,9 +7,10 @@
 
 namespace {
 
-// Points drawn while the lock is held at a stretch: well under a millisecond's work, so that
-// a repaint waiting for the lock waits no longer than that.
+// Points drawn while the lock is held at a stretch, in steps after each of which the drawer
+// lets the chart's thread have the lock if it is waiting: a step is a few microseconds' work.
 constexpr std::int64_t pointsPerPass = 1 << 16;
+constexpr std::int64_t pointsPerStep = 1 << 12;
 
 // How often an armed drawer looks for published points.
 constexpr std::chrono::milliseconds lookInterval{1};
@@ -94,10 +95,13 @@ void DrawingAhead::work()
             wake_.wait_for(lock, lookInterval);
             continue;
         }
-        layer_->drawStored(*store_, static_cast<int>(to), bits_, stride_);
-        // Lets a repaint in between passes.
+        for (std::int64_t from = drawn; from < to && waiting_.load(std::memory_order_relaxed) == 0;
+             from += pointsPerStep)
+            layer_->drawStored(*store_, static_cast<int>(std::min(to, from + pointsPerStep)), bits_, stride_);
+        // The chart's thread first: a lock handed back is otherwise often taken again at once.
         lock.unlock();
-        std::this_thread::yield();
+        while (waiting_.load(std::memory_order_relaxed) != 0)
+            std::this_thread::yield();
         lock.lock();
     }
 }

@@ -28,8 +28,15 @@ public:
     DrawingAhead(const DrawingAhead &) = delete;
     DrawingAhead &operator=(const DrawingAhead &) = delete;
 
-    // Waits for a pass in progress to end; while the lock is held the drawer does nothing.
-    Lock hold() { return Lock(mutex_); }
+    // Waits for the drawer to finish the step it is drawing; while the lock is held the
+    // drawer does nothing.
+    Lock hold()
+    {
+        waiting_.fetch_add(1, std::memory_order_relaxed);
+        Lock lock(mutex_);
+        waiting_.fetch_sub(1, std::memory_order_relaxed);
+        return lock;
+    }
 
     // With the lock held. Drawing goes on from layer.drawnCount() as counts are published;
     // the thread starts with the first arming. False, and nothing armed, when the drawer has
@@ -61,4 +68,6 @@ private:
     QRgb *bits_ = nullptr;
     qsizetype stride_ = 0;
     std::atomic<int> published_{0};
+    // How many calls of hold() wait for the lock.
+    std::atomic<int> waiting_{0};
 };
