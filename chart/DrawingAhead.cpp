@@ -57,24 +57,12 @@ bool DrawingAhead::isArmed(const Lock &held) const
     return layer_ != nullptr;
 }
 
-bool DrawingAhead::isArmedFor(const Lock &held, const PointStore &store) const
-{
-    return isArmed(held) && store_ == &store;
-}
-
-bool DrawingAhead::isArmedFor(const Lock &held, const PointsLayer &layer) const
-{
-    return isArmed(held) && layer_ == &layer;
-}
-
 void DrawingAhead::stop()
 {
     {
         const Lock lock(mutex_);
         stopping_ = true;
-        layer_ = nullptr;
-        store_ = nullptr;
-        bits_ = nullptr;
+        disarm(lock);
     }
     wake_.notify_one();
     if (thread_.joinable())

@@ -44,8 +44,6 @@ public:
     bool arm(const Lock &held, PointsLayer &layer, const PointStore &store, QRgb *bits, qsizetype stride);
     void disarm(const Lock &held);
     bool isArmed(const Lock &held) const;
-    bool isArmedFor(const Lock &held, const PointStore &store) const;
-    bool isArmedFor(const Lock &held, const PointsLayer &layer) const;
 
     // On the chart's thread, without the lock: the armed store holds count points, all with
     // attributes the layer knows.

@@ -114,7 +114,7 @@ void PointsLayer::addNewPoints(const TPointSeries &series, QImage &target)
     if (drawn_ == count)
         return;
     updatePalette(series);
-    if (cellCount() != 0 && target.size().isValid())
+    if (target.size().isValid())
         // bits() once: every scanLine() or bits() call checks whether the image must be detached.
         drawStored(series.StoredPoints(), count, reinterpret_cast<QRgb *>(target.bits()),
                    target.bytesPerLine() / qsizetype(sizeof(QRgb)));
@@ -148,11 +148,12 @@ void PointsLayer::draw(const PointStore &store, int from, int to, std::vector<Ce
     const int plotTop = plot_.top();
     Cell *owner = ownerCells.data();
 
-    // The attribute pass only notes the markers to stamp, so that whether a point needs one
-    // is no branch to mispredict; a batch at a time, small enough to stay in the first-level
-    // cache.
+    // The attribute pass only notes the markers to stamp, a batch at a time, small enough to
+    // stay in the first-level cache. Once the picture fills, few points change their pixel's
+    // attribute, so the test is well predicted and skips the note; a branchless note of every
+    // point measured no faster over a whole run.
     constexpr int batch = 1024;
-    PendingStamp pending[batch + 1];
+    PendingStamp pending[batch];
     int waiting = 0;
     store.forEachRun(from, to, [&](const StoredPoint *begin, const StoredPoint *end) {
 #if defined(__SSE2__)

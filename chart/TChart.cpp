@@ -142,7 +142,7 @@ void TChart::pointsArriving()
     // comes a frame later.
     if (isVisible()) {
         const auto lock = ahead_.hold();
-        if (!ahead_.isArmed(lock)) {
+        if (aheadSeries_ == nullptr) {
             updatePicture(false);
             armDrawingAhead(lock);
         }
@@ -166,40 +166,38 @@ void TChart::stopDrawingAhead(const DrawingAhead::Lock &held)
 
 void TChart::armDrawingAhead(const DrawingAhead::Lock &held)
 {
-    stopDrawingAhead(held);
     // Only the top series draws straight onto the picture, and only while points arrive.
-    if (!liveTimer_.isActive() || series_.empty() || composite_.isNull())
+    const auto *points = !liveTimer_.isActive() || series_.empty() || composite_.isNull()
+                             ? nullptr
+                             : dynamic_cast<const TPointSeries *>(series_.back());
+    const auto layer = points != nullptr ? layers_.find(points) : layers_.end();
+    if (layer == layers_.end() || !points->Pointer().Visible() || layer->second.needsReplay(*points)) {
+        stopDrawingAhead(held);
         return;
-    const auto *points = dynamic_cast<const TPointSeries *>(series_.back());
-    if (points == nullptr || !points->Pointer().Visible())
-        return;
-    const auto layer = layers_.find(points);
-    if (layer == layers_.end() || layer->second.needsReplay(*points))
-        return;
+    }
     layer->second.learnAttributes(*points);
+    // Armed again at every paint: the picture's memory may have moved.
     if (!ahead_.arm(held, layer->second, points->StoredPoints(), reinterpret_cast<QRgb *>(composite_.bits()),
-                    composite_.bytesPerLine() / qsizetype(sizeof(QRgb))))
+                    composite_.bytesPerLine() / qsizetype(sizeof(QRgb)))) {
+        stopDrawingAhead(held);
         return;
+    }
     aheadSeries_ = points;
     aheadLayer_ = &layer->second;
-    aheadAttributes_ = points->AttributeCount();
     ahead_.publish(points->Count());
-    publishTimer_.start();
+    if (!publishTimer_.isActive())
+        publishTimer_.start();
 }
 
 void TChart::publishPoints()
 {
-    if (aheadSeries_ == nullptr) {
-        publishTimer_.stop();
+    if (aheadSeries_ == nullptr)
         return;
-    }
-    // Points with a colour new to the drawer wait for it to learn the colour.
-    if (aheadSeries_->AttributeCount() != aheadAttributes_) {
+    // Points with a colour new to the drawer wait for it to learn the colour. Only this
+    // thread changes the layer's colours, so it may look at them without the lock.
+    if (aheadSeries_->AttributeCount() != aheadLayer_->knownAttributes()) {
         const auto lock = ahead_.hold();
-        if (aheadLayer_ == nullptr)
-            return;
         aheadLayer_->learnAttributes(*aheadSeries_);
-        aheadAttributes_ = aheadSeries_->AttributeCount();
     }
     ahead_.publish(aheadSeries_->Count());
 }
@@ -230,7 +228,7 @@ void TChart::liveTick()
         }
         changed |= layer->second.takeChangedArea();
         if (!layer->second.isUpToDate(*points)) {
-            if (aheadSeries_ == points && ahead_.isArmed(lock))
+            if (aheadSeries_ == points)
                 drawing = true;
             else
                 leftToRepaint = true;

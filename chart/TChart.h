@@ -153,9 +153,9 @@ private:
     QTimer liveTimer_;
     std::map<const TChartSeries *, int> countsAtTick_;
 
+    // The series and layer the drawer is armed for; null while it is not.
     const TPointSeries *aheadSeries_ = nullptr;
     PointsLayer *aheadLayer_ = nullptr;
-    std::size_t aheadAttributes_ = 0;
     QTimer publishTimer_;
     // The next repaint comes from the live timer while points arrive.
     bool liveRepaint_ = false;
