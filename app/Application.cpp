@@ -16,8 +16,7 @@ int qtArgumentCount = 1;
 
 } // namespace
 
-TApplication::TApplication(char **argv)
-    : QApplication(qtArgumentCount, argv)
+TApplication::TApplication(char **argv) : QApplication(qtArgumentCount, argv)
 {
     Application = this;
     setApplicationName(QStringLiteral("circle-area"));

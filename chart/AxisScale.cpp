@@ -46,6 +46,7 @@ std::string AxisScale::LabelText(double value)
     if (value == 0.0)
         return "0";
     char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+    const auto result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
     return std::string(text, result.ptr);
 }

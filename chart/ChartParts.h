@@ -10,7 +10,9 @@ class TChart;
 
 class TChartTitle {
 public:
-    explicit TChartTitle(const std::function<void()> &changed) : text_(changed, {"TChart"}), font_(changed) {}
+    explicit TChartTitle(const std::function<void()> &changed)
+        : text_(changed, {"TChart"}), font_(changed)
+    {}
 
     TStrings &Text() { return text_; }
     const TStrings &Text() const { return text_; }
@@ -49,8 +51,7 @@ class TChartAxis : public TChartProperty {
 public:
     TChartAxis(std::function<void()> changed, const TChart &chart, bool horizontal)
         : TChartProperty(std::move(changed)), chart_(chart), horizontal_(horizontal)
-    {
-    }
+    {}
 
     // With Automatic the axis spans the data of all series; without it, Minimum .. Maximum
     // whatever the data.

@@ -45,8 +45,7 @@ class TStrings : public TChartProperty {
 public:
     explicit TStrings(std::function<void()> changed = {}, std::vector<std::string> lines = {})
         : TChartProperty(std::move(changed)), lines_(std::move(lines))
-    {
-    }
+    {}
 
     void Clear();
     void Add(const std::string &line);

@@ -78,14 +78,16 @@ void DrawingAhead::work()
             continue;
         }
         const std::int64_t drawn = layer_->drawnCount();
-        const std::int64_t to = std::min<std::int64_t>(published_.load(std::memory_order_acquire), drawn + pointsPerPass);
+        const std::int64_t to = std::min<std::int64_t>(published_.load(std::memory_order_acquire),
+                                                       drawn + pointsPerPass);
         if (to <= drawn) {
             wake_.wait_for(lock, lookInterval);
             continue;
         }
         for (std::int64_t from = drawn; from < to && waiting_.load(std::memory_order_relaxed) == 0;
              from += pointsPerStep)
-            layer_->drawStored(*store_, static_cast<int>(std::min(to, from + pointsPerStep)), bits_, stride_);
+            layer_->drawStored(*store_, static_cast<int>(std::min(to, from + pointsPerStep)), bits_,
+                               stride_);
         // The chart's thread first: a lock handed back is otherwise often taken again at once.
         lock.unlock();
         while (waiting_.load(std::memory_order_relaxed) != 0)

@@ -41,7 +41,8 @@ public:
     // With the lock held. Drawing goes on from layer.drawnCount() as counts are published;
     // the thread starts with the first arming. False, and nothing armed, when the drawer has
     // stopped or no thread could be started for it.
-    bool arm(const Lock &held, PointsLayer &layer, const PointStore &store, QRgb *bits, qsizetype stride);
+    bool arm(const Lock &held, PointsLayer &layer, const PointStore &store, QRgb *bits,
+             qsizetype stride);
     void disarm(const Lock &held);
     bool isArmed(const Lock &held) const;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -77,9 +77,8 @@ std::filesystem::path ownGroupDirectory(const std::filesystem::path &mount,
 }
 
 // The tightest room left by the limits of a group and of every group above it, up to the mount.
-std::optional<std::size_t> roomUpTo(const std::filesystem::path &mount,
-                                    std::filesystem::path group, const char *limitFile,
-                                    const char *usageFile)
+std::optional<std::size_t> roomUpTo(const std::filesystem::path &mount, std::filesystem::path group,
+                                    const char *limitFile, const char *usageFile)
 {
     std::optional<std::size_t> room;
     const auto top = mount.lexically_normal();

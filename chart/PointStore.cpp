@@ -23,7 +23,9 @@ public:
     using reference = StoredPoint &;
 
     ChunkIterator() = default;
-    ChunkIterator(StoredPoint *const *chunks, difference_type index) : chunks_(chunks), index_(index) {}
+    ChunkIterator(StoredPoint *const *chunks, difference_type index)
+        : chunks_(chunks), index_(index)
+    {}
 
     reference operator*() const
     {
@@ -32,18 +34,53 @@ public:
     pointer operator->() const { return &**this; }
     reference operator[](difference_type n) const { return *(*this + n); }
 
-    ChunkIterator &operator++() { ++index_; return *this; }
-    ChunkIterator operator++(int) { ChunkIterator old = *this; ++index_; return old; }
-    ChunkIterator &operator--() { --index_; return *this; }
-    ChunkIterator operator--(int) { ChunkIterator old = *this; --index_; return old; }
-    ChunkIterator &operator+=(difference_type n) { index_ += n; return *this; }
-    ChunkIterator &operator-=(difference_type n) { index_ -= n; return *this; }
+    ChunkIterator &operator++()
+    {
+        ++index_;
+        return *this;
+    }
+    ChunkIterator operator++(int)
+    {
+        ChunkIterator old = *this;
+        ++index_;
+        return old;
+    }
+    ChunkIterator &operator--()
+    {
+        --index_;
+        return *this;
+    }
+    ChunkIterator operator--(int)
+    {
+        ChunkIterator old = *this;
+        --index_;
+        return old;
+    }
+    ChunkIterator &operator+=(difference_type n)
+    {
+        index_ += n;
+        return *this;
+    }
+    ChunkIterator &operator-=(difference_type n)
+    {
+        index_ -= n;
+        return *this;
+    }
     friend ChunkIterator operator+(ChunkIterator it, difference_type n) { return it += n; }
     friend ChunkIterator operator+(difference_type n, ChunkIterator it) { return it += n; }
     friend ChunkIterator operator-(ChunkIterator it, difference_type n) { return it -= n; }
-    friend difference_type operator-(const ChunkIterator &a, const ChunkIterator &b) { return a.index_ - b.index_; }
-    friend auto operator<=>(const ChunkIterator &a, const ChunkIterator &b) { return a.index_ <=> b.index_; }
-    friend bool operator==(const ChunkIterator &a, const ChunkIterator &b) { return a.index_ == b.index_; }
+    friend difference_type operator-(const ChunkIterator &a, const ChunkIterator &b)
+    {
+        return a.index_ - b.index_;
+    }
+    friend auto operator<=>(const ChunkIterator &a, const ChunkIterator &b)
+    {
+        return a.index_ <=> b.index_;
+    }
+    friend bool operator==(const ChunkIterator &a, const ChunkIterator &b)
+    {
+        return a.index_ == b.index_;
+    }
 
 private:
     StoredPoint *const *chunks_ = nullptr;
@@ -88,7 +125,8 @@ void PointStore::releasePool()
 // a handful of points and should not take a whole 2 MiB page for them.
 StoredPoint *PointStore::obtainChunk(bool largePages)
 {
-    for (auto *pool : largePages ? std::array{&largePagePool, &smallPagePool} : std::array{&smallPagePool, &largePagePool})
+    for (auto *pool : largePages ? std::array{&largePagePool, &smallPagePool}
+                                 : std::array{&smallPagePool, &largePagePool})
         if (!pool->empty()) {
             StoredPoint *chunk = pool->back();
             pool->pop_back();
@@ -166,7 +204,8 @@ bool PointStore::mergeTail()
     const std::size_t bufferBytes = std::size_t(tail) * sizeof(StoredPoint);
     if (!MemoryGuard::Take(bufferBytes))
         return false;
-    std::unique_ptr<StoredPoint[]> buffer(new (std::nothrow) StoredPoint[static_cast<std::size_t>(tail)]);
+    std::unique_ptr<StoredPoint[]> buffer(new (std::nothrow)
+                                              StoredPoint[static_cast<std::size_t>(tail)]);
     if (buffer == nullptr) {
         MemoryGuard::Give(bufferBytes);
         return false;

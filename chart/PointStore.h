@@ -27,7 +27,8 @@ public:
     static constexpr int chunkPoints = 1 << chunkShift;
     static constexpr std::size_t chunkBytes = std::size_t(chunkPoints) * sizeof(StoredPoint);
     // Enough for the most points a store holds, std::numeric_limits<int>::max().
-    static constexpr std::size_t maxChunks = (std::size_t(std::numeric_limits<int>::max()) >> chunkShift) + 1;
+    static constexpr std::size_t maxChunks =
+        (std::size_t(std::numeric_limits<int>::max()) >> chunkShift) + 1;
 
     PointStore() = default;
     ~PointStore();

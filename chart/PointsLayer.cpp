@@ -135,8 +135,8 @@ void PointsLayer::drawStored(const PointStore &store, int to, QRgb *bits, qsizet
 }
 
 template <class Cell>
-void PointsLayer::draw(const PointStore &store, int from, int to, std::vector<Cell> &ownerCells, QRgb *bits,
-                       qsizetype stride)
+void PointsLayer::draw(const PointStore &store, int from, int to, std::vector<Cell> &ownerCells,
+                       QRgb *bits, qsizetype stride)
 {
     const PixelMapping m = mapping_;
     const double left = plot_.left();
@@ -166,10 +166,12 @@ void PointsLayer::draw(const PointStore &store, int from, int to, std::vector<Ce
 #endif
         for (const StoredPoint *p = begin; p != end; ++p) {
 #if defined(__SSE2__)
-            const __m128d xy = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))));
+            const __m128d xy = _mm_cvtps_pd(
+                _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))));
             const __m128d pixel = _mm_add_pd(_mm_mul_pd(xy, scale), offset);
             // Outside the plotting area (also what a conversion to int could not hold): not drawn.
-            if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(pixel, low), _mm_cmplt_pd(pixel, high))) != 3)
+            if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(pixel, low), _mm_cmplt_pd(pixel, high))) !=
+                3)
                 continue;
             const __m128i whole = _mm_cvttpd_epi32(pixel);
             const int x = _mm_cvtsi128_si32(whole);
@@ -183,7 +185,8 @@ void PointsLayer::draw(const PointStore &store, int from, int to, std::vector<Ce
             const int x = static_cast<int>(px);
             const int y = static_cast<int>(py);
 #endif
-            Cell &cell = owner[std::size_t(y - plotTop) * std::size_t(width) + std::size_t(x - plotLeft)];
+            Cell &cell =
+                owner[std::size_t(y - plotTop) * std::size_t(width) + std::size_t(x - plotLeft)];
             const auto value = static_cast<Cell>(p->attribute + 1);
             if (cell == value) [[likely]]
                 continue;
@@ -198,7 +201,8 @@ void PointsLayer::draw(const PointStore &store, int from, int to, std::vector<Ce
     stampAll(bits, stride, pending, pending + waiting);
 }
 
-void PointsLayer::stampAll(QRgb *bits, qsizetype stride, const PendingStamp *begin, const PendingStamp *end)
+void PointsLayer::stampAll(QRgb *bits, qsizetype stride, const PendingStamp *begin,
+                           const PendingStamp *end)
 {
     if (begin == end)
         return;
@@ -229,7 +233,8 @@ void PointsLayer::stampAll(QRgb *bits, qsizetype stride, const PendingStamp *beg
         minY = std::min(minY, s->y);
         maxY = std::max(maxY, s->y);
         const QRgb colour = colours[s->attribute];
-        if (s->x >= innerLeft && s->x <= innerRight && s->y >= innerTop && s->y <= innerBottom) [[likely]] {
+        if (s->x >= innerLeft && s->x <= innerRight && s->y >= innerTop && s->y <= innerBottom)
+            [[likely]] {
             QRgb *centre = bits + qsizetype(s->y) * stride + s->x;
             for (std::size_t i = 0; i < spanCount; ++i)
                 fillRun(centre + spans[i].offset, spans[i].length, colour);

@@ -71,7 +71,8 @@ public:
 private:
     void updatePalette(const TPointSeries &series);
     template <class Cell>
-    void draw(const PointStore &store, int from, int to, std::vector<Cell> &owner, QRgb *bits, qsizetype stride);
+    void draw(const PointStore &store, int from, int to, std::vector<Cell> &owner, QRgb *bits,
+              qsizetype stride);
     // A marker still to be stamped.
     struct PendingStamp {
         int x;
@@ -88,7 +89,7 @@ private:
     std::vector<std::uint8_t> smallOwner_;
     std::vector<std::uint32_t> wideOwner_;
     bool wide_ = false;
-    std::vector<QRgb> palette_;  // per attribute
+    std::vector<QRgb> palette_; // per attribute
     // The marker as pixel offsets from its centre.
     std::vector<QPoint> marker_;
     // The same as runs of pixels along a row: where each starts, as an offset into the

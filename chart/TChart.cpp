@@ -8,8 +8,8 @@
 
 #include <QBackingStore>
 #include <QEvent>
-#include <QPaintEvent>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -168,16 +168,18 @@ void TChart::armDrawingAhead(const DrawingAhead::Lock &held)
 {
     // Only the top series draws straight onto the picture, and only while points arrive.
     const auto *points = !liveTimer_.isActive() || series_.empty() || composite_.isNull()
-                             ? nullptr
-                             : dynamic_cast<const TPointSeries *>(series_.back());
+        ? nullptr
+        : dynamic_cast<const TPointSeries *>(series_.back());
     const auto layer = points != nullptr ? layers_.find(points) : layers_.end();
-    if (layer == layers_.end() || !points->Pointer().Visible() || layer->second.needsReplay(*points)) {
+    if (layer == layers_.end() || !points->Pointer().Visible() ||
+        layer->second.needsReplay(*points)) {
         stopDrawingAhead(held);
         return;
     }
     layer->second.learnAttributes(*points);
     // Armed again at every paint: the picture's memory may have moved.
-    if (!ahead_.arm(held, layer->second, points->StoredPoints(), reinterpret_cast<QRgb *>(composite_.bits()),
+    if (!ahead_.arm(held, layer->second, points->StoredPoints(),
+                    reinterpret_cast<QRgb *>(composite_.bits()),
                     composite_.bytesPerLine() / qsizetype(sizeof(QRgb)))) {
         stopDrawingAhead(held);
         return;
@@ -352,7 +354,8 @@ void TChart::computeLayout(Layout &layout) const
     const QFontMetricsF titleMetrics(titleFont(), &probe);
     const double labelHeight = labelMetrics.height();
 
-    const int margin = std::max(static_cast<int>(std::lround(4 * ratio)), std::min(width, height) / 40);
+    const int margin =
+        std::max(static_cast<int>(std::lround(4 * ratio)), std::min(width, height) / 40);
     layout.tickLength = static_cast<int>(std::lround(4 * ratio));
     layout.gap = static_cast<int>(std::lround(3 * ratio));
     layout.markerRadius = static_cast<int>(std::lround(2 * ratio));
@@ -373,29 +376,38 @@ void TChart::computeLayout(Layout &layout) const
         double textWidth = 0.0;
         for (const TChartSeries *series : series_)
             textWidth = std::max(textWidth, labelMetrics.horizontalAdvance(qText(series->Title())));
-        const int legendWidth = static_cast<int>(std::ceil(textWidth + labelHeight + 4 * layout.gap));
-        const int legendHeight = static_cast<int>(std::ceil(series_.size() * layout.legendRowHeight + 2 * layout.gap));
+        const int legendWidth =
+            static_cast<int>(std::ceil(textWidth + labelHeight + 4 * layout.gap));
+        const int legendHeight =
+            static_cast<int>(std::ceil(series_.size() * layout.legendRowHeight + 2 * layout.gap));
         right -= legendWidth + margin;
-        layout.legend = QRect(static_cast<int>(right) + margin, static_cast<int>(top), legendWidth, legendHeight);
+        layout.legend = QRect(static_cast<int>(right) + margin, static_cast<int>(top), legendWidth,
+                              legendHeight);
     }
 
     // The vertical axis' labels set the left margin; the horizontal axis' last label needs
     // half its width on the right.
     const double plotHeight = bottom - top;
-    layout.y.ticks = AxisScale::TickValues(layout.y.minimum, layout.y.maximum, leftAxis_.DesiredIncrement(),
-                                           plotHeight, labelHeight * 1.5);
+    layout.y.ticks =
+        AxisScale::TickValues(layout.y.minimum, layout.y.maximum, leftAxis_.DesiredIncrement(),
+                              plotHeight, labelHeight * 1.5);
     double labelWidth = 0.0;
     for (double v : layout.y.ticks)
-        labelWidth = std::max(labelWidth, labelMetrics.horizontalAdvance(qText(AxisScale::LabelText(v))));
+        labelWidth =
+            std::max(labelWidth, labelMetrics.horizontalAdvance(qText(AxisScale::LabelText(v))));
     const double left = margin + labelWidth + layout.gap + layout.tickLength;
-    const double widestX = std::max(labelMetrics.horizontalAdvance(qText(AxisScale::LabelText(layout.x.minimum))),
-                                    labelMetrics.horizontalAdvance(qText(AxisScale::LabelText(layout.x.maximum))));
+    const double widestX =
+        std::max(labelMetrics.horizontalAdvance(qText(AxisScale::LabelText(layout.x.minimum))),
+                 labelMetrics.horizontalAdvance(qText(AxisScale::LabelText(layout.x.maximum))));
     right = std::min(right, width - margin - widestX / 2);
-    layout.x.ticks = AxisScale::TickValues(layout.x.minimum, layout.x.maximum, bottomAxis_.DesiredIncrement(),
-                                           right - left, widestX + 4 * layout.gap);
+    layout.x.ticks =
+        AxisScale::TickValues(layout.x.minimum, layout.x.maximum, bottomAxis_.DesiredIncrement(),
+                              right - left, widestX + 4 * layout.gap);
 
-    layout.plot = QRect(QPoint(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top))),
-                        QPoint(static_cast<int>(std::lround(right)) - 1, static_cast<int>(std::lround(bottom)) - 1));
+    layout.plot =
+        QRect(QPoint(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top))),
+              QPoint(static_cast<int>(std::lround(right)) - 1,
+                     static_cast<int>(std::lround(bottom)) - 1));
     if (layout.plot.width() < 2 || layout.plot.height() < 2)
         layout.plot = QRect();
 
@@ -407,7 +419,8 @@ void TChart::computeLayout(Layout &layout) const
     bool inflate = false;
     for (const TChartSeries *series : series_)
         if (const auto *points = dynamic_cast<const TPointSeries *>(series))
-            inflate = inflate || (points->Pointer().Visible() && points->Pointer().InflateMargins());
+            inflate =
+                inflate || (points->Pointer().Visible() && points->Pointer().InflateMargins());
     const int r = layout.markerRadius;
     if (inflate && bottomAxis_.Automatic() && layout.plot.width() > 4 * r) {
         layout.x.firstPixel += r;
@@ -428,8 +441,10 @@ QRect TChart::ChartRect() const
     ensureLayout();
     const QRect &p = layout_.plot;
     const qreal ratio = layout_.pixelRatio;
-    return QRect(QPoint(static_cast<int>(std::floor(p.left() / ratio)), static_cast<int>(std::floor(p.top() / ratio))),
-                 QPoint(static_cast<int>(std::floor(p.right() / ratio)), static_cast<int>(std::floor(p.bottom() / ratio))));
+    return QRect(QPoint(static_cast<int>(std::floor(p.left() / ratio)),
+                        static_cast<int>(std::floor(p.top() / ratio))),
+                 QPoint(static_cast<int>(std::floor(p.right() / ratio)),
+                        static_cast<int>(std::floor(p.bottom() / ratio))));
 }
 
 int TChart::CalcPosValue(const TChartAxis &axis, double value) const
@@ -438,7 +453,8 @@ int TChart::CalcPosValue(const TChartAxis &axis, double value) const
     const AxisLayout &a = axis.Horizontal() ? layout_.x : layout_.y;
     if (layout_.pixelRatio == 1.0)
         return devicePixel(a, value);
-    return static_cast<int>(std::floor(clampPixel(value * a.scale + a.offset - 0.5) / layout_.pixelRatio + 0.5));
+    return static_cast<int>(
+        std::floor(clampPixel(value * a.scale + a.offset - 0.5) / layout_.pixelRatio + 0.5));
 }
 
 double TChart::AxisMinimum(const TChartAxis &axis) const
@@ -474,7 +490,8 @@ void TChart::paintShape(QPainter &painter, const TChartShape &shape) const
     const double x1 = devicePixel(layout_.x, shape.X1());
     const double y0 = devicePixel(layout_.y, shape.Y0());
     const double y1 = devicePixel(layout_.y, shape.Y1());
-    const QRectF box(QPointF(std::min(x0, x1), std::min(y0, y1)), QPointF(std::max(x0, x1), std::max(y0, y1)));
+    const QRectF box(QPointF(std::min(x0, x1), std::min(y0, y1)),
+                     QPointF(std::max(x0, x1), std::max(y0, y1)));
 
     painter.save();
     painter.setClipRect(layout_.plot);
@@ -484,7 +501,8 @@ void TChart::paintShape(QPainter &painter, const TChartShape &shape) const
     pen.setWidthF(shape.Pen().Width() * layout_.pixelRatio);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
-    painter.setBrush(shape.Brush().Style() == bsSolid ? QBrush(toQColor(shape.Brush().Color())) : QBrush());
+    painter.setBrush(shape.Brush().Style() == bsSolid ? QBrush(toQColor(shape.Brush().Color()))
+                                                      : QBrush());
     if (shape.Style() == chasCircle)
         painter.drawEllipse(box);
     else
@@ -535,8 +553,9 @@ void TChart::paintFrame()
     painter.setFont(titleFont());
     painter.setPen(palette().color(QPalette::WindowText));
     for (int i = 0; i < title_.Text().Count(); ++i)
-        painter.drawText(QRectF(0, l.titleTop + i * l.titleLineHeight, l.deviceSize.width(), l.titleLineHeight),
-                         Qt::AlignHCenter | Qt::AlignTop, qText(title_.Text()[i]));
+        painter.drawText(
+            QRectF(0, l.titleTop + i * l.titleLineHeight, l.deviceSize.width(), l.titleLineHeight),
+            Qt::AlignHCenter | Qt::AlignTop, qText(title_.Text()[i]));
 
     if (l.plot.isValid()) {
         if (backWall_.Brush().Style() == bsSolid)
@@ -566,21 +585,23 @@ void TChart::paintFrame()
             painter.drawLine(px, l.plot.bottom() + 1, px, l.plot.bottom() + l.tickLength);
             const QString text = qText(AxisScale::LabelText(v));
             const double w = metrics.horizontalAdvance(text);
-            painter.drawText(QRectF(px - w, l.plot.bottom() + 1 + l.tickLength + l.gap, 2 * w, labelHeight),
-                             Qt::AlignHCenter | Qt::AlignTop, text);
+            painter.drawText(
+                QRectF(px - w, l.plot.bottom() + 1 + l.tickLength + l.gap, 2 * w, labelHeight),
+                Qt::AlignHCenter | Qt::AlignTop, text);
         }
         for (double v : l.y.ticks) {
             const int py = devicePixel(l.y, v);
             painter.drawLine(l.plot.left() - l.tickLength, py, l.plot.left() - 2, py);
             const QString text = qText(AxisScale::LabelText(v));
             const double right = l.plot.left() - 1 - l.tickLength - l.gap;
-            painter.drawText(QRectF(0, py - labelHeight, right, 2 * labelHeight), Qt::AlignRight | Qt::AlignVCenter,
-                             text);
+            painter.drawText(QRectF(0, py - labelHeight, right, 2 * labelHeight),
+                             Qt::AlignRight | Qt::AlignVCenter, text);
         }
 
         const int first = firstPointSeries();
         for (int i = 0; i < first; ++i)
-            if (const auto *shape = dynamic_cast<const TChartShape *>(series_[static_cast<std::size_t>(i)]))
+            if (const auto *shape =
+                    dynamic_cast<const TChartShape *>(series_[static_cast<std::size_t>(i)]))
                 paintShape(painter, *shape);
     }
     paintLegend(painter);
@@ -596,7 +617,8 @@ void TChart::updatePicture(bool leaveNewPointsToDrawer)
         const PixelMapping mapping = pixelMapping();
         for (TChartSeries *series : series_)
             if (const auto *points = dynamic_cast<const TPointSeries *>(series))
-                layers_[series].reset(layout_.plot, mapping, points->Pointer().Style(), layout_.markerRadius);
+                layers_[series].reset(layout_.plot, mapping, points->Pointer().Style(),
+                                      layout_.markerRadius);
         recompose = true;
     }
     if (frame_.isNull())
@@ -619,7 +641,8 @@ void TChart::updatePicture(bool leaveNewPointsToDrawer)
 
     if (!recompose) {
         if (last >= 0 && first <= last) {
-            const auto *points = dynamic_cast<const TPointSeries *>(series_[static_cast<std::size_t>(last)]);
+            const auto *points =
+                dynamic_cast<const TPointSeries *>(series_[static_cast<std::size_t>(last)]);
             if (points != nullptr && points->Pointer().Visible()) {
                 if (!(leaveNewPointsToDrawer && aheadSeries_ == points))
                     layers_[points].addNewPoints(*points, composite_);
@@ -631,7 +654,8 @@ void TChart::updatePicture(bool leaveNewPointsToDrawer)
     // Into the picture's own memory when it fits: a fresh copy would be fresh pages to fault in.
     if (composite_.size() == frame_.size() && composite_.format() == frame_.format() &&
         composite_.bytesPerLine() == frame_.bytesPerLine()) {
-        std::memcpy(composite_.bits(), frame_.constBits(), static_cast<std::size_t>(frame_.sizeInBytes()));
+        std::memcpy(composite_.bits(), frame_.constBits(),
+                    static_cast<std::size_t>(frame_.sizeInBytes()));
         composite_.setDotsPerMeterX(frame_.dotsPerMeterX());
         composite_.setDotsPerMeterY(frame_.dotsPerMeterY());
     } else {
@@ -655,11 +679,15 @@ QRect TChart::liveArea(const QRect &devicePixels) const
 {
     // New points change the plotting area only, as long as the frame was painted for the
     // layout they are drawn in; otherwise the whole picture may change.
-    if (!layoutIsCurrent() || frameSerial_ != layoutSerial_ || frame_.isNull() || !layout_.plot.isValid())
+    if (!layoutIsCurrent() || frameSerial_ != layoutSerial_ || frame_.isNull() ||
+        !layout_.plot.isValid())
         return rect();
     const qreal ratio = layout_.pixelRatio;
     const QRectF area(devicePixels & layout_.plot);
-    return QRectF(area.topLeft() / ratio, area.size() / ratio).toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
+    return QRectF(area.topLeft() / ratio, area.size() / ratio)
+               .toAlignedRect()
+               .adjusted(-1, -1, 1, 1) &
+        rect();
 }
 
 bool TChart::paintsOnScreen() const

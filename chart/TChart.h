@@ -87,7 +87,7 @@ private:
         bool valid = false;
         QSize deviceSize;
         qreal pixelRatio = 1.0;
-        QRect plot;  // device pixels
+        QRect plot; // device pixels
         AxisLayout x;
         AxisLayout y;
         int markerRadius = 2;

@@ -7,8 +7,7 @@
 
 TChartShape::TChartShape(TChart *parentChart)
     : TChartSeries(parentChart), pen_([this] { Changed(); }), brush_([this] { Changed(); })
-{
-}
+{}
 
 void TChartShape::SetStyle(TChartShapeStyle s)
 {

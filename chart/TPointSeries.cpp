@@ -28,8 +28,7 @@ TAddedPoint::operator int() const
 
 TPointSeries::TPointSeries(TChart *parentChart)
     : TChartSeries(parentChart), pointer_([this] { Changed(); })
-{
-}
+{}
 
 TPointSeries::~TPointSeries()
 {
@@ -62,7 +61,8 @@ std::uint32_t TPointSeries::attributeFor(const std::string &label, TColor colour
 {
     std::string key;
     if (label.empty()) {
-        if (const auto found = unlabelledAttributes_.find(colour); found != unlabelledAttributes_.end()) {
+        if (const auto found = unlabelledAttributes_.find(colour);
+            found != unlabelledAttributes_.end()) {
             colourCache_[slotOf(colour)] = {colour, found->second + 1};
             return found->second;
         }
@@ -105,7 +105,8 @@ std::uint32_t TPointSeries::attributeFor(const std::string &label, TColor colour
 void TPointSeries::rejectCoordinates(double x, double y) const
 {
     throw Exception("A point needs finite x and y values within the range of a single-precision "
-                    "number, not " + std::to_string(x) + ", " + std::to_string(y));
+                    "number, not " +
+                    std::to_string(x) + ", " + std::to_string(y));
 }
 
 void TPointSeries::rejectForMemory() const
@@ -156,9 +157,15 @@ double TPointSeries::XValue(int index) const { return pointAt(index).x; }
 
 double TPointSeries::YValue(int index) const { return pointAt(index).y; }
 
-TColor TPointSeries::ValueColor(int index) const { return AttributeColour(pointAt(index).attribute); }
+TColor TPointSeries::ValueColor(int index) const
+{
+    return AttributeColour(pointAt(index).attribute);
+}
 
-std::string TPointSeries::Label(int index) const { return attributes_[pointAt(index).attribute].label; }
+std::string TPointSeries::Label(int index) const
+{
+    return attributes_[pointAt(index).attribute].label;
+}
 
 TColor TPointSeries::AttributeColour(std::uint32_t attribute) const
 {
@@ -193,17 +200,18 @@ void TPointSeries::updateExtent() const
         const StoredPoint &first = store_[0];
         e = {first.x, first.x, first.y, first.y};
     }
-    store_.forEachRun(extentCount_, Count(), [&e](const StoredPoint *begin, const StoredPoint *end) {
-        float minX = static_cast<float>(e.minX), maxX = static_cast<float>(e.maxX);
-        float minY = static_cast<float>(e.minY), maxY = static_cast<float>(e.maxY);
-        for (const StoredPoint *p = begin; p != end; ++p) {
-            minX = std::min(minX, p->x);
-            maxX = std::max(maxX, p->x);
-            minY = std::min(minY, p->y);
-            maxY = std::max(maxY, p->y);
-        }
-        e = {minX, maxX, minY, maxY};
-    });
+    store_.forEachRun(
+        extentCount_, Count(), [&e](const StoredPoint *begin, const StoredPoint *end) {
+            float minX = static_cast<float>(e.minX), maxX = static_cast<float>(e.maxX);
+            float minY = static_cast<float>(e.minY), maxY = static_cast<float>(e.maxY);
+            for (const StoredPoint *p = begin; p != end; ++p) {
+                minX = std::min(minX, p->x);
+                maxX = std::max(maxX, p->x);
+                minY = std::min(minY, p->y);
+                maxY = std::max(maxY, p->y);
+            }
+            e = {minX, maxX, minY, maxY};
+        });
     extent_ = e;
     extentCount_ = Count();
 }

@@ -25,8 +25,7 @@ public:
     TAddedPoint(const TPointSeries &series, float x, float y, std::uint32_t attribute,
                 std::uint64_t generation)
         : series_(&series), x_(x), y_(y), attribute_(attribute), generation_(generation)
-    {
-    }
+    {}
     operator int() const;
 
 private:
@@ -133,9 +132,10 @@ inline TAddedPoint TPointSeries::AddXY(double x, double y, const std::string &la
     if (!(std::fabs(x) <= largestSingle && std::fabs(y) <= largestSingle)) [[unlikely]]
         rejectCoordinates(x, y);
     const ColourSlot &slot = colourCache_[slotOf(colour)];
-    const std::uint32_t attribute = label.empty() && slot.attributePlusOne != 0 && slot.colour == colour
-                                        ? slot.attributePlusOne - 1
-                                        : attributeFor(label, colour);
+    const std::uint32_t attribute =
+        label.empty() && slot.attributePlusOne != 0 && slot.colour == colour
+        ? slot.attributePlusOne - 1
+        : attributeFor(label, colour);
     const float fx = static_cast<float>(x);
     const float fy = static_cast<float>(y);
     if (!store_.tryAppend(fx, fy, attribute)) [[unlikely]]

@@ -4,8 +4,7 @@
 
 TerminalWindow::TerminalWindow(std::ostream &results, std::ostream *progress, Clock clock)
     : results_(results), progress_(progress), clock_(std::move(clock))
-{
-}
+{}
 
 void TerminalWindow::setProgressMax(std::int32_t maximum)
 {
@@ -26,7 +25,7 @@ void TerminalWindow::setProgressPosition(std::int32_t position)
         return;
     const auto percent = static_cast<int>(100.0 * position / maximum_);
     const std::string text = std::to_string(percent) + "% (" + std::to_string(position) + " of " +
-                             std::to_string(maximum_) + " points)";
+        std::to_string(maximum_) + " points)";
     // Blanks wipe what is left of a longer line drawn before.
     *progress_ << '\r' << text
                << std::string(text.size() < shownWidth_ ? shownWidth_ - text.size() : 0, ' ')

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::int32_t multiplier = 16807;
 constexpr std::int32_t modulus = 2147483647;
-constexpr std::int32_t schrageQuotient = modulus / multiplier;  // 127773
+constexpr std::int32_t schrageQuotient = modulus / multiplier; // 127773
 constexpr std::int32_t schrageRemainder = modulus % multiplier; // 2836
 constexpr std::int32_t slotDivisor = 1 + (modulus - 1) / tableSize; // 2^26
 constexpr int discardedStates = 8;

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev)
-test_packages=(libgtest-dev libbenchmark-dev g++-multilib locales fonts-nanum fontconfig)
+test_packages=(clang-format libgtest-dev libbenchmark-dev g++-multilib locales fonts-nanum fontconfig)
 run_packages=(fontconfig)
 screenshot_packages=(xvfb xdotool imagemagick fonts-nanum)
 

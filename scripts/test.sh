@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the optimised build with warnings as errors, the same tests under
-# the address and undefined-behaviour sanitizers, the chart's tests under the thread sanitizer
-# (the chart draws on a second thread), and the core's tests built for 32-bit x86 with x87
-# arithmetic (results must not depend on extended intermediates).
+# Checks the sources' format, then builds and runs every test: the optimised build with
+# warnings as errors, the same tests under the address and undefined-behaviour sanitizers,
+# the chart's tests under the thread sanitizer (the chart draws on a second thread), and the
+# core's tests built for 32-bit x86 with x87 arithmetic (results must not depend on extended
+# intermediates).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh build test
+
+echo "== format =="
+scripts/check-format.sh
 
 jobs=$(nproc)
 for preset in ci asan tsan x87; do

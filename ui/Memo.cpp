@@ -2,8 +2,7 @@
 
 #include <QTextBlock>
 
-TMemo::TMemo(QWidget *parent)
-    : QPlainTextEdit(parent)
+TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -4,8 +4,7 @@
 
 #include <QPainter>
 
-TPanel::TPanel(QWidget *parent)
-    : QFrame(parent)
+TPanel::TPanel(QWidget *parent) : QFrame(parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);

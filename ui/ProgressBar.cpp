@@ -8,8 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-TProgressBar::TProgressBar(QWidget *parent)
-    : QProgressBar(parent)
+TProgressBar::TProgressBar(QWidget *parent) : QProgressBar(parent)
 {
     // A fresh Qt progress bar stands at -1 (no value yet); this one starts at 0.
     setRange(0, max_);

@@ -16,7 +16,7 @@ public:
     int Position() const { return position_; }
     void SetPosition(int position); // kept within 0 ... Max()
     int Max() const { return max_; }
-    void SetMax(int max);           // not below 0; a position above it comes down to it
+    void SetMax(int max); // not below 0; a position above it comes down to it
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -21,10 +21,7 @@ namespace {
 // the point series and the result list.
 class FormWindow final : public WindowOperations {
 public:
-    explicit FormWindow(TForm1 &form)
-        : form_(form), points_(*form.Series3)
-    {
-    }
+    explicit FormWindow(TForm1 &form) : form_(form), points_(*form.Series3) {}
 
     std::string pointCountText() override { return form_.edtNumbers->text().toStdString(); }
     void setProgressMax(std::int32_t maximum) override { form_.ProgressBar1->SetMax(maximum); }
@@ -49,11 +46,7 @@ private:
 
 class RunInProgress {
 public:
-    explicit RunInProgress(int &count)
-        : count_(count)
-    {
-        ++count_;
-    }
+    explicit RunInProgress(int &count) : count_(count) { ++count_; }
     ~RunInProgress() { --count_; }
     RunInProgress(const RunInProgress &) = delete;
     RunInProgress &operator=(const RunInProgress &) = delete;
@@ -109,7 +102,8 @@ void TForm1::createControls()
     btnRun->setAutoDefault(true);
     connect(btnRun, &QPushButton::clicked, this, [this] { btnRunClick(btnRun); });
 
-    edtNumbers = designed(new TEdit(QStringLiteral("1000"), Panel1), "edtNumbers", 16, 512, 137, 21);
+    edtNumbers =
+        designed(new TEdit(QStringLiteral("1000"), Panel1), "edtNumbers", 16, 512, 137, 21);
     edtNumbers->setMaxLength(std::numeric_limits<int>::max());
 
     Memo1 = designed(new TMemo(Panel1), "Memo1", 1, 1, 255, 424);

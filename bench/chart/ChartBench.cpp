@@ -38,7 +38,8 @@ double secondsSince(Clock::time_point start)
 // A run's window operations; each part can be switched off.
 class BenchWindow : public WindowOperations {
 public:
-    BenchWindow(TPointSeries *series, bool eventPasses) : series_(series), eventPasses_(eventPasses) {}
+    BenchWindow(TPointSeries *series, bool eventPasses) : series_(series), eventPasses_(eventPasses)
+    {}
     std::string pointCountText() override { return runText; }
     void setProgressMax(std::int32_t) override {}
     void setProgressPosition(std::int32_t) override {}
@@ -63,7 +64,10 @@ public:
             benchmark::DoNotOptimize(colour);
         }
     }
-    void appendResultLine(const std::string &line) override { benchmark::DoNotOptimize(line.data()); }
+    void appendResultLine(const std::string &line) override
+    {
+        benchmark::DoNotOptimize(line.data());
+    }
 
 private:
     TPointSeries *series_;
@@ -155,10 +159,13 @@ void BM_SeriesMemoryOfARun(benchmark::State &state)
         benchmark::DoNotOptimize(series.XValue(0));
         const std::size_t peakAfterOrder = statusBytes("VmHWM");
         const double base = static_cast<double>(std::max(peakBefore, residentBefore));
-        state.counters["peak_bytes_per_point"] = (static_cast<double>(peakAfterRun) - base) / series.Count();
-        state.counters["peak_bytes_per_point_ordered"] = (static_cast<double>(peakAfterOrder) - base) / series.Count();
+        state.counters["peak_bytes_per_point"] =
+            (static_cast<double>(peakAfterRun) - base) / series.Count();
+        state.counters["peak_bytes_per_point_ordered"] =
+            (static_cast<double>(peakAfterOrder) - base) / series.Count();
         state.counters["resident_bytes_per_point"] =
-            (static_cast<double>(residentAfterRun) - static_cast<double>(residentBefore)) / series.Count();
+            (static_cast<double>(residentAfterRun) - static_cast<double>(residentBefore)) /
+            series.Count();
         state.counters["points"] = series.Count();
     }
 }
@@ -205,13 +212,14 @@ const RunPoints &runPointsOnce()
         BenchWindow window(&series, false);
         RunEstimation(window);
         // Stored order is the order of the run until someone reads by index.
-        series.StoredPoints().forEachRun(0, series.Count(), [&p, &series](const StoredPoint *b, const StoredPoint *e) {
-            for (const StoredPoint *q = b; q != e; ++q) {
-                p.x.push_back(q->x);
-                p.y.push_back(q->y);
-                p.colour.push_back(series.AttributeColour(q->attribute));
-            }
-        });
+        series.StoredPoints().forEachRun(
+            0, series.Count(), [&p, &series](const StoredPoint *b, const StoredPoint *e) {
+                for (const StoredPoint *q = b; q != e; ++q) {
+                    p.x.push_back(q->x);
+                    p.y.push_back(q->y);
+                    p.colour.push_back(series.AttributeColour(q->attribute));
+                }
+            });
         return p;
     }();
     return points;

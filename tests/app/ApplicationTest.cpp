@@ -95,7 +95,8 @@ std::vector<HandlerCase> handlerCases()
         {"timer", [](FailingWidget &w) { QTimer::singleShot(5, &w, [&w] { w.fail(); }); }},
         {"posted call",
          [](FailingWidget &w) {
-             QMetaObject::invokeMethod(&w, [&w] { w.fail(); }, Qt::QueuedConnection);
+             QMetaObject::invokeMethod(
+                 &w, [&w] { w.fail(); }, Qt::QueuedConnection);
          }},
         {"key press", [](FailingWidget &w) { QTest::keyClick(&w, Qt::Key_A); }},
         {"mouse click", [](FailingWidget &w) { QTest::mouseClick(&w, Qt::LeftButton); }},
@@ -113,15 +114,16 @@ std::vector<HandlerCase> handlerCases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryKindOfEvent, HandlerErrors, testing::ValuesIn(handlerCases()),
-    [](const testing::TestParamInfo<HandlerCase> &info) {
-        std::string name = info.param.name;
-        for (char &ch : name)
-            if (ch == ' ')
-                ch = '_';
-        return name + (info.param.failure == Failure::programError ? "_Exception" : "_other");
-    });
+INSTANTIATE_TEST_SUITE_P(EveryKindOfEvent, HandlerErrors, testing::ValuesIn(handlerCases()),
+                         [](const testing::TestParamInfo<HandlerCase> &info) {
+                             std::string name = info.param.name;
+                             for (char &ch : name)
+                                 if (ch == ' ')
+                                     ch = '_';
+                             return name +
+                                 (info.param.failure == Failure::programError ? "_Exception"
+                                                                              : "_other");
+                         });
 
 TEST(ShowException, ShowsTheMessageInAModalCriticalBoxCaptionedWithTheProgramName)
 {
@@ -149,7 +151,8 @@ TEST(ProcessMessages, HandlesEveryWaitingEventBeforeItReturns)
     int calls = 0;
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
-        QMetaObject::invokeMethod(&receiver, [&calls] { ++calls; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &receiver, [&calls] { ++calls; }, Qt::QueuedConnection);
     }
     bool timerFired = false;
     QTimer dueTimer;

@@ -1,7 +1,7 @@
 // The entry sequence: a main window that cannot be created gives one error report and no event
 // loop; every path returns 0.
-#include "Application.h"
 #include "Entry.h"
+#include "Application.h"
 #include "Exception.h"
 
 #include "ErrorBoxes.h"
@@ -20,10 +20,7 @@ int windowsShown = 0;
 
 class ShownCounter : public QWidget {
 public:
-    explicit ShownCounter(QWidget *parent)
-        : QWidget(parent)
-    {
-    }
+    explicit ShownCounter(QWidget *parent) : QWidget(parent) {}
 
 protected:
     void showEvent(QShowEvent *) override { ++windowsShown; }
@@ -31,8 +28,7 @@ protected:
 
 class FailsWithException : public ShownCounter {
 public:
-    explicit FailsWithException(QWidget *parent)
-        : ShownCounter(parent)
+    explicit FailsWithException(QWidget *parent) : ShownCounter(parent)
     {
         throw Exception("The window could not be built");
     }
@@ -40,8 +36,7 @@ public:
 
 class FailsWithOtherError : public ShownCounter {
 public:
-    explicit FailsWithOtherError(QWidget *parent)
-        : ShownCounter(parent)
+    explicit FailsWithOtherError(QWidget *parent) : ShownCounter(parent)
     {
         throw std::logic_error("not for the user");
     }
@@ -49,8 +44,7 @@ public:
 
 class ClosesItself : public ShownCounter {
 public:
-    explicit ClosesItself(QWidget *parent)
-        : ShownCounter(parent)
+    explicit ClosesItself(QWidget *parent) : ShownCounter(parent)
     {
         QTimer::singleShot(10, this, &QWidget::close);
     }

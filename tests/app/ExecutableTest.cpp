@@ -45,8 +45,8 @@ TEST_P(Executable, EndsWithStatusZero)
     std::vector<std::string> lines;
     for (const QString &line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         lines.push_back(line.toStdString());
-    EXPECT_EQ(lines, c.expectedOutput)
-        << "standard error:\n" << program.readAllStandardError().toStdString();
+    EXPECT_EQ(lines, c.expectedOutput) << "standard error:\n"
+                                       << program.readAllStandardError().toStdString();
 }
 
 std::string line(const char *prefix, const char *number) { return std::string(prefix) + number; }
@@ -64,8 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                         line(areaPrefix, "3.13800"), line(errorPrefix, "0.11436")}},
         // Qt's own options (-reverse mirrors every window) are not passed on either.
         ExecutableCase{"WithOptionsOnTheCommandLine",
-                       {QStringLiteral("-reverse"), QStringLiteral("--count"),
-                        QStringLiteral("5")},
+                       {QStringLiteral("-reverse"), QStringLiteral("--count"), QStringLiteral("5")},
                        "close",
                        {"layout: left to right", "Result..."}}),
     [](const testing::TestParamInfo<ExecutableCase> &info) { return info.param.name; });

@@ -31,17 +31,25 @@ class AxisTicks : public ::testing::TestWithParam<TickCase> {};
 TEST_P(AxisTicks, LabelsAtMultiplesOfTheIncrement)
 {
     const TickCase &c = GetParam();
-    EXPECT_EQ(labels(AxisScale::TickValues(c.minimum, c.maximum, c.increment, c.length, c.spacing)), c.expected);
+    EXPECT_EQ(labels(AxisScale::TickValues(c.minimum, c.maximum, c.increment, c.length, c.spacing)),
+              c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AxisTicks,
     ::testing::Values(
-        TickCase{"fixedRangeOfTheChart", -1.5, 1.5, 0.5, 600, 20, {"-1.5", "-1", "-0.5", "0", "0.5", "1", "1.5"}},
+        TickCase{"fixedRangeOfTheChart",
+                 -1.5,
+                 1.5,
+                 0.5,
+                 600,
+                 20,
+                 {"-1.5", "-1", "-0.5", "0", "0.5", "1", "1.5"}},
         TickCase{"rangeNotOnAMultiple", -1.2, 1.3, 0.5, 600, 20, {"-1", "-0.5", "0", "0.5", "1"}},
         TickCase{"tenthsStayShort", 0.0, 0.3, 0.1, 600, 20, {"0", "0.1", "0.2", "0.3"}},
         TickCase{"crowdedLabelsSpreadOut", -1.5, 1.5, 0.5, 60, 20, {"-1", "0", "1"}},
-        TickCase{"noIncrementTakesARoundStep", 0.0, 10.0, 0.0, 100, 20, {"0", "2", "4", "6", "8", "10"}},
+        TickCase{
+            "noIncrementTakesARoundStep", 0.0, 10.0, 0.0, 100, 20, {"0", "2", "4", "6", "8", "10"}},
         TickCase{"emptyRangeHasNoLabels", 1.0, 1.0, 0.5, 600, 20, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -243,7 +243,8 @@ TEST_F(ChartPicture, IncrementalPaintingMatchesAFullRedraw)
     QImage incremental;
     for (int row = 0; row < 20; ++row) {
         for (int column = 0; column < 20; ++column)
-            points->AddXY(-1.4 + column * 0.14, -1.4 + row * 0.14, "", (row + column) % 3 ? clRed : clBlue);
+            points->AddXY(-1.4 + column * 0.14, -1.4 + row * 0.14, "",
+                          (row + column) % 3 ? clRed : clBlue);
         incremental = picture();
         // Reading by index in between reorders the stored points.
         if (row == 7) {
@@ -269,8 +270,9 @@ TEST_F(ChartPicture, MarkersLieInOrderClippedToThePlot)
         int paints;
         TSeriesPointerStyle style;
     };
-    for (const Case c : {Case{"few", 40, 1, psCircle}, Case{"many at once", 6000, 1, psCircle},
-                         Case{"many over paints", 6000, 7, psCircle}, Case{"squares", 3000, 3, psRectangle}}) {
+    for (const Case c :
+         {Case{"few", 40, 1, psCircle}, Case{"many at once", 6000, 1, psCircle},
+          Case{"many over paints", 6000, 7, psCircle}, Case{"squares", 3000, 3, psRectangle}}) {
         SCOPED_TRACE(c.name);
         points->Pointer().SetStyle(c.style);
         points->Clear();
@@ -313,10 +315,12 @@ TEST_F(ChartPicture, MarkersLieInOrderClippedToThePlot)
             const bool same = last != lastColour.end() && last->second == colour;
             if (plot.contains(centre) && !same) {
                 lastColour[{centre.x(), centre.y()}] = colour;
-                const QRgb rgb = 0xFF000000u | (colour & 0xFFu) << 16 | (colour & 0xFF00u) | (colour >> 16 & 0xFFu);
+                const QRgb rgb = 0xFF000000u | (colour & 0xFFu) << 16 | (colour & 0xFF00u) |
+                    (colour >> 16 & 0xFFu);
                 for (int dy = -2; dy <= 2; ++dy)
                     for (int dx = -2; dx <= 2; ++dx)
-                        if ((c.style == psRectangle || dx * dx + dy * dy <= 6) && plot.contains(centre + QPoint(dx, dy)))
+                        if ((c.style == psRectangle || dx * dx + dy * dy <= 6) &&
+                            plot.contains(centre + QPoint(dx, dy)))
                             expected.setPixel(centre + QPoint(dx, dy), rgb);
             }
             if ((i + 1) % (c.count / c.paints) == 0)
@@ -335,10 +339,12 @@ TEST_F(ChartPicture, PartOfThePicturePaintsAsTheWhole)
         points->AddXY(-1.4 + i * 0.056, 1.3 - i * 0.05, "", i % 2 ? clRed : clBlue);
     const QImage whole = picture();
     const QRect plot = chart.ChartRect();
-    const QRect parts[] = {plot, QRect(plot.center(), QSize(31, 17)), QRect(0, 0, chart.width(), plot.top() + 5),
+    const QRect parts[] = {plot, QRect(plot.center(), QSize(31, 17)),
+                           QRect(0, 0, chart.width(), plot.top() + 5),
                            QRect(plot.right() - 10, plot.bottom() - 10, 40, 40), QRect(3, 3, 1, 1)};
     for (const QRect &part : parts) {
-        SCOPED_TRACE(testing::Message() << part.x() << ", " << part.y() << " " << part.width() << "x" << part.height());
+        SCOPED_TRACE(testing::Message() << part.x() << ", " << part.y() << " " << part.width()
+                                        << "x" << part.height());
         QImage painted(chart.size(), QImage::Format_RGB32);
         painted.fill(Qt::magenta);
         // The part lands at the target offset.
@@ -401,8 +407,12 @@ TEST(ChartAutomaticAxes, TakeTheDataRange)
     EXPECT_GT(chart.BottomAxis().CalcPosValue(-3), plot.left());
     EXPECT_LT(chart.BottomAxis().CalcPosValue(8), plot.right());
     const QImage image = chart.grab().toImage();
-    EXPECT_EQ(image.pixel(chart.BottomAxis().CalcPosValue(8), chart.LeftAxis().CalcPosValue(30)) & 0xFFFFFFu, blue);
-    EXPECT_EQ(image.pixel(chart.BottomAxis().CalcPosValue(-3), chart.LeftAxis().CalcPosValue(10)) & 0xFFFFFFu, red);
+    EXPECT_EQ(image.pixel(chart.BottomAxis().CalcPosValue(8), chart.LeftAxis().CalcPosValue(30)) &
+                  0xFFFFFFu,
+              blue);
+    EXPECT_EQ(image.pixel(chart.BottomAxis().CalcPosValue(-3), chart.LeftAxis().CalcPosValue(10)) &
+                  0xFFFFFFu,
+              red);
 }
 
 // Live repaints come at least 20 times a second and never faster than the screen shows them.

@@ -87,7 +87,8 @@ TEST(DrawingAhead, DrawsThePublishedPointsAndNoMore)
     DrawingAhead drawer;
     {
         const auto lock = drawer.hold();
-        ASSERT_TRUE(drawer.arm(lock, ahead.layer, series.StoredPoints(), ahead.bits(), ahead.stride()));
+        ASSERT_TRUE(
+            drawer.arm(lock, ahead.layer, series.StoredPoints(), ahead.bits(), ahead.stride()));
     }
     drawer.publish(12000);
     ASSERT_TRUE(waitUntilDrawn(drawer, ahead.layer, 12000));
@@ -95,7 +96,8 @@ TEST(DrawingAhead, DrawsThePublishedPointsAndNoMore)
     {
         const auto lock = drawer.hold();
         EXPECT_EQ(ahead.layer.drawnCount(), 12000);
-        reference.layer.drawStored(series.StoredPoints(), 12000, reference.bits(), reference.stride());
+        reference.layer.drawStored(series.StoredPoints(), 12000, reference.bits(),
+                                   reference.stride());
         EXPECT_EQ(ahead.image, reference.image);
     }
 
@@ -110,13 +112,15 @@ TEST(DrawingAhead, DrawsThePublishedPointsAndNoMore)
     {
         const auto lock = drawer.hold();
         EXPECT_EQ(ahead.layer.drawnCount(), 12000);
-        ASSERT_TRUE(drawer.arm(lock, ahead.layer, series.StoredPoints(), ahead.bits(), ahead.stride()));
+        ASSERT_TRUE(
+            drawer.arm(lock, ahead.layer, series.StoredPoints(), ahead.bits(), ahead.stride()));
     }
     // Armed again, it goes on from where the layer stands, through the new colour.
     drawer.publish(series.Count());
     ASSERT_TRUE(waitUntilDrawn(drawer, ahead.layer, series.Count()));
     drawer.stop();
-    reference.layer.drawStored(series.StoredPoints(), series.Count(), reference.bits(), reference.stride());
+    reference.layer.drawStored(series.StoredPoints(), series.Count(), reference.bits(),
+                               reference.stride());
     EXPECT_EQ(ahead.image, reference.image);
     EXPECT_EQ(ahead.image.pixel(QPoint(220, 80)) & 0xFFFFFFu, 0x008000u); // (0.5, 0.5), green
 }
@@ -139,12 +143,18 @@ void settle()
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-QImage grabbed(TChart &chart) { return chart.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage grabbed(TChart &chart)
+{
+    return chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 // What the screen shows of the chart's window: what its repaints put there, no more.
 QImage onScreen(TChart &chart)
 {
-    return chart.screen()->grabWindow(chart.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    return chart.screen()
+        ->grabWindow(chart.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 TEST(ChartDrawingAhead, LivePictureIsTheFullRedraws)

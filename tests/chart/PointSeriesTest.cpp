@@ -31,8 +31,9 @@ std::vector<Point> contents(const TPointSeries &series)
 {
     std::vector<Point> points;
     for (int i = 0; i < series.Count(); ++i)
-        points.push_back({static_cast<float>(series.XValue(i)), static_cast<float>(series.YValue(i)),
-                          series.ValueColor(i), series.Label(i)});
+        points.push_back({static_cast<float>(series.XValue(i)),
+                          static_cast<float>(series.YValue(i)), series.ValueColor(i),
+                          series.Label(i)});
     return points;
 }
 
@@ -41,7 +42,8 @@ void expectHolds(const TPointSeries &series, std::vector<Point> added)
 {
     std::vector<Point> seen = contents(series);
     ASSERT_EQ(seen.size(), added.size());
-    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end(), [](const Point &a, const Point &b) { return a.x < b.x; }));
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end(),
+                               [](const Point &a, const Point &b) { return a.x < b.x; }));
     std::sort(seen.begin(), seen.end());
     std::sort(added.begin(), added.end());
     EXPECT_TRUE(seen == added);
@@ -67,7 +69,7 @@ TEST(PointSeries, StandsInAscendingXWithColoursAndLabelsKept)
     TPointSeries series(nullptr);
     const std::vector<Point> added = {
         {0.75f, 0.1f, clRed, ""},  {-0.25f, 0.2f, clBlue, "b"}, {0.5f, 0.3f, clGreen, ""},
-        {-1.0f, 0.4f, clRed, "d"}, {0.0f, 0.5f, clBlack, ""},    {0.5f, 0.6f, clBlue, "f"},
+        {-1.0f, 0.4f, clRed, "d"}, {0.0f, 0.5f, clBlack, ""},   {0.5f, 0.6f, clBlue, "f"},
     };
     for (const Point &p : added)
         series.AddXY(p.x, p.y, p.label, p.colour);
@@ -169,7 +171,8 @@ TEST(PointSeries, OrdersManyPointsLazily)
     std::vector<Point> added;
     auto add = [&](int n) {
         for (int i = 0; i < n; ++i) {
-            const Point p{coordinate(random), coordinate(random), i % 3 ? clRed : clBlue, i % 1000 ? "" : "mark"};
+            const Point p{coordinate(random), coordinate(random), i % 3 ? clRed : clBlue,
+                          i % 1000 ? "" : "mark"};
             added.push_back(p);
             series.AddXY(p.x, p.y, p.label, p.colour);
         }
@@ -202,7 +205,8 @@ protected:
 TEST_F(MemoryBudget, RunningOutRaisesAndKeepsTheSeriesUsable)
 {
     // Room for three chunks of points and a block for colours and labels.
-    const std::size_t budget = MemoryGuard::HeldBytes() + 3 * PointStore::chunkBytes + (std::size_t(1) << 20);
+    const std::size_t budget =
+        MemoryGuard::HeldBytes() + 3 * PointStore::chunkBytes + (std::size_t(1) << 20);
     TPointSeries::SetMemoryBudget(budget);
     EXPECT_EQ(TPointSeries::MemoryBudget(), budget);
 
@@ -216,11 +220,14 @@ TEST_F(MemoryBudget, RunningOutRaisesAndKeepsTheSeriesUsable)
         message = e.Message();
     }
     EXPECT_EQ(added, 3 * PointStore::chunkPoints);
-    EXPECT_EQ(message, "Not enough memory for " + std::to_string(3 * PointStore::chunkPoints + 1) + " points");
+    EXPECT_EQ(message,
+              "Not enough memory for " + std::to_string(3 * PointStore::chunkPoints + 1) +
+                  " points");
     EXPECT_EQ(series.Count(), added);
     EXPECT_LE(MemoryGuard::HeldBytes(), budget);
     // What it held before is all there, in order.
-    EXPECT_EQ(series.XValue(added - 1), static_cast<double>(static_cast<float>((added - 1) * 1e-6)));
+    EXPECT_EQ(series.XValue(added - 1),
+              static_cast<double>(static_cast<float>((added - 1) * 1e-6)));
     EXPECT_EQ(series.ValueColor(added - 1), (added - 1) % 2 ? clRed : clBlue);
 
     // After a clear the memory is back and the series works as before.
@@ -239,7 +246,8 @@ TEST_F(MemoryBudget, RunningOutRaisesAndKeepsTheSeriesUsable)
 
 TEST_F(MemoryBudget, IsSharedByAllSeries)
 {
-    TPointSeries::SetMemoryBudget(MemoryGuard::HeldBytes() + PointStore::chunkBytes + (std::size_t(2) << 20));
+    TPointSeries::SetMemoryBudget(MemoryGuard::HeldBytes() + PointStore::chunkBytes +
+                                  (std::size_t(2) << 20));
     TPointSeries first(nullptr);
     TPointSeries second(nullptr);
     for (int i = 0; i < PointStore::chunkPoints; ++i)
@@ -252,7 +260,8 @@ TEST_F(MemoryBudget, IsSharedByAllSeries)
 
 TEST_F(MemoryBudget, LabelsCountAgainstTheBudget)
 {
-    TPointSeries::SetMemoryBudget(MemoryGuard::HeldBytes() + PointStore::chunkBytes + (std::size_t(1) << 20));
+    TPointSeries::SetMemoryBudget(MemoryGuard::HeldBytes() + PointStore::chunkBytes +
+                                  (std::size_t(1) << 20));
     TPointSeries series(nullptr);
     const std::string label(200, 'x');
     bool raised = false;

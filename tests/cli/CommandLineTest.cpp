@@ -70,7 +70,7 @@ Outcome runCli(std::vector<std::string> arguments)
 std::string lines(int inside, const char *area, const char *error)
 {
     return std::string(insideCountPrefix) + std::to_string(inside) + "\n" + areaPrefix + area +
-           "\n" + errorPrefix + error + "\n";
+        "\n" + errorPrefix + error + "\n";
 }
 
 const std::string firstRun = lines(788, "3.15200", "0.33127");
@@ -128,8 +128,9 @@ TEST(CommandLine, AnUnknownOptionIsAUsageErrorAndNothingRuns)
     for (const char *option : {"--fast", "-x"}) {
         const Outcome outcome = runCli({"1000", option});
         EXPECT_EQ(outcome.out, "") << option;
-        EXPECT_EQ(outcome.err, std::string("circle-area-cli: unknown option '") + option +
-                                   "'\nTry 'circle-area-cli --help'.\n")
+        EXPECT_EQ(outcome.err,
+                  std::string("circle-area-cli: unknown option '") + option +
+                      "'\nTry 'circle-area-cli --help'.\n")
             << option;
         EXPECT_EQ(outcome.status, 2) << option;
     }

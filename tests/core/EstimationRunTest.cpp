@@ -84,18 +84,18 @@ TEST_P(RunsFromProcessStart, GiveTheReferenceLines)
 
 INSTANTIATE_TEST_SUITE_P(
     Reference, RunsFromProcessStart,
-    testing::Values(
-        RunSequence{"three_runs_of_1000",
-                    {{"1000", {788, "3.15200", "0.33127"}},
-                     {"1000", {806, "3.22400", "2.62310"}},
-                     {"1000", {793, "3.17200", "0.96789"}}}},
-        RunSequence{"one_point", {{"1", {1, "4.00000", "27.32395"}}}},
-        RunSequence{"seven_then_seven",
-                    {{"7", {7, "4.00000", "27.32395"}}, {"7", {4, "2.28571", "27.24345"}}}},
-        RunSequence{"one_hundred", {{"100", {76, "3.04000", "3.23380"}}}},
-        RunSequence{"one_hundred_and_one", {{"101", {77, "3.04950", "2.93124"}}}},
-        RunSequence{"exact_area_256", {{"256", {202, "3.15625", "0.46656"}}}},
-        RunSequence{"ten_thousand", {{"10000", {7845, "3.13800", "0.11436"}}}}),
+    testing::Values(RunSequence{"three_runs_of_1000",
+                                {{"1000", {788, "3.15200", "0.33127"}},
+                                 {"1000", {806, "3.22400", "2.62310"}},
+                                 {"1000", {793, "3.17200", "0.96789"}}}},
+                    RunSequence{"one_point", {{"1", {1, "4.00000", "27.32395"}}}},
+                    RunSequence{
+                        "seven_then_seven",
+                        {{"7", {7, "4.00000", "27.32395"}}, {"7", {4, "2.28571", "27.24345"}}}},
+                    RunSequence{"one_hundred", {{"100", {76, "3.04000", "3.23380"}}}},
+                    RunSequence{"one_hundred_and_one", {{"101", {77, "3.04950", "2.93124"}}}},
+                    RunSequence{"exact_area_256", {{"256", {202, "3.15625", "0.46656"}}}},
+                    RunSequence{"ten_thousand", {{"10000", {7845, "3.13800", "0.11436"}}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FreshProcess, AnAreaExactlyHalfwayIsRoundedToTheEvenDigit)
@@ -262,9 +262,9 @@ TEST(ResultPrefixes, AreTheKoreanTextsOfCodePage949)
         const char *prefix;
         std::vector<unsigned char> bytes;
     } cases[] = {
-        {insideCountPrefix,
-         {0xBF, 0xF8, 0x20, 0xB3, 0xBB, 0xBA, 0xCE, 0xBF, 0xA1, 0x20, 0xB5, 0xE9, 0xBE, 0xEE, 0xBF, 0xC2,
-          0x20, 0xC6, 0xF7, 0xC0, 0xCE, 0xC6, 0xAE, 0x20, 0xB0, 0xB3, 0xBC, 0xF6, 0x20, 0x3A, 0x20}},
+        {insideCountPrefix, {0xBF, 0xF8, 0x20, 0xB3, 0xBB, 0xBA, 0xCE, 0xBF, 0xA1, 0x20, 0xB5,
+                             0xE9, 0xBE, 0xEE, 0xBF, 0xC2, 0x20, 0xC6, 0xF7, 0xC0, 0xCE, 0xC6,
+                             0xAE, 0x20, 0xB0, 0xB3, 0xBC, 0xF6, 0x20, 0x3A, 0x20}},
         {areaPrefix, {0xBF, 0xF8, 0xC0, 0xC7, 0x20, 0xB3, 0xD0, 0xC0, 0xCC, 0x20, 0x3A, 0x20}},
         {errorPrefix, {0xBF, 0xC0, 0xC2, 0xF7, 0x28, 0x25, 0x29, 0x20, 0x3A, 0x20}},
     };

@@ -7,8 +7,8 @@
 
 #include <array>
 #include <bit>
-#include <cstdint>
 #include <cfloat>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -24,10 +24,18 @@ struct Draw {
 
 // The first twelve values of a fresh process, as single-precision bit patterns.
 constexpr std::array<Draw, 12> firstTwelve{{
-    {0x3ED4FDDE, 530511967},  {0x3DBC5817, 2110010672}, {0x3F41A41E, 1551901393},
-    {0x3F079A6F, 1617819336}, {0x3F6E3116, 1399125485}, {0x3EC45A62, 156091745},
-    {0x3F27673C, 1356425228}, {0x3D88E495, 1899894091}, {0x3F390046, 585640194},
-    {0x3F2BD072, 937186357},  {0x3EC44F0E, 1646035001}, {0x3F21B2D0, 1025921153},
+    {0x3ED4FDDE, 530511967},
+    {0x3DBC5817, 2110010672},
+    {0x3F41A41E, 1551901393},
+    {0x3F079A6F, 1617819336},
+    {0x3F6E3116, 1399125485},
+    {0x3EC45A62, 156091745},
+    {0x3F27673C, 1356425228},
+    {0x3D88E495, 1899894091},
+    {0x3F390046, 585640194},
+    {0x3F2BD072, 937186357},
+    {0x3EC44F0E, 1646035001},
+    {0x3F21B2D0, 1025921153},
 }};
 
 std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(value); }
@@ -48,15 +56,19 @@ TEST_P(FirstCallOfTheProcess, InitialisesFromOneWhateverTheSeed)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, FirstCallOfTheProcess,
-                         testing::Values(12323, 1, 0, -1, INT32_MIN),
+INSTANTIATE_TEST_SUITE_P(Seeds, FirstCallOfTheProcess, testing::Values(12323, 1, 0, -1, INT32_MIN),
                          [](const auto &info) {
                              switch (info.param) {
-                             case 12323: return std::string("positive");
-                             case 1: return std::string("one");
-                             case 0: return std::string("zero");
-                             case -1: return std::string("minus_one");
-                             default: return std::string("most_negative");
+                             case 12323:
+                                 return std::string("positive");
+                             case 1:
+                                 return std::string("one");
+                             case 0:
+                                 return std::string("zero");
+                             case -1:
+                                 return std::string("minus_one");
+                             default:
+                                 return std::string("most_negative");
                              }
                          });
 
@@ -180,8 +192,8 @@ TEST(CongruentialStep, MatchesTheModularProductForEveryState)
         if (product >= 2147483647)
             product -= 2147483647;
         if (state::congruentialStep(s) != product) {
-            FAIL() << "state " << s << " steps to " << state::congruentialStep(s)
-                   << " instead of " << product;
+            FAIL() << "state " << s << " steps to " << state::congruentialStep(s) << " instead of "
+                   << product;
         }
     }
 }

@@ -17,17 +17,13 @@ struct IntCase {
 
 class StrToIntAccepts : public testing::TestWithParam<IntCase> {};
 
-TEST_P(StrToIntAccepts, Value)
-{
-    EXPECT_EQ(StrToInt(GetParam().text), GetParam().value);
-}
+TEST_P(StrToIntAccepts, Value) { EXPECT_EQ(StrToInt(GetParam().text), GetParam().value); }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, StrToIntAccepts,
     testing::Values(IntCase{"plain", "1000", 1000}, IntCase{"zero", "0", 0},
                     IntCase{"plus_sign", "+42", 42}, IntCase{"minus_sign", "-5", -5},
-                    IntCase{"leading_zeros", "007", 7},
-                    IntCase{"blanks_around", "  \t12 \t", 12},
+                    IntCase{"leading_zeros", "007", 7}, IntCase{"blanks_around", "  \t12 \t", 12},
                     IntCase{"largest", "2147483647", 2147483647},
                     IntCase{"smallest", "-2147483648", -2147483647 - 1},
                     IntCase{"many_leading_zeros", "0000000000002147483647", 2147483647}),
@@ -53,13 +49,12 @@ TEST_P(StrToIntRejects, WithMessageQuotingTheText)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, StrToIntRejects,
-    testing::Values(BadText{"empty", ""}, BadText{"blanks_only", "   "},
-                    BadText{"letters", "abc"}, BadText{"trailing_letter", "12a"},
-                    BadText{"exponent", "1e3"}, BadText{"hexadecimal", "0x10"},
-                    BadText{"grouping", "1,000"}, BadText{"decimal_point", "1.0"},
-                    BadText{"inner_blank", "1 000"}, BadText{"sign_only", "-"},
-                    BadText{"blank_after_sign", "- 5"}, BadText{"two_signs", "+-5"},
-                    BadText{"just_too_large", "2147483648"},
+    testing::Values(BadText{"empty", ""}, BadText{"blanks_only", "   "}, BadText{"letters", "abc"},
+                    BadText{"trailing_letter", "12a"}, BadText{"exponent", "1e3"},
+                    BadText{"hexadecimal", "0x10"}, BadText{"grouping", "1,000"},
+                    BadText{"decimal_point", "1.0"}, BadText{"inner_blank", "1 000"},
+                    BadText{"sign_only", "-"}, BadText{"blank_after_sign", "- 5"},
+                    BadText{"two_signs", "+-5"}, BadText{"just_too_large", "2147483648"},
                     BadText{"just_too_small", "-2147483649"},
                     BadText{"far_too_large", "99999999999999999999"},
                     BadText{"full_width_digits", "\xEF\xBC\x91\xEF\xBC\x92"},
@@ -108,21 +103,21 @@ TEST_P(FloatToStrFFixed, FiveDecimals)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, FloatToStrFFixed,
-    testing::Values(
-        FixedCase{"zero", 0.0L, "0.00000"}, FixedCase{"four", 4.0L, "4.00000"},
-        FixedCase{"exact_binary", 3.15625L, "3.15625"},
-        FixedCase{"single_area", static_cast<long double>(3.152f), "3.15200"},
-        FixedCase{"single_error", static_cast<long double>(0.331269502639770507812f), "0.33127"},
-        FixedCase{"below_one", 0.5L, "0.50000"},
-        FixedCase{"rounds_up_into_integer", 9.999996L, "10.00000"},
-        // An exact half goes to the even digit.
-        FixedCase{"half_to_even_down", 3.265625L, "3.26562"},
-        FixedCase{"half_to_even_small", 0.015625L, "0.01562"},
-        FixedCase{"half_to_even_up", 0.046875L, "0.04688"},
-        FixedCase{"hundred", 100.0L, "100.00000"},
-        FixedCase{"negative", -1.5L, "-1.50000"},
-        // Ten significant digits at most: a long integer part leaves fewer decimals.
-        FixedCase{"precision_limits_decimals", 1234567.891234L, "1234567.89100"}),
+    testing::Values(FixedCase{"zero", 0.0L, "0.00000"}, FixedCase{"four", 4.0L, "4.00000"},
+                    FixedCase{"exact_binary", 3.15625L, "3.15625"},
+                    FixedCase{"single_area", static_cast<long double>(3.152f), "3.15200"},
+                    FixedCase{"single_error", static_cast<long double>(0.331269502639770507812f),
+                              "0.33127"},
+                    FixedCase{"below_one", 0.5L, "0.50000"},
+                    FixedCase{"rounds_up_into_integer", 9.999996L, "10.00000"},
+                    // An exact half goes to the even digit.
+                    FixedCase{"half_to_even_down", 3.265625L, "3.26562"},
+                    FixedCase{"half_to_even_small", 0.015625L, "0.01562"},
+                    FixedCase{"half_to_even_up", 0.046875L, "0.04688"},
+                    FixedCase{"hundred", 100.0L, "100.00000"},
+                    FixedCase{"negative", -1.5L, "-1.50000"},
+                    // Ten significant digits at most: a long integer part leaves fewer decimals.
+                    FixedCase{"precision_limits_decimals", 1234567.891234L, "1234567.89100"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FloatToStrF, UsesAPointUnderALocaleWithADecimalComma)

@@ -45,8 +45,8 @@ TEST(ChartSetup, SeriesAreTheSquareTheCircleAndThePointsInThatOrder)
         TChartShapeStyle style;
         TColor outline;
     };
-    for (const ShapeCase &c :
-         {ShapeCase{form.Series1, chasRectangle, clBlack}, ShapeCase{form.Series2, chasCircle, clGreen}}) {
+    for (const ShapeCase &c : {ShapeCase{form.Series1, chasRectangle, clBlack},
+                               ShapeCase{form.Series2, chasCircle, clGreen}}) {
         SCOPED_TRACE(c.shape == form.Series1 ? "Series1" : "Series2");
         EXPECT_EQ(c.shape->Style(), c.style);
         EXPECT_EQ(c.shape->X0(), -1);
@@ -79,8 +79,7 @@ class WindowPicture {
 public:
     explicit WindowPicture(TForm1 &form)
         : form_(form), image_(form.grab().toImage().convertToFormat(QImage::Format_RGB32))
-    {
-    }
+    {}
 
     QPoint at(double x, double y) const
     {
@@ -165,7 +164,8 @@ TEST_F(ChartPicture, BeforeAnyRunShowsTheSquareAndTheCircleAlone)
     EXPECT_EQ(picture.countInChart(isBlue), 0);
     EXPECT_GT(picture.countInChart(isGreen), 0);
     EXPECT_TRUE(picture.near(picture.at(-1, -0.5), isBlack));
-    EXPECT_TRUE(picture.near(picture.at(0, -1), isGreen) || picture.near(picture.at(0, -1), isBlack));
+    EXPECT_TRUE(picture.near(picture.at(0, -1), isGreen) ||
+                picture.near(picture.at(0, -1), isBlack));
 }
 
 TEST_F(ChartPicture, AfterTheFirstRunOf1000ShowsEachPointInItsColourOverTheOutlines)
@@ -194,12 +194,13 @@ TEST_F(ChartPicture, AfterTheFirstRunOf1000ShowsEachPointInItsColourOverTheOutli
         if (std::abs(i) < 3)
             continue; // where the circle, drawn later, touches the square
         const double t = i * 0.1;
-        for (const QPoint edge : {picture.at(t, -1), picture.at(t, 1), picture.at(-1, t),
-                                  picture.at(1, t)}) {
+        for (const QPoint edge :
+             {picture.at(t, -1), picture.at(t, 1), picture.at(-1, t), picture.at(1, t)}) {
             if (coveredByAPoint(edge, points))
                 continue;
             ++outlineChecked;
-            EXPECT_TRUE(picture.near(edge, isBlack)) << "square at " << edge.x() << ", " << edge.y();
+            EXPECT_TRUE(picture.near(edge, isBlack))
+                << "square at " << edge.x() << ", " << edge.y();
         }
     }
     int circleChecked = 0;

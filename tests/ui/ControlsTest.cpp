@@ -111,16 +111,16 @@ TEST_F(ProgressBarPicture, SlowMovesShowAtOnceWhenTheyChangeThePicture)
     QTest::qWait(50);
     QSignalSpy forwarded(&bar, &QProgressBar::valueChanged);
     const std::vector<MoveCase> moves = {
-        {100, true},      // something is filled now
-        {200, false},     // less than a pixel and a percent further
-        {3900, false},    // still short of the first pixel
-        {4000, true},     // the first whole pixel
-        {9900, true},     // the second pixel, still 0 %
-        {10000, true},    // 1 %
-        {10100, false},   //
-        {500000, true},   // half way
-        {999900, true},   // the last move of a run
-        {0, true},        // the run's end
+        {100, true}, // something is filled now
+        {200, false}, // less than a pixel and a percent further
+        {3900, false}, // still short of the first pixel
+        {4000, true}, // the first whole pixel
+        {9900, true}, // the second pixel, still 0 %
+        {10000, true}, // 1 %
+        {10100, false}, //
+        {500000, true}, // half way
+        {999900, true}, // the last move of a run
+        {0, true}, // the run's end
     };
     int expectedForwards = 0;
     for (const MoveCase &move : moves) {
@@ -148,7 +148,9 @@ TEST_F(ProgressBarPicture, EveryTurnOfThePictureReachesQtAndNothingElse)
     };
     const std::vector<Sweep> sweeps = {
         {7, {0, 1, 2, 3, 4, 5, 6, 7, 7, 6, 0}},
-        {2147483647, {1, 8421504, 8421505, 8421506, 21474836, 21474837, 42949673, 2147483646, 2147483647, 5, 0}},
+        {2147483647,
+         {1, 8421504, 8421505, 8421506, 21474836, 21474837, 42949673, 2147483646, 2147483647, 5,
+          0}},
     };
     for (const Sweep &sweep : sweeps) {
         bar.SetMax(sweep.max);
@@ -163,8 +165,10 @@ TEST_F(ProgressBarPicture, EveryTurnOfThePictureReachesQtAndNothingElse)
             expectedForwards += changes;
             if (changes)
                 shown = position;
-            EXPECT_EQ(forwarded.count(), expectedForwards) << "max " << sweep.max << " at " << position;
-            EXPECT_EQ(pictureOf(bar), qtPictureAt(position)) << "max " << sweep.max << " at " << position;
+            EXPECT_EQ(forwarded.count(), expectedForwards)
+                << "max " << sweep.max << " at " << position;
+            EXPECT_EQ(pictureOf(bar), qtPictureAt(position))
+                << "max " << sweep.max << " at " << position;
             QTest::qWait(25);
         }
     }

@@ -152,10 +152,10 @@ void postClick(QWidget *button)
     const QPointF centre = button->rect().center();
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QCoreApplication::postEvent(
-            button, new QMouseEvent(type, centre, button->mapToGlobal(centre), Qt::LeftButton,
-                                    type == QEvent::MouseButtonPress ? Qt::LeftButton
-                                                                     : Qt::NoButton,
-                                    Qt::NoModifier));
+            button,
+            new QMouseEvent(type, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                            Qt::NoModifier));
     }
 }
 
@@ -167,8 +167,9 @@ TEST_F(NestedRun, ClickWaitingAtTheFirstEventPassRunsInsideAndTheOuterRunGoesOn)
     postClick(window.btnRun);
     form->clickRun();
     EXPECT_EQ(window.Memo1->Lines(),
-              linesAfter({"Result..."}, {resultLines(781, "3.12400", "0.55999"),
-                                         resultLines(806, "3.22400", "2.62310")}));
+              linesAfter({"Result..."},
+                         {resultLines(781, "3.12400", "0.55999"),
+                          resultLines(806, "3.22400", "2.62310")}));
     EXPECT_EQ(window.Series3->Count(), 1999);
     EXPECT_EQ(window.ProgressBar1->Position(), 0);
     EXPECT_EQ(window.ProgressBar1->Max(), 1000);
@@ -201,8 +202,8 @@ private:
         const int marker = 0;
         stack.push_back(reinterpret_cast<std::uintptr_t>(&marker));
         arm();
-        QTest::simulateEvent(window_, true, Qt::Key_Return, Qt::NoModifier,
-                             QStringLiteral("\r"), true);
+        QTest::simulateEvent(window_, true, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                             true);
     }
 
     QWindow *window_;
@@ -236,7 +237,8 @@ TEST(RunsInsideRuns, StopAtTheBoundWithOneErrorAndLittleOfTheStack)
     // The runs at the bound leave most of the stack to the error box and the rest.
     rlimit stackLimit{};
     ASSERT_EQ(getrlimit(RLIMIT_STACK, &stackLimit), 0);
-    const rlim_t limit = stackLimit.rlim_cur == RLIM_INFINITY ? rlim_t(8) << 20 : stackLimit.rlim_cur;
+    const rlim_t limit =
+        stackLimit.rlim_cur == RLIM_INFINITY ? rlim_t(8) << 20 : stackLimit.rlim_cur;
     EXPECT_LT(used, limit / 4);
 }
 

@@ -18,8 +18,7 @@
 
 class ShownForm {
 public:
-    ShownForm()
-        : form_(std::make_unique<TForm1>(nullptr))
+    ShownForm() : form_(std::make_unique<TForm1>(nullptr))
     {
         form_->show();
         form_->activateWindow();
@@ -32,7 +31,7 @@ public:
     bool ready() const
     {
         return QTest::qWaitForWindowExposed(form_.get()) &&
-               QTest::qWaitForWindowActive(form_.get());
+            QTest::qWaitForWindowActive(form_.get());
     }
 
     void clickRun() const { QTest::mouseClick(form_->btnRun, Qt::LeftButton); }

@@ -23,14 +23,10 @@ TEST(FormDesign, EveryControlCarriesItsDesignNameAndSitsInItsParent)
     TForm1 form(nullptr);
     EXPECT_EQ(form.objectName(), QStringLiteral("Form1"));
     const std::vector<std::tuple<const char *, QWidget *, QWidget *>> controls = {
-        {"Panel1", form.Panel1, &form},
-        {"Label1", form.Label1, form.Panel1},
-        {"btnRun", form.btnRun, form.Panel1},
-        {"edtNumbers", form.edtNumbers, form.Panel1},
-        {"Memo1", form.Memo1, form.Panel1},
-        {"ProgressBar1", form.ProgressBar1, form.Panel1},
-        {"Panel2", form.Panel2, &form},
-        {"Chart1", form.Chart1, form.Panel2},
+        {"Panel1", form.Panel1, &form},       {"Label1", form.Label1, form.Panel1},
+        {"btnRun", form.btnRun, form.Panel1}, {"edtNumbers", form.edtNumbers, form.Panel1},
+        {"Memo1", form.Memo1, form.Panel1},   {"ProgressBar1", form.ProgressBar1, form.Panel1},
+        {"Panel2", form.Panel2, &form},       {"Chart1", form.Chart1, form.Panel2},
     };
     for (const auto &[name, control, parent] : controls) {
         ASSERT_NE(control, nullptr) << name;
@@ -126,13 +122,15 @@ TEST_P(FormLayout, PlacesEveryControlAndClearsTheCaptions)
     EXPECT_EQ(form->Panel2->Caption(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, FormLayout,
-    testing::Values(LayoutCase{"DesignSize", 947, 723}, LayoutCase{"Larger", 1400, 1000},
-                    LayoutCase{"Smaller", 700, 500},
-                    LayoutCase{"ShorterThanTheResultListAndBar", 800, 300},
-                    LayoutCase{"NarrowerThanTheLeftPanel", 200, 600}),
-    [](const testing::TestParamInfo<LayoutCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sizes, FormLayout,
+                         testing::Values(LayoutCase{"DesignSize", 947, 723},
+                                         LayoutCase{"Larger", 1400, 1000},
+                                         LayoutCase{"Smaller", 700, 500},
+                                         LayoutCase{"ShorterThanTheResultListAndBar", 800, 300},
+                                         LayoutCase{"NarrowerThanTheLeftPanel", 200, 600}),
+                         [](const testing::TestParamInfo<LayoutCase> &info) {
+                             return info.param.name;
+                         });
 
 TEST(ResultList, IsEditableByTheUser)
 {
