@@ -1,6 +1,7 @@
 #include "Conversions.h"
 
 #include "Exception.h"
+#include "VisibleText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,16 +13,17 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The text as it goes into an error message: long texts are cut so that the message box stays
-// readable, on a UTF-8 character boundary so that the cut never leaves half a character.
+// readable, on a UTF-8 character boundary so that the cut never leaves half a character, and
+// control characters are written out, so that a terminal or a box shows them and obeys none.
 std::string quotedForMessage(std::string_view text)
 {
     constexpr std::size_t maxBytes = 40;
     if (text.size() <= maxBytes)
-        return "'" + std::string(text) + "'";
+        return "'" + VisibleText(text) + "'";
     std::size_t cut = maxBytes;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
         --cut;
-    return "'" + std::string(text.substr(0, cut)) + "...'";
+    return "'" + VisibleText(text.substr(0, cut)) + "...'";
 }
 
 } // namespace

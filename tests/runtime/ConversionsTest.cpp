@@ -32,6 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct BadText {
     const char *name;
     const char *text;
+    // How the message shows the text, where that differs from the text itself.
+    const char *shown = nullptr;
 };
 
 class StrToIntRejects : public testing::TestWithParam<BadText> {};
@@ -43,7 +45,8 @@ TEST_P(StrToIntRejects, WithMessageQuotingTheText)
         StrToInt(text);
         FAIL() << "accepted '" << text << "'";
     } catch (const Exception &e) {
-        EXPECT_EQ(e.Message(), "'" + text + "' is not a valid integer value");
+        const std::string shown = GetParam().shown != nullptr ? GetParam().shown : text;
+        EXPECT_EQ(e.Message(), "'" + shown + "' is not a valid integer value");
     }
 }
 
@@ -58,7 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadText{"just_too_small", "-2147483649"},
                     BadText{"far_too_large", "99999999999999999999"},
                     BadText{"full_width_digits", "\xEF\xBC\x91\xEF\xBC\x92"},
-                    BadText{"newline_after", "12\n"}),
+                    BadText{"newline_after", "12\n", "12\\x0A"},
+                    BadText{"terminal_title_sequence", "\x1b]0;x\a", "\\x1B]0;x\\x07"},
+                    BadText{"markup", "<b>x</b>"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(StrToInt, LongTextIsCutInTheMessageOnACharacterBoundary)
