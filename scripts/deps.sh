@@ -5,7 +5,9 @@ set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev)
 test_packages=(clang-format libgtest-dev libbenchmark-dev g++-multilib locales fonts-nanum fontconfig)
-run_packages=(fontconfig)
+# A Latin user-interface font for the window's letters, digits and punctuation (the Korean one
+# is installed below).
+run_packages=(fontconfig fonts-dejavu-core)
 screenshot_packages=(xvfb xdotool imagemagick fonts-nanum)
 
 sudo_cmd=()
@@ -50,6 +52,13 @@ for set in "$@"; do
             echo "Installing a font with Hangul (fonts-nanum) ..."
             "${sudo_cmd[@]}" apt-get update -qq
             DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq fonts-nanum >/dev/null
+        fi
+        # On a Wayland desktop the window runs natively through Qt's Wayland platform.
+        if [ -n "${WAYLAND_DISPLAY:-}" ] &&
+            ! dpkg-query -W -f='${Status}' qt6-wayland 2>/dev/null | grep -q 'install ok installed'; then
+            echo "Installing Qt's Wayland platform (qt6-wayland) ..."
+            "${sudo_cmd[@]}" apt-get update -qq
+            DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq qt6-wayland >/dev/null
         fi
         ;;
     esac

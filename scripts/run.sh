@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds circle-area and starts it. Without a display it says so and runs circle-area-cli once
-# with the window's initial count instead.
+# Builds circle-area and starts it, on X or natively on Wayland (installing Qt's Wayland platform
+# there when it is missing). Without a display it says so and runs circle-area-cli once with
+# the window's initial count instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,5 +13,10 @@ cmake --build --preset dev --target circle-area circle-area-cli
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running circle-area-cli once instead."
     exec build/dev/cli/circle-area-cli
+fi
+# On a Wayland desktop without X (no DISPLAY), Qt's default platform would look for X; the
+# window runs on Wayland natively instead, unless QT_QPA_PLATFORM says otherwise.
+if [ -n "${WAYLAND_DISPLAY:-}" ] && [ -z "${DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    export QT_QPA_PLATFORM=wayland
 fi
 exec build/dev/app/circle-area

@@ -6,12 +6,18 @@
 #include "Exception.h"
 #include "WindowOperations.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFont>
+#include <QFontDatabase>
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <vector>
 
 TForm1 *Form1 = nullptr;
 
@@ -55,6 +61,88 @@ private:
     int &count_;
 };
 
+// The first of `preferred` that is installed, else the first installed family that `fits`.
+QString installedFamily(std::initializer_list<const char *> preferred,
+                        const std::function<bool(const QString &)> &fits)
+{
+    const QStringList installed = QFontDatabase::families();
+    for (const char *family : preferred) {
+        const QString name = QString::fromLatin1(family);
+        if (installed.contains(name, Qt::CaseInsensitive))
+            return name;
+    }
+    for (const QString &family : installed) {
+        if (fits(family))
+            return family;
+    }
+    return {};
+}
+
+bool writes(const QString &family, QFontDatabase::WritingSystem system)
+{
+    return QFontDatabase::writingSystems(family).contains(system);
+}
+
+// The design's "MS Sans Serif", 8 points, characters 11 pixels high. Where it is missing, Qt
+// would take the stand-in for a whole run of text by its script: for a result line, Hangul
+// with its digits and punctuation would all come from a Korean font, whose full stop reads
+// like a comma at this size. Naming a Latin font next and a Korean one after it has Latin
+// letters, digits and punctuation drawn in the Latin font and only Hangul in the Korean one.
+QFont designFont()
+{
+    QStringList families{QStringLiteral("MS Sans Serif")};
+    const QString latin = installedFamily(
+        {"DejaVu Sans", "Liberation Sans", "Noto Sans", "Cantarell", "Arial", "Helvetica"},
+        [](const QString &family) {
+            return writes(family, QFontDatabase::Latin) && !writes(family, QFontDatabase::Korean) &&
+                !QFontDatabase::isFixedPitch(family);
+        });
+    if (!latin.isEmpty())
+        families.append(latin);
+    const QString korean = installedFamily(
+        {"NanumGothic", "Noto Sans CJK KR", "Noto Sans KR", "Malgun Gothic", "UnDotum"},
+        [](const QString &family) { return writes(family, QFontDatabase::Korean); });
+    if (!korean.isEmpty())
+        families.append(korean);
+
+    QFont font;
+    font.setFamilies(families);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+// The window and the chart are told to assistive technology as a window and a chart, not as
+// plain widgets.
+QAccessibleInterface *windowOrChartAccessible(const QString &, QObject *object)
+{
+    if (auto *chart = qobject_cast<TChart *>(object))
+        return new QAccessibleWidget(chart, QAccessible::Chart);
+    if (auto *form = dynamic_cast<TForm1 *>(object))
+        return new QAccessibleWidget(form, QAccessible::Window);
+    return nullptr;
+}
+
+// Restates the chart's contents for assistive technology when a run ends, whether it
+// finished or raised an error half way.
+class DescribeChartAfterwards {
+public:
+    explicit DescribeChartAfterwards(TForm1 &form) : form_(form) {}
+    ~DescribeChartAfterwards()
+    {
+        try {
+            form_.DescribeChart();
+        } catch (...) {
+            // Out of memory while unwinding: the description of the run before stays.
+        }
+    }
+    DescribeChartAfterwards(const DescribeChartAfterwards &) = delete;
+    DescribeChartAfterwards &operator=(const DescribeChartAfterwards &) = delete;
+
+private:
+    TForm1 &form_;
+};
+
 template <class Control>
 Control *designed(Control *control, const char *name, int left, int top, int width, int height)
 {
@@ -70,6 +158,7 @@ TForm1::TForm1(QWidget *owner)
 {
     createControls();
     FormCreate(this);
+    DescribeChart();
 }
 
 void TForm1::createControls()
@@ -80,11 +169,7 @@ void TForm1::createControls()
     resize(947, 723);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    // 8 points, characters 11 pixels high; where the family is missing, a sans-serif one stands in.
-    QFont windowFont(QStringLiteral("MS Sans Serif"));
-    windowFont.setStyleHint(QFont::SansSerif);
-    windowFont.setPixelSize(11);
-    setFont(windowFont);
+    setFont(designFont());
 
     Panel1 = designed(new TPanel(this), "Panel1", 0, 0, 257, 723);
     SetAlign(Panel1, alLeft);
@@ -100,7 +185,10 @@ void TForm1::createControls()
     // A focused push button is pressed by Enter as well as by Space; being no dialog's default
     // button, it is not pressed by Enter elsewhere in the window.
     btnRun->setAutoDefault(true);
-    connect(btnRun, &QPushButton::clicked, this, [this] { btnRunClick(btnRun); });
+    connect(btnRun, &QPushButton::clicked, this, [this] {
+        const DescribeChartAfterwards describe(*this);
+        btnRunClick(btnRun);
+    });
 
     edtNumbers =
         designed(new TEdit(QStringLiteral("1000"), Panel1), "edtNumbers", 16, 512, 137, 21);
@@ -124,6 +212,8 @@ void TForm1::createControls()
     Series3 = new TPointSeries(Chart1);
     designChart();
 
+    nameForAssistiveTechnology();
+
     setTabOrder(btnRun, edtNumbers);
     setTabOrder(edtNumbers, Memo1);
     // The first control in tab order has the focus when the window first shows.
@@ -131,6 +221,55 @@ void TForm1::createControls()
 
     Realign(this);
 }
+
+void TForm1::nameForAssistiveTechnology()
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(windowOrChartAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
+
+    // The label names the count box; the button and the label are named by their captions.
+    Label1->setBuddy(edtNumbers);
+    Memo1->setAccessibleName(QStringLiteral("Results"));
+    ProgressBar1->setAccessibleName(QStringLiteral("Run progress"));
+    Chart1->setAccessibleName(QStringLiteral("Chart"));
+    Panel1->setAccessibleName(QStringLiteral("Estimation"));
+    Panel2->setAccessibleName(QStringLiteral("Chart area"));
+}
+
+QString TForm1::ChartDescription() const
+{
+    QStringList title;
+    const TStrings &lines = Chart1->Title().Text();
+    for (int i = 0; i < lines.Count(); ++i)
+        title.append(QString::fromStdString(lines[i]));
+
+    const int points = Series3->Count();
+    if (points == 0)
+        return title.join(u' ') + QStringLiteral(": no points.");
+    // One pass over the points' colour numbers, after the run: nothing on the path that adds
+    // them. The colour of the points inside is the run's.
+    std::vector<char> inside(Series3->AttributeCount());
+    for (std::size_t attribute = 0; attribute < inside.size(); ++attribute)
+        inside[attribute] =
+            Series3->AttributeColour(static_cast<std::uint32_t>(attribute)) == insideColour;
+    long long insideCount = 0;
+    Series3->StoredPoints().forEachRun(
+        0, points, [&](const StoredPoint *begin, const StoredPoint *end) {
+            for (const StoredPoint *point = begin; point != end; ++point)
+                insideCount += inside[point->attribute];
+        });
+    if (points == 1)
+        return title.join(u' ') +
+            (insideCount == 1 ? QStringLiteral(": 1 point, inside the circle.")
+                              : QStringLiteral(": 1 point, outside the circle."));
+    return title.join(u' ') +
+        QStringLiteral(": %1 points, %2 of them inside the circle.").arg(points).arg(insideCount);
+}
+
+void TForm1::DescribeChart() { Chart1->setAccessibleDescription(ChartDescription()); }
 
 void TForm1::designChart()
 {

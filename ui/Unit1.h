@@ -43,6 +43,12 @@ public:
     void btnRunClick(QObject *Sender);
     void SetupChart();
 
+    // What the chart shows, for assistive technology: its title, how many points and how many
+    // of them lie inside the circle. Run sets it as the chart's accessible description when it
+    // ends; DescribeChart sets it now.
+    QString ChartDescription() const;
+    void DescribeChart();
+
     // Runs started by clicks handled inside a run nest on the stack. Beyond this many runs in
     // progress at once, Run refuses with an error instead of risking the stack.
     static constexpr int maxRunsInProgress = 128;
@@ -52,6 +58,7 @@ protected:
 
 private:
     void createControls();
+    void nameForAssistiveTechnology();
     void designChart();
 
     int runsInProgress_ = 0;

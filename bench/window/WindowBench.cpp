@@ -7,6 +7,8 @@
 // for the fresh memory its points go to, which later runs find in the pool, so the ratios are
 // of the steady state. The window run's processor time over all threads is given too
 // (window_cpu_ns_per_point), since the chart draws on a second thread while points arrive.
+// What the chart's accessible description costs after each window run is given next to the
+// run (describe_over_window).
 // Runs offscreen unless QT_QPA_PLATFORM says else.
 #include "Application.h"
 #include "EstimationRun.h"
@@ -69,7 +71,8 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     };
     const auto first = timed(runThroughTheWindow);
 
-    std::chrono::duration<double, std::nano> coreTime{0}, eventsTime{0}, windowTime{0};
+    std::chrono::duration<double, std::nano> coreTime{0}, eventsTime{0}, windowTime{0},
+        describeTime{0};
     double windowProcessorTime = 0;
     for (auto _ : state) {
         coreTime += timed([&] { RunEstimation(nothing); });
@@ -77,6 +80,7 @@ void BM_RunThroughTheWindow(benchmark::State &state)
         const double processorBefore = processorNanoseconds();
         windowTime += timed(runThroughTheWindow);
         windowProcessorTime += processorNanoseconds() - processorBefore;
+        describeTime += timed([] { form->DescribeChart(); });
     }
     if (form->Series3->Count() != n)
         state.SkipWithError("the window's run did not keep its points");
@@ -90,6 +94,9 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     state.counters["first_window_ns_per_point"] = first.count() / n;
     state.counters["window_over_core"] = windowTime / coreTime;
     state.counters["window_over_events"] = windowTime / eventsTime;
+    // Restating the chart for assistive technology after a run, next to the run itself.
+    state.counters["describe_ms"] = describeTime.count() / 1e6 / state.iterations();
+    state.counters["describe_over_window"] = describeTime / windowTime;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024;
