@@ -154,7 +154,7 @@ TEST_P(BoxMessages, AreShownCharacterForCharacterAsPlainText)
     Application->ShowException(Exception(GetParam().message));
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown().front().format, Qt::PlainText);
-    EXPECT_EQ(boxes.shown().front().text, QString::fromUtf8(GetParam().shown));
+    EXPECT_EQ(boxes.shown().front().text.toStdString(), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
