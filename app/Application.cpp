@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "VisibleText.h"
+
 #include <QEvent>
 #include <QEventLoop>
 #include <QMessageBox>
@@ -46,23 +48,50 @@ void TApplication::Run()
     if (mainForm_ == nullptr)
         return;
     mainForm_->show();
+    // notify() catches everything, so the loop returns normally.
+    looping_ = true;
     exec();
+    looping_ = false;
+    closing_ = false;
 }
 
 QString TApplication::Title() const { return applicationName(); }
 
 void TApplication::ShowException(const Exception &error)
 {
+    // Messages quote what the user typed; nothing in them is markup or a terminal's command.
+    const std::string message = VisibleText(error.Message());
+    if (closing_) {
+        // The loop is ending and would take a box down the moment it opened.
+        std::fprintf(stderr, "circle-area: %s\n", message.c_str());
+        return;
+    }
     QWidget *parent = mainForm_ != nullptr && mainForm_->isVisible() ? mainForm_ : nullptr;
-    QMessageBox box(QMessageBox::Critical, Title(), QString::fromStdString(error.Message()),
+    QMessageBox box(QMessageBox::Critical, Title(), QString::fromStdString(message),
                     QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 void TApplication::ProcessMessages()
 {
-    sendPostedEvents();
-    processEvents(QEventLoop::AllEvents);
+    if (!closing_) {
+        sendPostedEvents();
+        processEvents(QEventLoop::AllEvents);
+    }
+    // The window may have been closed just now, by an event handled above.
+    if (closing_)
+        throw Abandon();
+}
+
+void TApplication::noticeClosing(QObject *receiver, const QEvent *event)
+{
+    if (event->type() != QEvent::Close || receiver != mainForm_ || !event->isAccepted() ||
+        !looping_)
+        return;
+    closing_ = true;
+    // Closing the main window ends the loop, whatever else is open.
+    exit(0);
 }
 
 void TApplication::report(const Exception &error)
@@ -96,7 +125,12 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     const bool painting = event->type() == QEvent::Paint;
     try {
-        return QApplication::notify(receiver, event);
+        const bool handled = QApplication::notify(receiver, event);
+        noticeClosing(receiver, event);
+        return handled;
+    } catch (const Abandon &) {
+        // A run abandoned for the closing; the event pass of any run around this event throws
+        // it again once it has come back out of Qt.
     } catch (const Exception &error) {
         painting ? reportLater(error) : report(error);
     } catch (...) {

@@ -1,6 +1,11 @@
 // The program's application object: start-up, the main window, the event loop and the standard
 // error box. Every exception that escapes an event handler while the loop runs ends up in
 // notify(), which reports it through ShowException and lets the loop go on.
+//
+// Closing the main window while the loop runs (the user, or the desktop through quit()) ends the
+// program at once, runs in progress or not: from then on every event pass throws Abandon, which
+// unwinds the run that called it; notify() lets it go without a word, and the event pass of the
+// run around it throws it again, until the outermost run has gone and the loop ends.
 #pragma once
 
 #include "Exception.h"
@@ -15,6 +20,10 @@ class QWidget;
 
 class TApplication : public QApplication {
 public:
+    // What an event pass throws once the program is closing. Not an Exception, and derived from
+    // nothing, so that only the application object and the entry catch it, and never report it.
+    class Abandon final {};
+
     // The program takes no command-line options: only argv[0], its name, reaches Qt.
     explicit TApplication(char **argv);
     ~TApplication() override;
@@ -29,11 +38,14 @@ public:
     // Shows the main window and handles events until it is closed.
     void Run();
 
-    // The standard error box: a modal critical message with the error's message, captioned
-    // with the program's title. Returns when the user has closed it.
+    // The standard error box: a modal critical message with the error's message as plain text,
+    // its control characters written out (\x1B), captioned with the program's title. Returns when
+    // the user has closed it. While the program is closing no box could be seen: the message goes
+    // to standard error instead.
     void ShowException(const Exception &error);
 
-    // Handles every waiting event, posted ones included, and returns.
+    // Handles every waiting event, posted ones included, and returns; throws Abandon instead, at
+    // once or after the events, once the main window has been closed while the loop runs.
     void ProcessMessages();
 
     QWidget *MainForm() const { return mainForm_; }
@@ -45,10 +57,13 @@ private:
     void adoptForm(QWidget *form);
     void report(const Exception &error);
     void reportLater(const Exception &error);
+    void noticeClosing(QObject *receiver, const QEvent *event);
 
     std::vector<std::unique_ptr<QWidget>> forms_;
     QWidget *mainForm_ = nullptr;
     bool paintErrorPending_ = false;
+    bool looping_ = false;
+    bool closing_ = false;
 };
 
 // The one application object of the process, set while a TApplication exists.

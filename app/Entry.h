@@ -1,5 +1,6 @@
 // The program's entry sequence: initialise the application object, create the main window,
-// run the event loop, and report whatever escapes those steps. It always returns 0.
+// run the event loop, and report whatever escapes those steps. It always returns 0; closing the
+// window during a run ends it quietly, with nothing to report.
 #pragma once
 
 #include "Application.h"
@@ -12,6 +13,8 @@ int WinMain(TMainForm *&mainForm)
         Application->Initialize();
         Application->CreateForm(mainForm);
         Application->Run();
+    } catch (const TApplication::Abandon &) {
+        // Closing, not a failure; the loop does not let it out, but nothing else may report it.
     } catch (const Exception &error) {
         Application->ShowException(error);
     } catch (...) {

@@ -137,6 +137,45 @@ TEST(ShowException, ShowsTheMessageInAModalCriticalBoxCaptionedWithTheProgramNam
     EXPECT_TRUE(box.modal);
 }
 
+struct MessageCase {
+    const char *name;
+    std::string message;
+    const char *shown;
+};
+
+void PrintTo(const MessageCase &c, std::ostream *out) { *out << c.name; }
+
+class BoxMessages : public testing::TestWithParam<MessageCase> {};
+
+// Messages quote what the user typed: the box obeys nothing in them.
+TEST_P(BoxMessages, AreShownCharacterForCharacterAsPlainText)
+{
+    ErrorBoxes boxes;
+    Application->ShowException(Exception(GetParam().message));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown().front().format, Qt::PlainText);
+    EXPECT_EQ(boxes.shown().front().text.toStdString(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MarkupAndControlCharacters, BoxMessages,
+    testing::Values(MessageCase{"Bold", "'<b>x</b>' is not a valid integer value",
+                                "'<b>x</b>' is not a valid integer value"},
+                    MessageCase{"Image", "<img src=/etc/passwd>", "<img src=/etc/passwd>"},
+                    MessageCase{"Entity", "&amp;", "&amp;"},
+                    MessageCase{"Link", "<a href=x>y</a>", "<a href=x>y</a>"},
+                    MessageCase{"LineBreakTag", "a<br>b", "a<br>b"},
+                    // Written out where they reach the box, whoever raised the message.
+                    MessageCase{"EscapeAndBell", "title \x1B]0;x\x07 set",
+                                "title \\x1B]0;x\\x07 set"},
+                    MessageCase{"C1Control",
+                                "\xC2\x9B"
+                                "2J",
+                                "\\u009B2J"},
+                    MessageCase{"AlreadyWrittenOut", "'\\x1B[2J' is not a valid integer value",
+                                "'\\x1B[2J' is not a valid integer value"}),
+    [](const testing::TestParamInfo<MessageCase> &info) { return info.param.name; });
+
 class CountingObject : public QObject {
 public:
     int customEvents = 0;

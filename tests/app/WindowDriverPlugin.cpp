@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,10 +24,20 @@ QWidget *mainWindow()
     return nullptr;
 }
 
-void say(const QString &line) { std::printf("%s\n", line.toUtf8().constData()); }
+// Flushed at once: the test reads the lines while the program runs.
+void say(const QString &line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
 
-// What to do is read from CIRCLE_AREA_DRIVE: "close" closes the window at once; "run N, close"
-// types N, presses Run and closes the window during the run's first event pass.
+// What to do is read from CIRCLE_AREA_DRIVE, steps separated by ", ":
+// - "run N": types N (commas dropped) and presses Run; the next step happens inside the run;
+// - "close": closes the window, as its close button does;
+// - "quit": asks the application to quit, as the desktop does when the session ends.
+// A step after a run happens at the run's first event pass; ending in "after T ms", it waits that
+// long inside the run (until the first event pass after that); beginning with "then ", it waits
+// for the run to end.
 class WindowDriver : public QObject {
 public:
     WindowDriver()
@@ -37,32 +49,61 @@ public:
 private:
     void start()
     {
-        QWidget *form = mainWindow();
-        if (form == nullptr) {
+        form_ = mainWindow();
+        if (form_ == nullptr) {
             say(QStringLiteral("no window named Form1"));
             QApplication::quit();
             return;
         }
         say(QStringLiteral("layout: ") +
-            (form->layoutDirection() == Qt::LeftToRight ? QStringLiteral("left to right")
-                                                        : QStringLiteral("right to left")));
-        const QString drive = qEnvironmentVariable("CIRCLE_AREA_DRIVE");
-        if (!drive.startsWith(QLatin1String("run "))) {
-            form->close();
+            (form_->layoutDirection() == Qt::LeftToRight ? QStringLiteral("left to right")
+                                                         : QStringLiteral("right to left")));
+        steps_ = qEnvironmentVariable("CIRCLE_AREA_DRIVE").split(QStringLiteral(", "));
+        perform(0);
+    }
+
+    void perform(int step)
+    {
+        if (step >= steps_.size())
+            return;
+        static const QRegularExpression delayed(QStringLiteral(" after (\\d+) ms$"));
+        static const QString afterTheRun = QStringLiteral("then ");
+        QString what = steps_[step];
+        what.remove(delayed);
+        if (what.startsWith(afterTheRun))
+            what.remove(0, afterTheRun.size());
+        const QStringList words = what.split(QLatin1Char(' '));
+        if (words.front() == QLatin1String("run")) {
+            form_->findChild<QLineEdit *>(QStringLiteral("edtNumbers"))
+                ->setText(QString(words.value(1)).remove(QLatin1Char(',')));
+            const QString next = steps_.value(step + 1);
+            const bool nextInside = !next.isEmpty() && !next.startsWith(afterTheRun);
+            if (nextInside) {
+                const QRegularExpressionMatch delay = delayed.match(next);
+                QTimer::singleShot(delay.hasMatch() ? delay.captured(1).toInt() : 0, this,
+                                   [this, step] { perform(step + 1); });
+            }
+            form_->findChild<QPushButton *>(QStringLiteral("btnRun"))->click();
+            say(QStringLiteral("the run has ended"));
+            if (!nextInside)
+                perform(step + 1);
             return;
         }
-        form->findChild<QLineEdit *>(QStringLiteral("edtNumbers"))
-            ->setText(drive.section(QLatin1Char(' '), 1, 1).remove(QLatin1Char(',')));
-        QTimer::singleShot(0, this, [form] {
-            const auto *memo = form->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
-            const auto *bar = form->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
-            say(QStringLiteral("closing with %1 line(s) shown and the progress maximum at %2")
-                    .arg(memo->blockCount())
-                    .arg(bar->maximum()));
-            form->close();
-        });
-        form->findChild<QPushButton *>(QStringLiteral("btnRun"))->click();
-        say(QStringLiteral("the run has ended"));
+        const bool quit = words.front() == QLatin1String("quit");
+        const auto *memo = form_->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+        const auto *bar = form_->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
+        say(QStringLiteral("%1 with %2 line(s) shown and the progress maximum at %3")
+                .arg(quit ? QStringLiteral("quitting") : QStringLiteral("closing"))
+                .arg(memo->blockCount())
+                .arg(bar->maximum()));
+        say(bar->value() > 0 ? QStringLiteral("a run is under way")
+                             : QStringLiteral("no run is under way"));
+        if (quit)
+            QApplication::quit();
+        else
+            form_->close();
+        say(form_->isVisible() ? QStringLiteral("the window is still shown")
+                               : QStringLiteral("the window is closed"));
     }
 
     void reportResults()
@@ -70,6 +111,9 @@ private:
         if (QWidget *form = mainWindow())
             say(form->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText());
     }
+
+    QWidget *form_ = nullptr;
+    QStringList steps_;
 };
 
 } // namespace

@@ -20,6 +20,7 @@ void ErrorBoxes::closeOpenBox()
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     if (box == nullptr || !box->isVisible())
         return;
-    shown_.push_back({box->windowTitle(), box->text(), box->icon(), box->isModal()});
+    shown_.push_back(
+        {box->windowTitle(), box->text(), box->icon(), box->isModal(), box->textFormat()});
     box->done(QMessageBox::Ok);
 }

@@ -14,6 +14,8 @@ struct ShownBox {
     QString text;
     QMessageBox::Icon icon;
     bool modal;
+    // How the box's label takes its text: as plain text, as markup, or guessing.
+    Qt::TextFormat format;
 };
 
 class ErrorBoxes : public QObject {

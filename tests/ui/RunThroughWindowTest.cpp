@@ -97,6 +97,8 @@ std::string refusal(const std::string &text)
 struct RefusedCase {
     const char *name;
     std::string text;
+    // How the box quotes the text, where that is the point of the case.
+    const char *quoted = nullptr;
 };
 
 void PrintTo(const RefusedCase &c, std::ostream *out) { *out << c.name; }
@@ -122,6 +124,15 @@ TEST_P(RefusedCounts, ShowOneErrorBoxAndChangeNothing)
     EXPECT_EQ(box.title, QStringLiteral("circle-area"));
     EXPECT_EQ(box.text.toStdString(), refusal(text));
     EXPECT_NE(box.text, QString());
+    // The box shows the message as it reads, whatever the count text held.
+    EXPECT_EQ(box.format, Qt::PlainText);
+    for (const QChar ch : box.text) {
+        EXPECT_FALSE(ch.category() == QChar::Other_Control) << box.text.toStdString();
+    }
+    if (GetParam().quoted != nullptr) {
+        EXPECT_TRUE(box.text.contains(QString::fromUtf8(GetParam().quoted)))
+            << box.text.toStdString();
+    }
 
     EXPECT_EQ(window.edtNumbers->text().toStdString(), text);
     EXPECT_EQ(window.Memo1->Lines(), linesAfter({"Result..."}, {first}));
@@ -144,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"Zero", "0"}, RefusedCase{"Negative", "-5"},
                     RefusedCase{"OneAboveTheLargestInteger", "2147483648"},
                     RefusedCase{"FortyThousandDigits", std::string(40000, '9')},
-                    RefusedCase{"Hangul", "천"}),
+                    RefusedCase{"Hangul", "천"}, RefusedCase{"Markup", "<b>x</b>", "'<b>x</b>'"},
+                    RefusedCase{"EscapeSequence", "\x1B[2J", "'\\x1B[2J'"}),
     [](const testing::TestParamInfo<RefusedCase> &info) { return info.param.name; });
 
 void postClick(QWidget *button)
