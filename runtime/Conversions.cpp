@@ -29,45 +29,61 @@ std::string quotedForMessage(std::string_view text)
     return "'" + VisibleText(text.substr(0, cut)) + "...'";
 }
 
-// Unsigned integers of any size, 32-bit limbs, least significant first: just what the exact
-// fixed-point conversion below needs. 32-bit limbs keep the 64-bit intermediates portable to
-// 32-bit targets.
-using Limbs = std::vector<std::uint32_t>;
+// An unsigned integer of 32-bit limbs, least significant first, held on the stack: just what the
+// exact fixed-point conversion below needs. The largest it makes, a huge value's significand
+// shifted by some 11,400 bits or 5^4932, takes about 360 limbs; 32-bit limbs keep the 64-bit
+// intermediates portable to 32-bit targets.
+struct Number {
+    static constexpr int capacity = std::numeric_limits<long double>::max_exponent / 32 + 8;
+    std::uint32_t limb[capacity];
+    int size = 0;
 
-void trim(Limbs &x)
-{
-    while (!x.empty() && x.back() == 0)
-        x.pop_back();
-}
+    bool isZero() const { return size == 0; }
+    void trim()
+    {
+        while (size > 0 && limb[size - 1] == 0)
+            --size;
+    }
+    void grow(int newSize)
+    {
+        if (newSize > capacity) // cannot happen for a long double; never write past the end
+            throw Exception("FloatToStrF: number too large to convert");
+        for (int i = size; i < newSize; ++i)
+            limb[i] = 0;
+        size = newSize;
+    }
+};
 
-void multiplySmall(Limbs &x, std::uint32_t factor)
+void multiplySmall(Number &x, std::uint32_t factor)
 {
     std::uint64_t carry = 0;
-    for (std::uint32_t &limb : x) {
-        const std::uint64_t product = std::uint64_t{limb} * factor + carry;
-        limb = static_cast<std::uint32_t>(product);
+    for (int i = 0; i < x.size; ++i) {
+        const std::uint64_t product = std::uint64_t{x.limb[i]} * factor + carry;
+        x.limb[i] = static_cast<std::uint32_t>(product);
         carry = product >> 32;
     }
-    if (carry != 0)
-        x.push_back(static_cast<std::uint32_t>(carry));
+    if (carry != 0) {
+        x.grow(x.size + 1);
+        x.limb[x.size - 1] = static_cast<std::uint32_t>(carry);
+    }
 }
 
 // Divides x in place; returns the remainder.
-std::uint32_t divideSmall(Limbs &x, std::uint32_t divisor)
+std::uint32_t divideSmall(Number &x, std::uint32_t divisor)
 {
     std::uint64_t remainder = 0;
-    for (std::size_t i = x.size(); i-- > 0;) {
-        const std::uint64_t current = (remainder << 32) | x[i];
-        x[i] = static_cast<std::uint32_t>(current / divisor);
+    for (int i = x.size - 1; i >= 0; --i) {
+        const std::uint64_t current = (remainder << 32) | x.limb[i];
+        x.limb[i] = static_cast<std::uint32_t>(current / divisor);
         remainder = current % divisor;
     }
-    trim(x);
+    x.trim();
     return static_cast<std::uint32_t>(remainder);
 }
 
 constexpr std::uint32_t fivePow13 = 1220703125; // the largest power of five in 32 bits
 
-void multiplyByPowerOfFive(Limbs &x, int exponent)
+void multiplyByPowerOfFive(Number &x, int exponent)
 {
     for (; exponent >= 13; exponent -= 13)
         multiplySmall(x, fivePow13);
@@ -77,150 +93,147 @@ void multiplyByPowerOfFive(Limbs &x, int exponent)
     multiplySmall(x, rest);
 }
 
-// 5^exponent for the exponents that huge values need (up to some 4950); built from a table of
-// 5^(64 j), made once, so that a huge value costs a few passes over its limbs, not hundreds.
-Limbs powerOfFive(int exponent)
+// 5^exponent for the exponents that huge values need (up to some 4950), from a table of
+// 5^(64 j) made once, so that a huge value costs a few passes over its limbs, not hundreds.
+void setPowerOfFive(Number &x, int exponent)
 {
     constexpr int step = 64;
-    constexpr int largest = std::numeric_limits<long double>::max_exponent10 + 64;
-    static const std::vector<Limbs> table = [] {
-        std::vector<Limbs> powers{Limbs{1}};
-        for (int e = step; e <= largest; e += step) {
-            Limbs next = powers.back();
-            multiplyByPowerOfFive(next, step);
-            powers.push_back(std::move(next));
+    constexpr int largest = std::numeric_limits<long double>::max_exponent10 + step;
+    static const std::vector<std::vector<std::uint32_t>> table = [] {
+        std::vector<std::vector<std::uint32_t>> powers;
+        Number power;
+        power.grow(1);
+        power.limb[0] = 1;
+        for (int e = 0; e <= largest; e += step) {
+            powers.emplace_back(power.limb, power.limb + power.size);
+            multiplyByPowerOfFive(power, step);
         }
         return powers;
     }();
-    const auto index = static_cast<std::size_t>(std::min(exponent / step, int(table.size()) - 1));
-    Limbs power = table[index];
-    multiplyByPowerOfFive(power, exponent - static_cast<int>(index) * step);
-    return power;
+    const int index = std::min(exponent / step, static_cast<int>(table.size()) - 1);
+    const std::vector<std::uint32_t> &power = table[static_cast<std::size_t>(index)];
+    x.size = 0;
+    x.grow(static_cast<int>(power.size()));
+    std::copy(power.begin(), power.end(), x.limb);
+    multiplyByPowerOfFive(x, exponent - index * step);
 }
 
-void shiftLeft(Limbs &x, int bits)
+void shiftLeft(Number &x, int bits)
 {
-    const auto words = static_cast<std::size_t>(bits / 32);
+    if (x.isZero())
+        return;
+    const int words = bits / 32;
     const int rest = bits % 32;
-    if (rest != 0) {
-        std::uint32_t carry = 0;
-        for (std::uint32_t &limb : x) {
-            const std::uint32_t next = limb >> (32 - rest);
-            limb = (limb << rest) | carry;
-            carry = next;
-        }
-        if (carry != 0)
-            x.push_back(carry);
+    const int oldSize = x.size;
+    x.grow(oldSize + words + 1);
+    x.limb[oldSize + words] = 0;
+    for (int i = oldSize - 1; i >= 0; --i) {
+        const std::uint32_t limb = x.limb[i];
+        x.limb[i] = 0;
+        if (rest != 0)
+            x.limb[i + words + 1] |= limb >> (32 - rest);
+        x.limb[i + words] = limb << rest;
     }
-    x.insert(x.begin(), words, 0);
+    x.trim();
 }
 
 // Returns whether a 1 bit was shifted out.
-bool shiftRight(Limbs &x, int bits)
+bool shiftRight(Number &x, int bits)
 {
-    const auto words = static_cast<std::size_t>(bits / 32);
+    const int words = bits / 32;
     const int rest = bits % 32;
-    if (words >= x.size()) {
-        const bool lost = std::any_of(x.begin(), x.end(), [](std::uint32_t l) { return l != 0; });
-        x.clear();
+    bool lost = false;
+    for (int i = 0; i < std::min(words, x.size); ++i)
+        lost = lost || x.limb[i] != 0;
+    if (words >= x.size) {
+        x.size = 0;
         return lost;
     }
-    bool lost = std::any_of(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(words),
-                            [](std::uint32_t l) { return l != 0; });
-    x.erase(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(words));
-    if (rest != 0) {
-        lost = lost || (x.front() & ((std::uint32_t{1} << rest) - 1)) != 0;
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            const std::uint32_t high = i + 1 < x.size() ? x[i + 1] << (32 - rest) : 0;
-            x[i] = (x[i] >> rest) | high;
-        }
+    lost = lost || (x.limb[words] & ((std::uint32_t{1} << rest) - 1)) != 0;
+    const int newSize = x.size - words;
+    for (int i = 0; i < newSize; ++i) {
+        const std::uint32_t high =
+            rest != 0 && i + words + 1 < x.size ? x.limb[i + words + 1] << (32 - rest) : 0;
+        x.limb[i] = (x.limb[i + words] >> rest) | high;
     }
-    trim(x);
+    x.size = newSize;
+    x.trim();
     return lost;
 }
 
-// Divides u in place by v (trimmed, not zero), long division after Knuth (TAOCP 4.3.1, algorithm
-// D); returns whether the remainder is not zero.
-bool divide(Limbs &u, const Limbs &v)
+// Divides u in place by v (not zero), long division after Knuth (TAOCP 4.3.1, algorithm D);
+// returns whether the remainder is not zero.
+bool divide(Number &u, const Number &v)
 {
-    trim(u);
-    const std::size_t n = v.size();
-    if (u.size() < n) {
-        const bool remainder = !u.empty();
-        u.clear();
+    const int n = v.size;
+    if (u.size < n) {
+        const bool remainder = !u.isZero();
+        u.size = 0;
         return remainder;
     }
     if (n == 1)
-        return divideSmall(u, v[0]) != 0;
+        return divideSmall(u, v.limb[0]) != 0;
 
     // Normalise so that the divisor's top limb has its top bit set.
-    const std::size_t m = u.size();
-    const int s = std::countl_zero(v[n - 1]);
+    const int m = u.size;
+    const int s = std::countl_zero(v.limb[n - 1]);
     const auto high = [s](std::uint32_t limb) {
         return static_cast<std::uint32_t>(std::uint64_t{limb} >> (32 - s));
     };
-    Limbs vn(n), un(m + 1);
-    for (std::size_t i = n - 1; i > 0; --i)
-        vn[i] = (v[i] << s) | high(v[i - 1]);
-    vn[0] = v[0] << s;
-    un[m] = high(u[m - 1]);
-    for (std::size_t i = m - 1; i > 0; --i)
-        un[i] = (u[i] << s) | high(u[i - 1]);
-    un[0] = u[0] << s;
+    Number vn, un;
+    vn.grow(n);
+    un.grow(m + 1);
+    for (int i = n - 1; i > 0; --i)
+        vn.limb[i] = (v.limb[i] << s) | high(v.limb[i - 1]);
+    vn.limb[0] = v.limb[0] << s;
+    un.limb[m] = high(u.limb[m - 1]);
+    for (int i = m - 1; i > 0; --i)
+        un.limb[i] = (u.limb[i] << s) | high(u.limb[i - 1]);
+    un.limb[0] = u.limb[0] << s;
 
     constexpr std::uint64_t base = std::uint64_t{1} << 32;
-    Limbs quotient(m - n + 1);
-    for (std::size_t j = m - n + 1; j-- > 0;) {
-        const std::uint64_t top = (std::uint64_t{un[j + n]} << 32) | un[j + n - 1];
-        std::uint64_t qhat = top / vn[n - 1];
-        std::uint64_t rhat = top % vn[n - 1];
-        while (qhat >= base || qhat * vn[n - 2] > ((rhat << 32) | un[j + n - 2])) {
+    const std::uint64_t vTop = vn.limb[n - 1];
+    const std::uint64_t vNext = vn.limb[n - 2];
+    u.size = 0;
+    u.grow(m - n + 1);
+    for (int j = m - n; j >= 0; --j) {
+        const std::uint64_t top = (std::uint64_t{un.limb[j + n]} << 32) | un.limb[j + n - 1];
+        std::uint64_t qhat = top / vTop;
+        std::uint64_t rhat = top % vTop;
+        while (qhat >= base || qhat * vNext > ((rhat << 32) | un.limb[j + n - 2])) {
             --qhat;
-            rhat += vn[n - 1];
+            rhat += vTop;
             if (rhat >= base)
                 break;
         }
         std::int64_t borrow = 0;
         std::int64_t t = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint64_t product = qhat * vn[i];
-            t = std::int64_t{un[i + j]} - borrow - static_cast<std::int64_t>(product & 0xFFFFFFFFu);
-            un[i + j] = static_cast<std::uint32_t>(t);
+        for (int i = 0; i < n; ++i) {
+            const std::uint64_t product = qhat * vn.limb[i];
+            t = std::int64_t{un.limb[i + j]} - borrow -
+                static_cast<std::int64_t>(product & 0xFFFFFFFFu);
+            un.limb[i + j] = static_cast<std::uint32_t>(t);
             borrow = static_cast<std::int64_t>(product >> 32) - (t >> 32);
         }
-        t = std::int64_t{un[j + n]} - borrow;
-        un[j + n] = static_cast<std::uint32_t>(t);
-        quotient[j] = static_cast<std::uint32_t>(qhat);
+        t = std::int64_t{un.limb[j + n]} - borrow;
+        un.limb[j + n] = static_cast<std::uint32_t>(t);
+        u.limb[j] = static_cast<std::uint32_t>(qhat);
         if (t < 0) { // qhat was one too large: add the divisor back
-            --quotient[j];
+            --u.limb[j];
             std::uint64_t carry = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::uint64_t sum = std::uint64_t{un[i + j]} + vn[i] + carry;
-                un[i + j] = static_cast<std::uint32_t>(sum);
+            for (int i = 0; i < n; ++i) {
+                const std::uint64_t sum = std::uint64_t{un.limb[i + j]} + vn.limb[i] + carry;
+                un.limb[i + j] = static_cast<std::uint32_t>(sum);
                 carry = sum >> 32;
             }
-            un[j + n] += static_cast<std::uint32_t>(carry);
+            un.limb[j + n] += static_cast<std::uint32_t>(carry);
         }
     }
-    const bool remainder = std::any_of(un.begin(), un.begin() + static_cast<std::ptrdiff_t>(n),
-                                       [](std::uint32_t l) { return l != 0; });
-    u = std::move(quotient);
-    trim(u);
+    u.trim();
+    bool remainder = false;
+    for (int i = 0; i < n; ++i)
+        remainder = remainder || un.limb[i] != 0;
     return remainder;
-}
-
-std::string decimalDigits(Limbs x)
-{
-    std::string text;
-    while (!x.empty()) {
-        std::uint32_t chunk = divideSmall(x, 1000000000);
-        for (int i = 0; i < 9 && (chunk != 0 || !x.empty()); ++i) {
-            text += static_cast<char>('0' + chunk % 10);
-            chunk /= 10;
-        }
-    }
-    std::reverse(text.begin(), text.end());
-    return text.empty() ? "0" : text;
 }
 
 int floorDivide(int numerator, int denominator)
@@ -247,8 +260,11 @@ std::string fixedText(long double value, int precision, int digits)
     // (`sticky` tells whether anything non-zero was cut): value / 10^lowest = mantissa *
     // 2^(binaryExponent - lowest) * 5^(-lowest).
     const int lowest = std::max(-digits, decimalExponentBound - precision + 1) - 1;
-    Limbs number{static_cast<std::uint32_t>(mantissa), static_cast<std::uint32_t>(mantissa >> 32)};
-    trim(number);
+    Number number;
+    number.grow(2);
+    number.limb[0] = static_cast<std::uint32_t>(mantissa);
+    number.limb[1] = static_cast<std::uint32_t>(mantissa >> 32);
+    number.trim();
     bool sticky = false;
     if (lowest < 0)
         multiplyByPowerOfFive(number, -lowest);
@@ -256,56 +272,82 @@ std::string fixedText(long double value, int precision, int digits)
         shiftLeft(number, binaryExponent - lowest);
     else
         sticky = shiftRight(number, lowest - binaryExponent);
-    if (lowest > 0)
-        sticky = divide(number, powerOfFive(lowest)) || sticky;
-    std::string text = decimalDigits(number);
+    if (lowest > 0) {
+        Number divisor;
+        setPowerOfFive(divisor, lowest);
+        sticky = divide(number, divisor) || sticky;
+    }
+    // Its decimal digits, right-aligned in a buffer with room in front for padding and a carry:
+    // the number is below 10^(precision + 5), so at most 26 digits.
+    if (number.size > 3)
+        throw Exception("FloatToStrF: number too large to convert"); // cannot happen
+    char buffer[48];
+    char *const end = buffer + sizeof buffer;
+    char *first = end;
+    while (!number.isZero()) {
+        std::uint32_t chunk = divideSmall(number, 1000000000);
+        for (int i = 0; i < 9 && (chunk != 0 || !number.isZero()); ++i) {
+            *--first = static_cast<char>('0' + chunk % 10);
+            chunk /= 10;
+        }
+    }
 
     // Round once at the coarser of the `precision`-th significant digit and the `digits`-th
     // decimal, to nearest, an exact half to the even digit.
     int place = -digits;
-    if (text != "0") {
-        const int decimalExponent = lowest + static_cast<int>(text.size()) - 1;
+    if (first != end) {
+        const int decimalExponent = lowest + static_cast<int>(end - first) - 1;
         place = std::max(place, decimalExponent - precision + 1);
     }
-    const auto dropped = static_cast<std::size_t>(place - lowest);
-    if (text.size() <= dropped)
-        text.insert(0, dropped + 1 - text.size(), '0');
-    const std::size_t kept = text.size() - dropped;
-    const char first = text[kept];
-    const bool beyondHalf = sticky ||
-        std::any_of(text.begin() + static_cast<std::ptrdiff_t>(kept) + 1, text.end(),
-                    [](char c) { return c != '0'; });
-    const bool odd = (text[kept - 1] - '0') % 2 == 1;
-    text.resize(kept);
-    if (first > '5' || (first == '5' && (beyondHalf || odd))) {
-        std::size_t i = text.size();
-        while (i > 0 && text[i - 1] == '9')
-            text[--i] = '0';
-        if (i == 0)
-            text.insert(0, 1, '1');
+    const int dropped = place - lowest; // 1 to 4
+    while (end - first < dropped + 1)
+        *--first = '0';
+    char *const cut = end - dropped;
+    bool beyondHalf = sticky;
+    for (const char *p = cut + 1; p < end; ++p)
+        beyondHalf = beyondHalf || *p != '0';
+    const bool odd = (cut[-1] - '0') % 2 == 1;
+    if (*cut > '5' || (*cut == '5' && (beyondHalf || odd))) {
+        char *p = cut;
+        while (p > first && p[-1] == '9')
+            *--p = '0';
+        if (p == first)
+            *--first = '1';
         else
-            ++text[i - 1];
+            ++p[-1];
     }
+    while (first + 1 < cut && *first == '0')
+        ++first;
 
-    // text * 10^place, written with exactly `digits` decimals.
+    // The digits kept, [first, cut), times 10^place, written with exactly `digits` decimals.
+    const auto kept = static_cast<std::size_t>(cut - first);
+    const auto decimals = static_cast<std::size_t>(digits);
+    std::string text;
     if (place >= 0) {
-        if (text.find_first_not_of('0') == std::string::npos)
-            text = "0";
-        else
+        const bool zero = kept == 1 && *first == '0';
+        text.reserve(kept + static_cast<std::size_t>(place) + 1 + decimals);
+        text.append(first, cut);
+        if (!zero)
             text.append(static_cast<std::size_t>(place), '0');
-        if (digits > 0)
-            text += '.' + std::string(static_cast<std::size_t>(digits), '0');
+        if (decimals > 0) {
+            text += '.';
+            text.append(decimals, '0');
+        }
         return text;
     }
-    const auto decimals = static_cast<std::size_t>(-place);
-    if (text.size() <= decimals)
-        text.insert(0, decimals + 1 - text.size(), '0');
-    std::size_t start = 0;
-    while (start + decimals + 1 < text.size() && text[start] == '0')
-        ++start;
-    return text.substr(start, text.size() - decimals - start) + '.' +
-        text.substr(text.size() - decimals) +
-        std::string(static_cast<std::size_t>(digits) - decimals, '0');
+    const auto shown = static_cast<std::size_t>(-place); // decimals that carry digits
+    text.reserve(kept + 2 + decimals);
+    if (kept > shown) {
+        text.append(first, cut - shown);
+        text += '.';
+        text.append(cut - shown, cut);
+    } else {
+        text += "0.";
+        text.append(shown - kept, '0');
+        text.append(first, cut);
+    }
+    text.append(decimals - shown, '0');
+    return text;
 }
 
 } // namespace

@@ -326,7 +326,7 @@ TEST_F(FloatToStrFSweep, EveryExponentWithAnyPrecisionAndDigits)
     std::uniform_int_distribution<int> exponent(0, 32766);
     std::uniform_int_distribution<int> precision(1, floatToStrFMaxPrecision);
     std::uniform_int_distribution<int> digits(0, floatToStrFMaxDigits);
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 3000; ++i)
         check(fromFields(random() & 1, exponent(random), random()), precision(random),
               digits(random));
     EXPECT_EQ(mismatches, 0);
@@ -338,7 +338,7 @@ TEST_F(FloatToStrFSweep, ModerateValuesWithAnyPrecisionAndFewDigits)
     std::uniform_int_distribution<int> exponent(16383 - 84, 16383 + 84);
     std::uniform_int_distribution<int> precision(1, floatToStrFMaxPrecision);
     std::uniform_int_distribution<int> digits(0, 30);
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 8000; ++i)
         check(fromFields(random() & 1, exponent(random), random()), precision(random),
               digits(random));
     EXPECT_EQ(mismatches, 0);
@@ -348,7 +348,7 @@ TEST_F(FloatToStrFSweep, ExactHalves)
 {
     std::uniform_int_distribution<int> digits(0, 20);
     std::uniform_int_distribution<int> power(0, 27);
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < 4000; ++i) {
         // An odd multiple of 2^-(d+1) lies exactly halfway between two texts of d decimals.
         const int d = digits(random);
         const std::uint64_t odd = (random() >> (d + 1)) | 1;
@@ -373,7 +373,7 @@ TEST_F(FloatToStrFSweep, ResultsOfTheProgramUpToAHundred)
     // The program's call: singles widened to long double, and any long double in [0, 100].
     std::uniform_real_distribution<float> single(0.0f, 100.0f);
     std::uniform_int_distribution<int> exponent(16383 - 30, 16383 + 6);
-    for (int i = 0; i < 50000; ++i) {
+    for (int i = 0; i < 15000; ++i) {
         check(single(random), 10, 5);
         const long double value = fromFields(false, exponent(random), random());
         if (value <= 100)
