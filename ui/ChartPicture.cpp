@@ -100,6 +100,8 @@ void paintChartPicture(TChart &chart, QPainter &painter, QSize logicalSize, qrea
         picture = picture.scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Points are sharp dots: a PDF keeps them exact rather than as JPEG.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
     painter.drawImage(QRectF(QPointF(), QSizeF(logicalSize)), picture);
     painter.restore();
 }

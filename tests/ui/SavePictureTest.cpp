@@ -199,6 +199,8 @@ TEST_F(SavePicture, PdfIsAPdfOfPlausibleSize)
     EXPECT_GT(pdf.size(), 2000);
     EXPECT_LT(pdf.size(), 8 << 20);
     EXPECT_TRUE(pdf.contains("/Image")) << "the chart's picture is in the page";
+    // Sharp dots stay exact: no JPEG in the page.
+    EXPECT_FALSE(pdf.contains("/DCTDecode"));
 }
 
 struct SuffixCase {
