@@ -8,9 +8,12 @@
 #include "ChartPicture.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -336,6 +339,43 @@ TEST_F(SavePicture, CancellingTheQuestionSavesNothing)
     EXPECT_EQ(answers.questions.size(), 1u);
     EXPECT_TRUE(filesIn(folder).isEmpty());
     EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST(FileDialog, ANameTypedWithoutASuffixGetsTheChosenFileTypesSuffix)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString filtersShown;
+    QTimer answer;
+    answer.setInterval(1);
+    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible())
+            return;
+        answer.stop();
+        filtersShown = dialog->nameFilters().join(u'|');
+        // The user picks SVG, the type above PDF, types a bare name and presses Enter.
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (types == nullptr || name == nullptr) {
+            dialog->reject();
+            return;
+        }
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Up);
+        name->setFocus();
+        name->setText(QStringLiteral("drawing"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    answer.start();
+    const SaveAnswer chosen =
+        askWithFileDialog(nullptr,
+                          {QStringLiteral("Save Picture As"), pictureFilters(), pdfFilter,
+                           folder.filePath(QStringLiteral("chart.pdf"))});
+    EXPECT_EQ(filtersShown.toStdString(), pictureFilters().join(u'|').toStdString());
+    EXPECT_EQ(chosen.selectedFilter.toStdString(), svgFilter.toStdString());
+    EXPECT_EQ(chosen.fileName.toStdString(),
+              folder.filePath(QStringLiteral("drawing.svg")).toStdString());
 }
 
 using SaveDuringARun = FromProcessStart;
