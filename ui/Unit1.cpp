@@ -5,6 +5,7 @@
 #include "EstimationRun.h"
 #include "Exception.h"
 #include "WindowOperations.h"
+#include "WindowSaving.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -30,7 +31,12 @@ public:
     explicit FormWindow(TForm1 &form) : form_(form), points_(*form.Series3) {}
 
     std::string pointCountText() override { return form_.edtNumbers->text().toStdString(); }
-    void setProgressMax(std::int32_t maximum) override { form_.ProgressBar1->SetMax(maximum); }
+    void setProgressMax(std::int32_t maximum) override
+    {
+        form_.ProgressBar1->SetMax(maximum);
+        // The run announces its count once, as the bar's maximum.
+        RunRecords::countAnnounced(shown_, maximum);
+    }
     void setProgressPosition(std::int32_t position) override
     {
         form_.ProgressBar1->SetPosition(position);
@@ -42,10 +48,15 @@ public:
     {
         points_.AddXY(x, y, label, colour);
     }
-    void appendResultLine(const std::string &line) override { form_.Memo1->AddLine(line); }
+    void appendResultLine(const std::string &line) override
+    {
+        form_.Memo1->AddLine(line);
+        form_.Saving().runs().lineShown(shown_, line);
+    }
 
 private:
     TForm1 &form_;
+    RunRecords::Gathering shown_;
     // Taken once per run: adding a point is the run's hot path.
     TPointSeries &points_;
 };
@@ -157,6 +168,7 @@ TForm1::TForm1(QWidget *owner)
     : QWidget(owner, Qt::Window) // owned by `owner`, yet a window of its own
 {
     createControls();
+    createSavingActions();
     FormCreate(this);
     DescribeChart();
 }
@@ -270,6 +282,8 @@ QString TForm1::ChartDescription() const
 }
 
 void TForm1::DescribeChart() { Chart1->setAccessibleDescription(ChartDescription()); }
+
+void TForm1::createSavingActions() { saving_ = new WindowSaving(*this, *Chart1, *Memo1); }
 
 void TForm1::designChart()
 {

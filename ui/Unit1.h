@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+class WindowSaving;
+
 using TButton = QPushButton;
 using TLabel = QLabel;
 using TEdit = QLineEdit;
@@ -53,6 +55,9 @@ public:
     // progress at once, Run refuses with an error instead of risking the stack.
     static constexpr int maxRunsInProgress = 128;
 
+    // Copying and saving the chart's picture and the results, and the runs' numbers for them.
+    WindowSaving &Saving() const { return *saving_; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -60,8 +65,11 @@ private:
     void createControls();
     void nameForAssistiveTechnology();
     void designChart();
+    // Context menus and shortcuts beside the design; they change none of it.
+    void createSavingActions();
 
     int runsInProgress_ = 0;
+    WindowSaving *saving_ = nullptr;
 };
 
 // The program's main window, once the application has created it.

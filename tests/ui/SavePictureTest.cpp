@@ -1,0 +1,420 @@
+// The chart's picture copied and saved: the chart's context menu reached by a right click, the
+// window shortcuts from every control that takes the focus, each format read back, the name's
+// suffix, the files that cannot be written, and a save in the middle of a run.
+#include "ContextMenus.h"
+#include "ErrorBoxes.h"
+#include "ShownForm.h"
+
+#include "ChartPicture.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <ostream>
+
+namespace {
+
+QImage rgb(const QImage &image) { return image.convertToFormat(QImage::Format_RGB32); }
+QImage rgb(const QPixmap &pixmap) { return rgb(pixmap.toImage()); }
+
+QStringList filesIn(const QTemporaryDir &dir)
+{
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+QByteArray contentsOf(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QString pngFilter = QStringLiteral("PNG image (*.png)");
+const QString png2Filter = QStringLiteral("PNG image, twice the size (*.png)");
+const QString svgFilter = QStringLiteral("SVG drawing (*.svg)");
+const QString pdfFilter = QStringLiteral("PDF document (*.pdf)");
+
+// A window shown with the points of one run, a folder to save in and the answers to the file
+// name questions.
+class SavePicture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(form.ready());
+        ASSERT_TRUE(folder.isValid());
+        form.runWith("2000");
+        ASSERT_EQ(form->Series3->Count(), 2000);
+    }
+
+    QString inFolder(const char *name) const { return folder.filePath(QString::fromUtf8(name)); }
+    void saveAs(const QString &fileName, const QString &filter)
+    {
+        answers.answer = {fileName, filter};
+        form->Saving().savePicture();
+    }
+
+    ShownForm form;
+    QTemporaryDir folder;
+    FileAnswers answers{form->Saving()};
+};
+
+TEST_F(SavePicture, RightClickOnTheChartOffersCopyAndSaveAndCopiesTheChartsPicture)
+{
+    QGuiApplication::clipboard()->clear();
+    MenuChoice choice(QStringLiteral("Copy Picture"));
+    rightClick(form->Chart1, form->Chart1->rect().center());
+    ASSERT_TRUE(choice.picked());
+    EXPECT_EQ(
+        choice.entries(),
+        (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026")}));
+    const QImage copied = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(copied.isNull());
+    EXPECT_EQ(rgb(copied), rgb(form->Chart1->grab()));
+    EXPECT_TRUE(answers.questions.empty());
+}
+
+TEST_F(SavePicture, RightClickSaveAsAsksForANameWithTheFormatsAndSaves)
+{
+    answers.answer = {inFolder("menu.png"), pngFilter};
+    MenuChoice choice(QStringLiteral("Save Picture As\u2026"));
+    rightClick(form->Chart1, QPoint(20, 20));
+    ASSERT_TRUE(choice.picked());
+    ASSERT_EQ(answers.questions.size(), 1u);
+    const SaveQuestion &question = answers.questions.front();
+    EXPECT_EQ(question.filters, pictureFilters());
+    EXPECT_EQ(question.selectedFilter, pngFilter);
+    EXPECT_TRUE(question.fileName.endsWith(QStringLiteral(".png")))
+        << question.fileName.toStdString();
+    EXPECT_EQ(rgb(QImage(inFolder("menu.png"))), rgb(form->Chart1->grab()));
+
+    // The next question starts in the folder and with the filter chosen last.
+    answers.answer = {inFolder("again.svg"), svgFilter};
+    form->Saving().savePicture();
+    answers.answer = {};
+    form->Saving().savePicture();
+    ASSERT_EQ(answers.questions.size(), 3u);
+    EXPECT_EQ(answers.questions[2].selectedFilter, svgFilter);
+    EXPECT_EQ(answers.questions[2].fileName, inFolder("chart.svg"));
+}
+
+TEST_F(SavePicture, ShortcutsWorkFromEveryControlAndMoveNoFocus)
+{
+    ErrorBoxes boxes;
+    const QList<QWidget *> focusable = {form->btnRun, form->edtNumbers, form->Memo1};
+    int saved = 0;
+    for (QWidget *control : focusable) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        control->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == control; }));
+
+        answers.answer = {inFolder("key") + QString::number(++saved) + QStringLiteral(".png"),
+                          pngFilter};
+        QTest::keyClick(&*form, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(answers.questions.size(), static_cast<std::size_t>(saved));
+        EXPECT_TRUE(QFile::exists(answers.answer.fileName));
+
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(&*form, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(rgb(QGuiApplication::clipboard()->image()), rgb(form->Chart1->grab()));
+
+        EXPECT_EQ(QApplication::focusWidget(), control);
+    }
+    EXPECT_EQ(form->Chart1->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(form->btnRun->nextInFocusChain(), form->edtNumbers);
+    EXPECT_EQ(form->edtNumbers->nextInFocusChain(), form->Memo1);
+    // Ctrl+S typed nothing into the boxes.
+    EXPECT_EQ(form->edtNumbers->text(), QStringLiteral("2000"));
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(SavePicture, PngAtTheWindowsSizeIsTheChartsPicturePixelForPixel)
+{
+    saveAs(inFolder("chart.png"), pngFilter);
+    const QImage saved(inFolder("chart.png"));
+    const QImage shown = rgb(form->Chart1->grab());
+    ASSERT_EQ(saved.size(), shown.size());
+    EXPECT_EQ(rgb(saved), shown);
+    // It says its resolution, so that a document places it at the window's size.
+    EXPECT_NEAR(saved.dotsPerMeterX() * 0.0254 / form->Chart1->devicePixelRatioF(), 96, 1);
+}
+
+TEST_F(SavePicture, PngAtTwiceTheSizeHasTwiceThePixelsOfTheSamePicture)
+{
+    saveAs(inFolder("big.png"), png2Filter);
+    const QImage saved(inFolder("big.png"));
+    const qreal ratio = form->Chart1->devicePixelRatioF();
+    EXPECT_EQ(saved.size(), (QSizeF(form->Chart1->size()) * ratio * 2).toSize());
+    EXPECT_EQ(rgb(saved), rgb(chartImage(*form->Chart1, 2)));
+    // The square's corner, where the chart draws it, is dark at twice the size too.
+    const QPoint corner(form->Chart1->BottomAxis().CalcPosValue(-1),
+                        form->Chart1->LeftAxis().CalcPosValue(1));
+    EXPECT_LT(qGray(saved.pixel(corner * ratio * 2)), 100);
+}
+
+TEST_F(SavePicture, SvgHoldsTheTitleAndTheChartAsOneImage)
+{
+    saveAs(inFolder("chart.svg"), svgFilter);
+    const QByteArray svg = contentsOf(inFolder("chart.svg"));
+    ASSERT_FALSE(svg.isEmpty());
+    EXPECT_TRUE(QSvgRenderer(svg).isValid());
+
+    QXmlStreamReader xml(svg);
+    int images = 0;
+    QString title;
+    QSize size;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("svg")) {
+            const auto box = xml.attributes().value(QLatin1String("viewBox")).split(u' ');
+            if (box.size() == 4)
+                size = QSize(box[2].toInt(), box[3].toInt());
+        } else if (xml.name() == QLatin1String("title"))
+            title = xml.readElementText();
+        else if (xml.name() == QLatin1String("image"))
+            ++images;
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(title, QStringLiteral("Find Circle Area using random numbers"));
+    EXPECT_EQ(images, 1);
+    EXPECT_EQ(size, form->Chart1->size());
+    // 2000 points or ten million, the points are one image: the file stays small.
+    EXPECT_LT(svg.size(), 4 << 20);
+}
+
+TEST_F(SavePicture, PdfIsAPdfOfPlausibleSize)
+{
+    saveAs(inFolder("chart.pdf"), pdfFilter);
+    const QByteArray pdf = contentsOf(inFolder("chart.pdf"));
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
+    EXPECT_GT(pdf.size(), 2000);
+    EXPECT_LT(pdf.size(), 8 << 20);
+    EXPECT_TRUE(pdf.contains("/Image")) << "the chart's picture is in the page";
+    // Sharp dots stay exact: no JPEG in the page.
+    EXPECT_FALSE(pdf.contains("/DCTDecode"));
+}
+
+struct SuffixCase {
+    const char *name;
+    const char *typed;
+    QString filter;
+    const char *written; // empty: refused
+    const char *header;
+};
+
+TEST_F(SavePicture, TheNamesSuffixChoosesTheFormatAndANameWithoutOneGetsTheFiltersSuffix)
+{
+    const SuffixCase cases[] = {
+        {"png name", "a.png", pngFilter, "a.png", "\x89PNG"},
+        {"capital suffix", "B.PNG", pngFilter, "B.PNG", "\x89PNG"},
+        {"svg name, png filter", "c.svg", pngFilter, "c.svg", "<?xml"},
+        {"no suffix, svg filter", "d", svgFilter, "d.svg", "<?xml"},
+        {"no suffix, pdf filter", "e", pdfFilter, "e.pdf", "%PDF-"},
+        {"trailing dot", "f.", pngFilter, "f.png", "\x89PNG"},
+        {"unknown suffix", "g.jpg", pngFilter, "", ""},
+        {"dotted folder, no suffix", "h.d/i", pngFilter, "h.d/i.png", "\x89PNG"},
+    };
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("h.d")));
+    for (const SuffixCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorBoxes boxes;
+        saveAs(inFolder(c.typed), c.filter);
+        if (*c.written == '\0') {
+            ASSERT_TRUE(boxes.waitFor(1));
+            EXPECT_TRUE(boxes.shown().front().text.contains(QStringLiteral("PNG, SVG or PDF")))
+                << boxes.shown().front().text.toStdString();
+            EXPECT_EQ(boxes.shown().front().icon, QMessageBox::Critical);
+            EXPECT_FALSE(QFile::exists(inFolder(c.typed)));
+            continue;
+        }
+        EXPECT_TRUE(boxes.shown().empty());
+        EXPECT_TRUE(contentsOf(inFolder(c.written)).startsWith(c.header));
+    }
+    EXPECT_EQ(filesIn(folder).size(), 6);
+}
+
+// Fails writes beyond `bytes` for as long as it lives, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST_F(SavePicture, AFileThatCannotBeWrittenShowsTheReasonAndLeavesNothing)
+{
+    struct ErrorCase {
+        const char *name;
+        QString fileName;
+        const char *reason;
+    };
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("taken.png")));
+    const ErrorCase cases[] = {
+        {"no such folder", inFolder("missing/chart.png"), "No such file or directory"},
+        {"a file for a folder", QStringLiteral("/etc/passwd/chart.png"), "Not a directory"},
+        {"a folder by the file's name", inFolder("taken.png"), "directory"},
+    };
+    for (const ErrorCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorBoxes boxes;
+        saveAs(c.fileName, pngFilter);
+        ASSERT_TRUE(boxes.waitFor(1));
+        const QString text = boxes.shown().front().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot save \"") + c.fileName + "\": "))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.reason))) << text.toStdString();
+    }
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
+TEST_F(SavePicture, AWriteCutShortLeavesTheFileThereAsItWasAndNoTemporaryFile)
+{
+    const QString fileName = inFolder("kept.svg");
+    {
+        QFile old(fileName);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the picture saved before");
+    }
+    ErrorBoxes boxes;
+    {
+        // A drawing is several kilobytes; a disk that fills after 1 KiB cuts it short.
+        const FileSizeLimit limit(1024);
+        saveAs(fileName, svgFilter);
+    }
+    ASSERT_TRUE(boxes.waitFor(1));
+    EXPECT_TRUE(boxes.shown().front().text.contains(QStringLiteral("File too large")))
+        << boxes.shown().front().text.toStdString();
+    EXPECT_EQ(contentsOf(fileName), QByteArray("the picture saved before"));
+    EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("kept.svg")});
+}
+
+TEST_F(SavePicture, AFolderWithoutWritePermissionShowsTheReason)
+{
+    const QString locked = inFolder("locked");
+    ASSERT_TRUE(QDir().mkdir(locked));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (access(locked.toLocal8Bit().constData(), W_OK) == 0)
+        GTEST_SKIP() << "this user may write in a folder without write permission (root): the "
+                        "missing-folder and file-for-a-folder cases cover the same path";
+    ErrorBoxes boxes;
+    saveAs(locked + QStringLiteral("/chart.png"), pngFilter);
+    ASSERT_TRUE(boxes.waitFor(1));
+    EXPECT_TRUE(boxes.shown().front().text.contains(QStringLiteral("Permission denied")))
+        << boxes.shown().front().text.toStdString();
+    EXPECT_TRUE(QDir(locked).isEmpty());
+}
+
+TEST_F(SavePicture, CancellingTheQuestionSavesNothing)
+{
+    ErrorBoxes boxes;
+    saveAs(QString(), pngFilter);
+    EXPECT_EQ(answers.questions.size(), 1u);
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST(FileDialog, ANameTypedWithoutASuffixGetsTheChosenFileTypesSuffix)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString filtersShown;
+    QTimer answer;
+    answer.setInterval(1);
+    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible())
+            return;
+        answer.stop();
+        filtersShown = dialog->nameFilters().join(u'|');
+        // The user picks SVG, the type above PDF, types a bare name and presses Enter.
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (types == nullptr || name == nullptr) {
+            dialog->reject();
+            return;
+        }
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Up);
+        name->setFocus();
+        name->setText(QStringLiteral("drawing"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    answer.start();
+    const SaveAnswer chosen =
+        askWithFileDialog(nullptr,
+                          {QStringLiteral("Save Picture As"), pictureFilters(), pdfFilter,
+                           folder.filePath(QStringLiteral("chart.pdf"))});
+    EXPECT_EQ(filtersShown.toStdString(), pictureFilters().join(u'|').toStdString());
+    EXPECT_EQ(chosen.selectedFilter.toStdString(), svgFilter.toStdString());
+    EXPECT_EQ(chosen.fileName.toStdString(),
+              folder.filePath(QStringLiteral("drawing.svg")).toStdString());
+}
+
+using SaveDuringARun = FromProcessStart;
+
+TEST_F(SaveDuringARun, SavesThePictureAsItStandsAndTheRunGoesOnUndisturbed)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    TForm1 &window = **form;
+    FileAnswers answers(window.Saving());
+    answers.answer = {folder.filePath(QStringLiteral("during.png")), pngFilter};
+    QImage shownWhenAsked;
+    int pointsWhenAsked = 0;
+    answers.beforeAnswer = [&] {
+        shownWhenAsked = rgb(window.Chart1->grab());
+        pointsWhenAsked = window.Series3->Count();
+    };
+    // Ctrl+S once the run is half way, between two of its event passes.
+    QTimer press;
+    press.setInterval(0);
+    QObject::connect(&press, &QTimer::timeout, &press, [&] {
+        if (window.Series3->Count() < 500)
+            return;
+        press.stop();
+        QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    });
+    press.start();
+    form->clickRun();
+
+    ASSERT_EQ(answers.questions.size(), 1u);
+    EXPECT_GE(pointsWhenAsked, 500);
+    EXPECT_LT(pointsWhenAsked, 1000);
+    EXPECT_EQ(window.Memo1->Lines(),
+              linesAfter({"Result..."}, {resultLines(788, "3.15200", "0.33127")}));
+    EXPECT_EQ(window.Series3->Count(), 1000);
+    EXPECT_EQ(window.ProgressBar1->Position(), 0);
+    const QImage saved = rgb(QImage(answers.answer.fileName));
+    EXPECT_EQ(saved, shownWhenAsked);
+    EXPECT_NE(saved, rgb(window.Chart1->grab())) << "the points after the save are not in it";
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+// What the window offers, beside its designed controls, to keep what a run shows: the chart's
+// context menu and window shortcuts to copy its picture or save it as PNG, SVG or PDF, and
+// "Save Results As…" added to the result list's own context menu. It owns the records of the
+// runs shown, which the results table is made of.
+#pragma once
+
+#include "ChartPicture.h"
+#include "RunRecords.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QContextMenuEvent;
+class QWidget;
+class TChart;
+class TMemo;
+
+// Where to save: asked of the user with the suggestion in fileName and selectedFilter.
+struct SaveQuestion {
+    QString caption;
+    QStringList filters;
+    QString selectedFilter;
+    QString fileName;
+};
+
+// The user's answer; an empty file name means the user cancelled.
+struct SaveAnswer {
+    QString fileName;
+    QString selectedFilter;
+};
+
+using AskSaveFileName = std::function<SaveAnswer(QWidget *parent, const SaveQuestion &)>;
+
+// The file dialog. A name typed without a suffix gets the selected filter's suffix before the
+// dialog asks whether to replace a file of that name.
+SaveAnswer askWithFileDialog(QWidget *parent, const SaveQuestion &question);
+
+// What a chosen name saves, by its suffix (any case): .png, .svg or .pdf; a name without a
+// suffix gets the selected filter's. The PNG filters say the picture's scale. Raises Exception
+// for any other suffix.
+struct PictureTarget {
+    QString fileName;
+    PictureFormat format = PictureFormat::Png;
+    int pngScale = 1;
+};
+PictureTarget pictureTarget(const SaveAnswer &answer);
+
+// The picture filters offered, the first one selected at first.
+QStringList pictureFilters();
+// The results filters: text, then CSV.
+QStringList resultsFilters();
+
+// A chosen name for the results: CSV for a .csv name (any case), text for any other; a name
+// without a suffix gets the selected filter's.
+struct ResultsTarget {
+    QString fileName;
+    bool csv = false;
+};
+ResultsTarget resultsTarget(const SaveAnswer &answer);
+
+class WindowSaving : public QObject {
+public:
+    // Adds the shortcuts to `window` and the menus to `chart` and `results`; changes no
+    // control's properties, focus or tab order.
+    WindowSaving(QWidget &window, TChart &chart, TMemo &results);
+
+    QAction *copyPictureAction() const { return copyPicture_; }
+    QAction *savePictureAction() const { return savePicture_; }
+    QAction *saveResultsAction() const { return saveResults_; }
+
+    // How file names are asked for; askWithFileDialog unless replaced.
+    void setAskFileName(AskSaveFileName ask) { ask_ = std::move(ask); }
+
+    RunRecords &runs() { return runs_; }
+    const RunRecords &runs() const { return runs_; }
+
+    // The commands. An error shows the standard error box and leaves nothing behind.
+    void copyPicture();
+    void savePicture();
+    void saveResults();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showChartMenu(const QContextMenuEvent &event);
+    void showResultsMenu(const QContextMenuEvent &event);
+    // Asks where to save; empty when the user cancelled. Remembers the folder and the filter.
+    SaveAnswer ask(const QString &caption, const QStringList &filters, QString &lastFilter,
+                   const QString &baseName);
+
+    QWidget &window_;
+    TChart &chart_;
+    TMemo &results_;
+    QAction *copyPicture_;
+    QAction *savePicture_;
+    QAction *saveResults_;
+    AskSaveFileName ask_ = askWithFileDialog;
+    RunRecords runs_;
+    QString folder_;
+    QString pictureFilter_;
+    QString resultsFilter_;
+};
