@@ -1,5 +1,6 @@
 // The real circle-area, started offscreen and driven from inside by a test plugin: its window
-// closed before a run and during one, the process ends normally with status 0.
+// closed before a run and during one, the process ends normally with status 0; it tells the
+// desktop its application id, its version and its icon.
 #include "EstimationRun.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
                         "closing with 1 line(s) shown and the progress maximum at 10000",
                         "the run has ended", "Result...", line(insideCountPrefix, "7845"),
                         line(areaPrefix, "3.13800"), line(errorPrefix, "0.11436")}},
+        ExecutableCase{"PresentsItselfToTheDesktop",
+                       {},
+                       "identify, close",
+                       {"layout: left to right", "desktop file name: " CIRCLE_AREA_APP_ID,
+                        "version: " CIRCLE_AREA_VERSION,
+                        "window icon: 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256",
+                        "Result..."}},
         // Qt's own options (-reverse mirrors every window) are not passed on either.
         ExecutableCase{"WithOptionsOnTheCommandLine",
                        {QStringLiteral("-reverse"), QStringLiteral("--count"), QStringLiteral("5")},

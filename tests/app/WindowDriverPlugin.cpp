@@ -3,13 +3,16 @@
 // and writes what it saw to standard output for the test to read.
 #include <QApplication>
 #include <QGenericPlugin>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -24,8 +27,25 @@ QWidget *mainWindow()
 
 void say(const QString &line) { std::printf("%s\n", line.toUtf8().constData()); }
 
+// How the program presents itself to the desktop: its desktop file name, its version and the
+// sizes of its window icon.
+void sayIdentity()
+{
+    say(QStringLiteral("desktop file name: ") + QGuiApplication::desktopFileName());
+    say(QStringLiteral("version: ") + QCoreApplication::applicationVersion());
+    QList<QSize> available = QGuiApplication::windowIcon().availableSizes();
+    std::sort(available.begin(), available.end(),
+              [](QSize a, QSize b) { return a.width() < b.width(); });
+    QStringList sizes;
+    for (const QSize &size : available)
+        sizes << QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    say(QStringLiteral("window icon: ") +
+        (sizes.isEmpty() ? QStringLiteral("none") : sizes.join(QLatin1Char(' '))));
+}
+
 // What to do is read from CIRCLE_AREA_DRIVE: "close" closes the window at once; "run N, close"
-// types N, presses Run and closes the window during the run's first event pass.
+// types N, presses Run and closes the window during the run's first event pass. Either may
+// follow "identify, ", which first says how the program presents itself to the desktop.
 class WindowDriver : public QObject {
 public:
     WindowDriver()
@@ -46,7 +66,12 @@ private:
         say(QStringLiteral("layout: ") +
             (form->layoutDirection() == Qt::LeftToRight ? QStringLiteral("left to right")
                                                         : QStringLiteral("right to left")));
-        const QString drive = qEnvironmentVariable("CIRCLE_AREA_DRIVE");
+        QString drive = qEnvironmentVariable("CIRCLE_AREA_DRIVE");
+        const QLatin1String identify("identify, ");
+        if (drive.startsWith(identify)) {
+            sayIdentity();
+            drive.remove(0, identify.size());
+        }
         if (!drive.startsWith(QLatin1String("run "))) {
             form->close();
             return;
