@@ -28,5 +28,8 @@ done
 
 echo "== package =="
 # The window in the package is driven by the test plugin of the ci build above.
-deb=$(scripts/package.sh | tee /dev/stderr | tail -n 1)
+package_output=$(mktemp)
+scripts/package.sh | tee "$package_output"
+deb=$(tail -n 1 "$package_output")
+rm -f "$package_output"
 scripts/check-package.sh "$deb" build/ci/tests/app/plugins
