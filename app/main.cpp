@@ -4,6 +4,8 @@
 #include "Entry.h"
 #include "Unit1.h"
 
+#include <QDir>
+#include <QIcon>
 #include <QString>
 
 #include <cstdio>
@@ -22,6 +24,20 @@ void startUpMessage(QtMsgType type, const QMessageLogContext &context, const QSt
     }
 }
 
+// How the desktop knows the program: the desktop file name ties the window to its entry and
+// icon in the menu (on Wayland it is the window's application id), and the icon at each size
+// built into the executable stands for the window where no icon theme provides it.
+void presentToDesktop()
+{
+    TApplication::setDesktopFileName(QStringLiteral(CIRCLE_AREA_APP_ID));
+    TApplication::setApplicationVersion(QStringLiteral(CIRCLE_AREA_VERSION));
+    QIcon icon;
+    const QDir sizes(QStringLiteral(":/icons"));
+    for (const QString &size : sizes.entryList())
+        icon.addFile(sizes.filePath(size + QStringLiteral("/" CIRCLE_AREA_APP_ID ".png")));
+    TApplication::setWindowIcon(icon);
+}
+
 } // namespace
 
 int main(int, char **argv)
@@ -29,5 +45,6 @@ int main(int, char **argv)
     qInstallMessageHandler(startUpMessage);
     TApplication application(argv);
     qInstallMessageHandler(nullptr);
+    presentToDesktop();
     return WinMain(Form1);
 }

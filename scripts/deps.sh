@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing or running circle-area needs, when they
-# are missing. Usage: scripts/deps.sh build|test|run|screenshot ...
+# are missing. Usage: scripts/deps.sh build|test|run|screenshot|package ...
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev)
+build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev librsvg2-bin gzip)
 test_packages=(clang-format libgtest-dev libbenchmark-dev g++-multilib locales fonts-nanum fontconfig)
 # A Latin user-interface font for the window's letters, digits and punctuation (the Korean one
 # is installed below).
 run_packages=(fontconfig fonts-dejavu-core)
 screenshot_packages=(xvfb xdotool imagemagick fonts-nanum)
+# Building the Debian package and checking it: Debian's build flags and dpkg-shlibdeps
+# (dpkg-dev), `file`, with which CPack finds the programs to scan, the validators of the desktop
+# entry and of the metadata, and lintian.
+package_packages=(dpkg-dev file lintian desktop-file-utils appstream)
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -22,7 +26,8 @@ for set in "$@"; do
     test) wanted+=("${test_packages[@]}") ;;
     run) wanted+=("${run_packages[@]}") ;;
     screenshot) wanted+=("${screenshot_packages[@]}") ;;
-    *) echo "deps.sh: unknown package set '$set' (build, test, run or screenshot)" >&2; exit 2 ;;
+    package) wanted+=("${package_packages[@]}") ;;
+    *) echo "deps.sh: unknown package set '$set' (build, test, run, screenshot or package)" >&2; exit 2 ;;
     esac
 done
 

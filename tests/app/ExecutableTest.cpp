@@ -1,6 +1,7 @@
 // The real circle-area, started offscreen and driven from inside by a test plugin: its window
 // closed before a run, during one and during a run inside a run, or the program asked to quit,
-// the process ends normally with status 0, at once, and nothing of an abandoned run is shown.
+// the process ends normally with status 0, at once, and nothing of an abandoned run is shown;
+// it tells the desktop its application id, its version and its icon.
 #include "EstimationRun.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,19 @@ INSTANTIATE_TEST_SUITE_P(
                                                    line(areaPrefix, "3.13800"),
                                                    line(errorPrefix, "0.11436")});
                            said.insert(said.begin() + 1, "the run has ended");
+                           return said;
+                       }()},
+        ExecutableCase{"PresentsItselfToTheDesktop",
+                       {},
+                       "identify, close",
+                       [] {
+                           auto said =
+                               closedWith("closing", 1, "100", During::noRun, {"Result..."});
+                           said.insert(said.begin() + 1,
+                                       {"desktop file name: " CIRCLE_AREA_APP_ID,
+                                        "version: " CIRCLE_AREA_VERSION,
+                                        "window icon: 16x16 22x22 24x24 32x32 48x48 64x64 "
+                                        "128x128 256x256"});
                            return said;
                        }()},
         // Qt's own options (-reverse mirrors every window) are not passed on either.

@@ -3,6 +3,7 @@
 // and writes what it saw to standard output for the test to read.
 #include <QApplication>
 #include <QGenericPlugin>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -31,10 +33,27 @@ void say(const QString &line)
     std::fflush(stdout);
 }
 
+// How the program presents itself to the desktop: its desktop file name, its version and the
+// sizes of its window icon.
+void sayIdentity()
+{
+    say(QStringLiteral("desktop file name: ") + QGuiApplication::desktopFileName());
+    say(QStringLiteral("version: ") + QCoreApplication::applicationVersion());
+    QList<QSize> available = QGuiApplication::windowIcon().availableSizes();
+    std::sort(available.begin(), available.end(),
+              [](QSize a, QSize b) { return a.width() < b.width(); });
+    QStringList sizes;
+    for (const QSize &size : available)
+        sizes << QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    say(QStringLiteral("window icon: ") +
+        (sizes.isEmpty() ? QStringLiteral("none") : sizes.join(QLatin1Char(' '))));
+}
+
 // What to do is read from CIRCLE_AREA_DRIVE, steps separated by ", ":
 // - "run N": types N (commas dropped) and presses Run; the next step happens inside the run;
 // - "close": closes the window, as its close button does;
-// - "quit": asks the application to quit, as the desktop does when the session ends.
+// - "quit": asks the application to quit, as the desktop does when the session ends;
+// - "identify": says how the program presents itself to the desktop.
 // A step after a run happens at the run's first event pass; ending in "after T ms", it waits that
 // long inside the run (until the first event pass after that); beginning with "then ", it waits
 // for the run to end.
@@ -73,6 +92,11 @@ private:
         if (what.startsWith(afterTheRun))
             what.remove(0, afterTheRun.size());
         const QStringList words = what.split(QLatin1Char(' '));
+        if (words.front() == QLatin1String("identify")) {
+            sayIdentity();
+            perform(step + 1);
+            return;
+        }
         if (words.front() == QLatin1String("run")) {
             form_->findChild<QLineEdit *>(QStringLiteral("edtNumbers"))
                 ->setText(QString(words.value(1)).remove(QLatin1Char(',')));

@@ -1,0 +1,41 @@
+# The Debian package, made by `cpack -G DEB` in a build tree (scripts/package.sh does it all):
+# everything the install rules put under /usr, its library dependencies found by dpkg-shlibdeps.
+set(CPACK_PACKAGE_NAME circle-area)
+set(CPACK_PACKAGE_VENDOR "The circle-area developers")
+set(CPACK_PACKAGE_CONTACT "${CIRCLE_AREA_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "estimate the area of the unit circle with random points")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Folders in the package are 0755 whatever the umask of the build.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CIRCLE_AREA_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The result lines are Korean: without a font with Hangul they show as boxes. Qt's own Wayland
+# support is a package of its own; without it the window runs through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-nanum | fonts-noto-cjk, qt6-wayland")
+# The extended description, below the summary line that CPack takes from above.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Circle Area scatters a chosen number of random points evenly over a square,
+plots each one over the outlines of the square and of the circle inside it
+(red inside the circle, blue outside) and estimates the circle's area from
+the share of points inside, with the estimate's error against pi.
+.
+The random sequence always starts the same way, so the runs since the
+program started can be repeated exactly. The command-line tool
+circle-area-cli makes the same runs on a terminal, with results as text,
+CSV or JSON.")
+
+# lintian finds no error and no warning in the package (scripts/check-package.sh fails on
+# either). It notes two things at its informational level, left as they are:
+# - hardening-no-bindnow: the programs are built with Debian's default build flags, which link
+#   with relro but not with "-z now";
+# - binary-has-unneeded-section .comment: CPack's strip leaves the compiler's version notes, a
+#   few hundred bytes.
+
+include(CPack)

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Checks a Debian package of circle-area as a user would meet it: what it holds, its desktop
+# entry and metadata through their validators, lintian, and both programs run from the
+# package's files unpacked into a temporary folder. The window is driven by the test plugin of
+# a build with tests (tests/app/WindowDriverPlugin.cpp).
+# Usage: scripts/check-package.sh DEB PLUGIN_DIR
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+    echo "Usage: scripts/check-package.sh DEB PLUGIN_DIR" >&2
+    exit 2
+fi
+deb=$1
+plugins=$(cd "$2" && pwd)
+
+failures=0
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+version=$(dpkg-deb -f "$deb" Version)
+
+# One application id names the desktop entry, the metadata and every icon.
+entries=("$unpacked"/usr/share/applications/*.desktop)
+if [ ${#entries[@]} -ne 1 ] || [ ! -f "${entries[0]}" ]; then
+    fail "the package holds ${#entries[@]} desktop entries, not one"
+    entries=("$unpacked/usr/share/applications/none.desktop")
+fi
+id=$(basename "${entries[0]}" .desktop)
+echo "application id: $id, version $version"
+
+expected_files=(
+    usr/bin/circle-area
+    usr/bin/circle-area-cli
+    "usr/share/applications/$id.desktop"
+    "usr/share/metainfo/$id.metainfo.xml"
+    "usr/share/icons/hicolor/scalable/apps/$id.svg"
+    usr/share/man/man1/circle-area.1.gz
+    usr/share/man/man1/circle-area-cli.1.gz
+    usr/share/doc/circle-area/copyright
+    usr/share/doc/circle-area/changelog.gz
+)
+for size in 16 22 24 32 48 64 128 256; do
+    expected_files+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
+done
+for file in "${expected_files[@]}"; do
+    [ -f "$unpacked/$file" ] || fail "the package has no /$file"
+done
+for file in usr/bin/circle-area usr/bin/circle-area-cli; do
+    [ -x "$unpacked/$file" ] || fail "/$file is not executable"
+done
+for size in 16 22 24 32 48 64 128 256; do
+    png="$unpacked/usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
+    [ -f "$png" ] && ! file -b "$png" | grep -q "^PNG image data, $size x $size," &&
+        fail "${png#"$unpacked"} is not a PNG of $size x $size: $(file -b "$png")"
+done
+for page in circle-area circle-area-cli; do
+    gz="$unpacked/usr/share/man/man1/$page.1.gz"
+    [ -f "$gz" ] && ! gzip -t "$gz" && fail "${gz#"$unpacked"} is not gzip"
+done
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+    "$unpacked/usr/share/doc/circle-area/copyright" ||
+    fail "the copyright file is not in the machine-readable format"
+
+echo "-- desktop-file-validate"
+desktop-file-validate "$unpacked/usr/share/applications/$id.desktop" || fail "desktop-file-validate"
+echo "-- appstreamcli validate --no-net"
+appstreamcli validate --no-net "$unpacked/usr/share/metainfo/$id.metainfo.xml" ||
+    fail "appstreamcli validate"
+grep -q "<id>$id</id>" "$unpacked/usr/share/metainfo/$id.metainfo.xml" ||
+    fail "the metadata's component id is not $id"
+grep -q "<release version=\"$version\"" "$unpacked/usr/share/metainfo/$id.metainfo.xml" ||
+    fail "the metadata has no release $version"
+grep -qx "Icon=$id" "$unpacked/usr/share/applications/$id.desktop" ||
+    fail "the desktop entry's icon is not $id"
+
+echo "-- lintian"
+# Warnings fail as errors do: each one is fixed or, with its reason, overridden in the package.
+status=0
+lintian_output=$(lintian --fail-on error,warning --color never "$deb" 2>&1) || status=$?
+# Run as root, lintian says it would rather not be; that is about this machine, not the package.
+grep -v '^running with root privileges is not recommended!$' <<<"$lintian_output" || true
+[ "$status" -eq 0 ] || fail "lintian ended with status $status"
+
+echo "-- circle-area-cli 1000, unpacked"
+cli_expected=$'원 내부에 들어온 포인트 개수 : 788\n원의 넓이 : 3.15200\n오차(%) : 0.33127'
+if cli_output=$("$unpacked/usr/bin/circle-area-cli" 1000); then
+    [ "$cli_output" = "$cli_expected" ] || fail "circle-area-cli 1000 printed:"$'\n'"$cli_output"
+else
+    fail "circle-area-cli 1000 ended with status $?"
+fi
+
+echo "-- circle-area, unpacked, offscreen: identify, run 1000, then close"
+window_expected="layout: left to right
+desktop file name: $id
+version: $version
+window icon: 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256
+the run has ended
+closing with 4 line(s) shown and the progress maximum at 1000
+no run is under way
+the window is closed
+Result...
+$cli_expected"
+status=0
+window_output=$(QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$plugins" \
+    QT_QPA_GENERIC_PLUGINS=circle-area-window-driver CIRCLE_AREA_DRIVE="identify, run 1000, then close" \
+    timeout 60 "$unpacked/usr/bin/circle-area" 2>"$unpacked/window-errors") || status=$?
+[ "$status" -eq 0 ] || fail "circle-area ended with status $status"
+if [ "$window_output" != "$window_expected" ]; then
+    fail "circle-area printed:"$'\n'"$window_output"$'\n'"standard error:"$'\n'"$(cat "$unpacked/window-errors")"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) of $deb failed" >&2
+    exit 1
+fi
+echo "$deb: every check passed"
