@@ -10,8 +10,10 @@
 
 namespace {
 
-// The longest line: two 10-digit numbers, two floats and the separators.
+// The room for the longest line: two 10-digit numbers, two floats and the separators, and room
+// for the copy of the whole line prefix.
 constexpr std::size_t maxLineSize = 10 + 1 + 10 + 1 + shortestFloatRoom + 1 + shortestFloatRoom + 3;
+static_assert(maxLineSize >= 32);
 
 } // namespace
 
@@ -24,8 +26,8 @@ PointsWriter::PointsWriter(OutputFile &file, unsigned formatters) : file_(file)
     for (unsigned i = 0; i < formatters; ++i) {
         auto formatter = std::make_unique<Formatter>();
         try {
-            formatter->thread = std::thread(&PointsWriter::formatLoop, std::ref(*formatter),
-                                            std::ref(*blocks_[i]));
+            formatter->thread =
+                std::thread(&PointsWriter::formatLoop, std::ref(*formatter), std::ref(*blocks_[i]));
         } catch (const std::system_error &) {
             break; // fewer threads, or none: the run's thread formats what they would have
         }
@@ -49,7 +51,7 @@ PointsWriter::~PointsWriter()
 unsigned PointsWriter::suitableFormatters()
 {
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 1 ? std::min(cores - 1, 3u) : 0;
+    return cores > 1 ? std::min(cores - 1, 6u) : 0;
 }
 
 bool PointsWriter::writeHeader() { return file_.writeBlock(header, sizeof header - 1); }
@@ -66,7 +68,7 @@ void PointsWriter::beginRun(std::int32_t run)
 void PointsWriter::format(Block &block)
 {
     // "run,index," with the index counted up in place, digit by digit.
-    char prefix[32];
+    char prefix[32] = {};
     char *end = std::to_chars(prefix, prefix + 11, block.run).ptr;
     *end++ = ',';
     char *const indexStart = end;
@@ -76,9 +78,9 @@ void PointsWriter::format(Block &block)
     char *out = block.text.data();
     for (std::size_t i = 0; i < block.count; ++i) {
         const Point &point = block.points[i];
-        const auto prefixSize = static_cast<std::size_t>(end - prefix);
-        std::memcpy(out, prefix, prefixSize);
-        out += prefixSize;
+        // The whole array, fixed in size, is quicker to copy than its used part.
+        std::memcpy(out, prefix, sizeof prefix);
+        out += end - prefix;
         out = writeShortestFloat(out, point.x);
         *out++ = ',';
         out = writeShortestFloat(out, point.y);

@@ -55,11 +55,16 @@ TEST(PointsWriter, WritesTheLinesInOrderWithOrWithoutThreads)
         char chars[32];
         return std::string(chars, std::to_chars(chars, chars + sizeof chars, value).ptr);
     };
-    EXPECT_EQ(alone.text, "run,index,x,y,inside\n"
-                          "1,1,0,-0,1\n"
-                          "1,2," + text(0x1p-20f) + "," + text(-0x1p-21f) + ",0\n"
-                          "1,3," + text(0x1p-19f) + "," + text(-0x1p-20f) + ",0\n"
-                          "2,1,0,-0,1\n");
+    EXPECT_EQ(alone.text,
+              "run,index,x,y,inside\n"
+              "1,1,0,-0,1\n"
+              "1,2," +
+                  text(0x1p-20f) + "," + text(-0x1p-21f) +
+                  ",0\n"
+                  "1,3," +
+                  text(0x1p-19f) + "," + text(-0x1p-20f) +
+                  ",0\n"
+                  "2,1,0,-0,1\n");
 
     // Runs that end inside a block, on its end, and after several blocks (the index grows by
     // digits on the way): every thread count writes the same text.

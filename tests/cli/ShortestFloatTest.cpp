@@ -27,14 +27,35 @@ std::string reference(float value)
 TEST(ShortestFloat, EdgeCasesReadAsToChars)
 {
     const float cases[] = {
-        0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 0.25f, 0.1f, 0.2f, 0.3f, -0.7f,
-        0x1p-9f,                                      // lowest power of two written fixed
-        std::nextafter(0x1p-9f, 0.0f),                // the largest below it
-        std::nextafter(0x1p-9f, 1.0f), 0x1p-24f, 0x1p-25f, std::nextafter(1.0f, 0.0f),
-        0.001f, 0.0001f, 0.00012345f, 1e-5f, 1.5f, 123456.0f, 1e30f,
-        std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
-        std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
-        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+        0.0f,
+        -0.0f,
+        1.0f,
+        -1.0f,
+        0.5f,
+        0.25f,
+        0.1f,
+        0.2f,
+        0.3f,
+        -0.7f,
+        0x1p-9f, // lowest power of two written fixed
+        std::nextafter(0x1p-9f, 0.0f), // the largest below it
+        std::nextafter(0x1p-9f, 1.0f),
+        0x1p-24f,
+        0x1p-25f,
+        std::nextafter(1.0f, 0.0f),
+        0.001f,
+        0.0001f,
+        0.00012345f,
+        1e-5f,
+        1.5f,
+        123456.0f,
+        1e30f,
+        std::numeric_limits<float>::min(),
+        std::numeric_limits<float>::denorm_min(),
+        std::numeric_limits<float>::max(),
+        std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::quiet_NaN(),
     };
     for (const float value : cases)
         EXPECT_EQ(shortest(value), reference(value)) << std::hexfloat << value;
@@ -51,8 +72,8 @@ TEST(ShortestFloat, ASweepReadsAsToChars)
         for (const std::uint32_t sign : {0u, 0x80000000u}) {
             const float value = std::bit_cast<float>(bits | sign);
             if (shortest(value) != reference(value) && ++mismatches <= 10)
-                ADD_FAILURE() << std::hexfloat << value << ": " << shortest(value)
-                              << " instead of " << reference(value);
+                ADD_FAILURE() << std::hexfloat << value << ": " << shortest(value) << " instead of "
+                              << reference(value);
         }
     };
     for (std::uint32_t bits = low; bits < high; bits += 97)
