@@ -1,15 +1,42 @@
 #include "TerminalWindow.h"
 
+#include "EstimationRun.h"
+#include "Interruption.h"
+#include "PointsWriter.h"
+
 #include <algorithm>
+#include <string_view>
+
+namespace {
+
+bool takeAfter(std::string_view line, std::string_view prefix, std::string &rest)
+{
+    if (line.substr(0, prefix.size()) != prefix)
+        return false;
+    rest = line.substr(prefix.size());
+    return true;
+}
+
+} // namespace
 
 TerminalWindow::TerminalWindow(std::ostream &results, std::ostream *progress, Clock clock)
     : results_(results), progress_(progress), clock_(std::move(clock))
 {}
 
+void TerminalWindow::writeStart()
+{
+    if (format_ == ResultFormat::csv)
+        writeResults(csvHeader);
+}
+
 void TerminalWindow::setProgressMax(std::int32_t maximum)
 {
+    // The run has accepted its count: it is the next of this call.
     maximum_ = maximum;
     runStart_ = clock_();
+    ++run_;
+    if (points_)
+        points_->beginRun(run_);
 }
 
 void TerminalWindow::setProgressPosition(std::int32_t position)
@@ -27,17 +54,53 @@ void TerminalWindow::setProgressPosition(std::int32_t position)
     const std::string text = std::to_string(percent) + "% (" + std::to_string(position) + " of " +
         std::to_string(maximum_) + " points)";
     // Blanks wipe what is left of a longer line drawn before.
-    *progress_ << '\r' << text
-               << std::string(text.size() < shownWidth_ ? shownWidth_ - text.size() : 0, ' ')
-               << std::flush;
-    shownWidth_ = std::max(shownWidth_, text.size());
+    const std::size_t width = std::max(shownWidth_, text.size());
+    setShownProgressWidth(width);
+    *progress_ << '\r' << text << std::string(width - text.size(), ' ') << std::flush;
+    shownWidth_ = width;
     lastDrawn_ = now;
+}
+
+void TerminalWindow::addPoint(double x, double y, const std::string &, TColor colour)
+{
+    ++pointTotal_;
+    if (points_ &&
+        !points_->add(static_cast<float>(x), static_cast<float>(y), colour == insideColour))
+        throw OutputFailure{OutputFailure::points};
 }
 
 void TerminalWindow::appendResultLine(const std::string &line)
 {
+    // The run's lines come in a fixed order; its last one completes its record. The points are
+    // all written before the run reports anything that looks like success.
+    const bool last = line.rfind(errorPrefix, 0) == 0;
+    if (last && points_ && !points_->endRun())
+        throw OutputFailure{OutputFailure::points};
+    if (format_ == ResultFormat::text) {
+        writeResults(line + '\n');
+        return;
+    }
+    std::string errorText;
+    if (takeAfter(line, insideCountPrefix, insideText_) || takeAfter(line, areaPrefix, areaText_) ||
+        !takeAfter(line, errorPrefix, errorText))
+        return;
+    const std::string run = std::to_string(run_);
+    const std::string points = std::to_string(maximum_);
+    if (format_ == ResultFormat::csv)
+        writeResults(run + ',' + points + ',' + insideText_ + ',' + areaText_ + ',' + errorText +
+                     '\n');
+    else
+        writeResults("{\"run\":" + run + ",\"points\":" + points + ",\"inside\":" + insideText_ +
+                     ",\"area\":" + areaText_ + ",\"error_percent\":" + errorText + "}\n");
+}
+
+void TerminalWindow::writeResults(const std::string &text)
+{
     wipeProgress();
-    results_ << line << '\n';
+    results_ << text;
+    results_.flush();
+    if (!results_)
+        throw OutputFailure{OutputFailure::results};
 }
 
 void TerminalWindow::wipeProgress()
@@ -46,4 +109,5 @@ void TerminalWindow::wipeProgress()
         return;
     *progress_ << '\r' << std::string(shownWidth_, ' ') << '\r' << std::flush;
     shownWidth_ = 0;
+    setShownProgressWidth(0);
 }

@@ -1,5 +1,6 @@
-// The estimation run's window on a terminal: result lines go to one stream, a progress line to
-// another (standard error when it is a terminal). It keeps no points, only how many there are,
+// The estimation run's window on a terminal: results go to one stream (the three lines of a run,
+// or one CSV or JSON record), a progress line to another (standard error when it is a terminal),
+// and the points, when asked for, to a points file. It keeps no points, only how many there are,
 // so its memory does not grow with the count.
 #pragma once
 
@@ -10,38 +11,62 @@
 #include <ostream>
 #include <string>
 
+class PointsWriter;
+
+enum class ResultFormat { text, csv, json };
+
+// Raised by the window's operations when an output cannot be written: the run stops there.
+struct OutputFailure {
+    enum Output { results, points } output;
+};
+
 class TerminalWindow : public WindowOperations {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    static constexpr char csvHeader[] = "run,points,inside,area,error_percent\n";
 
     // `progress` may be null: then no progress line is ever shown.
     TerminalWindow(std::ostream &results, std::ostream *progress,
                    Clock clock = &std::chrono::steady_clock::now);
 
+    void setFormat(ResultFormat format) { format_ = format; }
+    // Every point of every run goes to `points` too (null: nowhere).
+    void setPointsWriter(PointsWriter *points) { points_ = points; }
     void setCountText(std::string text) { countText_ = std::move(text); }
+    // What comes before the first run: the CSV header. Raises OutputFailure.
+    void writeStart();
 
     std::string pointCountText() override { return countText_; }
     void setProgressMax(std::int32_t maximum) override;
     void setProgressPosition(std::int32_t position) override;
     void processMessages() override {}
-    std::int32_t pointCount() override { return points_; }
-    void clearPoints() override { points_ = 0; }
-    void addPoint(double, double, const std::string &, TColor) override { ++points_; }
+    std::int32_t pointCount() override { return pointTotal_; }
+    void clearPoints() override { pointTotal_ = 0; }
+    void addPoint(double x, double y, const std::string &, TColor colour) override;
     void appendResultLine(const std::string &line) override;
 
     // A run shorter than this shows no progress at all; a shown line changes at most this often.
     static constexpr std::chrono::milliseconds quietStart{500};
     static constexpr std::chrono::milliseconds redrawInterval{100};
 
-private:
+    // Clears the progress line, if one is shown (before a message, for instance).
     void wipeProgress();
+
+private:
+    void writeResults(const std::string &text);
 
     std::ostream &results_;
     std::ostream *progress_;
     Clock clock_;
+    ResultFormat format_ = ResultFormat::text;
+    PointsWriter *points_ = nullptr;
     std::string countText_;
-    std::int32_t points_ = 0;
+    std::int32_t pointTotal_ = 0;
     std::int32_t maximum_ = 0;
+    std::int32_t run_ = 0;
+    std::string insideText_;
+    std::string areaText_;
     std::chrono::steady_clock::time_point runStart_;
     std::chrono::steady_clock::time_point lastDrawn_;
     std::size_t shownWidth_ = 0;

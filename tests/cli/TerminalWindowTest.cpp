@@ -1,5 +1,7 @@
 #include "TerminalWindow.h"
 
+#include "EstimationRun.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -100,6 +102,66 @@ TEST(TerminalWindow, WithoutAProgressStreamNothingIsShown)
     window.setProgressPosition(50000);
     window.appendResultLine("line");
     EXPECT_EQ(results.str(), "line\n");
+}
+
+} // namespace
+
+namespace {
+
+// A run's three lines as the estimation run appends them.
+void appendRun(TerminalWindow &window, std::int32_t points, const char *inside, const char *area,
+               const char *error)
+{
+    window.setProgressMax(points);
+    window.appendResultLine(std::string(insideCountPrefix) + inside);
+    window.appendResultLine(std::string(areaPrefix) + area);
+    window.appendResultLine(std::string(errorPrefix) + error);
+    window.setProgressPosition(0);
+}
+
+TEST(TerminalWindow, WritesEachRunInTheChosenFormat)
+{
+    const struct {
+        ResultFormat format;
+        std::string expected;
+    } cases[] = {
+        {ResultFormat::text,
+         std::string(insideCountPrefix) + "788\n" + areaPrefix + "3.15200\n" + errorPrefix +
+             "0.33127\n" + insideCountPrefix + "3\n" + areaPrefix + "4.00000\n" + errorPrefix +
+             "27.32395\n"},
+        {ResultFormat::csv,
+         "run,points,inside,area,error_percent\n"
+         "1,1000,788,3.15200,0.33127\n"
+         "2,3,3,4.00000,27.32395\n"},
+        {ResultFormat::json,
+         "{\"run\":1,\"points\":1000,\"inside\":788,\"area\":3.15200,\"error_percent\":0.33127}\n"
+         "{\"run\":2,\"points\":3,\"inside\":3,\"area\":4.00000,\"error_percent\":27.32395}\n"},
+    };
+    for (const auto &c : cases) {
+        std::ostringstream results;
+        TerminalWindow window(results, nullptr);
+        window.setFormat(c.format);
+        window.writeStart();
+        appendRun(window, 1000, "788", "3.15200", "0.33127");
+        appendRun(window, 3, "3", "4.00000", "27.32395");
+        EXPECT_EQ(results.str(), c.expected) << static_cast<int>(c.format);
+    }
+}
+
+TEST(TerminalWindow, AResultThatCannotBeWrittenRaisesAnOutputFailure)
+{
+    for (const ResultFormat format : {ResultFormat::text, ResultFormat::csv, ResultFormat::json}) {
+        std::ostringstream results;
+        results.setstate(std::ios::badbit);
+        TerminalWindow window(results, nullptr);
+        window.setFormat(format);
+        try {
+            appendRun(window, 10, "7", "2.80000", "10.87324");
+            ADD_FAILURE() << "no failure for format " << static_cast<int>(format);
+        } catch (const OutputFailure &failure) {
+            EXPECT_EQ(failure.output, OutputFailure::results);
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,97 @@
+// What --points costs circle-area-cli: a run through the terminal window with and without the
+// points file (on /dev/null, so that the disk does not count), timed alternately in the same
+// iteration so that both see the same machine. Counters: nanoseconds per point of each and
+// their ratio, with the formatting threads the tool starts here and with none.
+
+#include "EstimationRun.h"
+#include "OutputFile.h"
+#include "PointsWriter.h"
+#include "ShortestFloat.h"
+#include "TerminalWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <ctime>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+double processorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+void pointsOverRun(benchmark::State &state, unsigned formatters)
+{
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    std::ostringstream results;
+    TerminalWindow plain(results, nullptr);
+    plain.setCountText(std::to_string(n));
+
+    OutputFile devNull(open("/dev/null", O_WRONLY | O_CLOEXEC), true);
+    PointsWriter points(devNull, formatters);
+    TerminalWindow withPoints(results, nullptr);
+    withPoints.setCountText(std::to_string(n));
+    withPoints.setPointsWriter(&points);
+
+    std::chrono::duration<double, std::nano> runTime{0};
+    std::chrono::duration<double, std::nano> pointsTime{0};
+    double pointsProcessor = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        RunEstimation(plain);
+        const auto middle = std::chrono::steady_clock::now();
+        const double processorStart = processorSeconds();
+        RunEstimation(withPoints);
+        const auto end = std::chrono::steady_clock::now();
+        pointsProcessor += processorSeconds() - processorStart;
+        runTime += middle - start;
+        pointsTime += end - middle;
+        results.str({});
+    }
+    const double total = static_cast<double>(state.iterations()) * n;
+    state.counters["run_ns_per_point"] = runTime.count() / total;
+    state.counters["points_ns_per_point"] = pointsTime.count() / total;
+    state.counters["points_over_run"] = pointsTime / runTime;
+    state.counters["points_cpu_ns_per_point"] = 1e9 * pointsProcessor / total;
+    state.counters["formatters"] = static_cast<double>(formatters);
+}
+
+void BM_PointsOverRun(benchmark::State &state)
+{
+    pointsOverRun(state, PointsWriter::suitableFormatters());
+}
+BENCHMARK(BM_PointsOverRun)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+void BM_PointsOverRunOneThread(benchmark::State &state) { pointsOverRun(state, 0); }
+BENCHMARK(BM_PointsOverRunOneThread)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The shortest text of one single of a run's kind (uniform in [-1, 1]).
+void BM_ShortestFloat(benchmark::State &state)
+{
+    std::mt19937 random(12323);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    std::vector<float> values(4096);
+    for (float &value : values)
+        value = uniform(random);
+    char text[shortestFloatRoom];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(writeShortestFloat(text, values[i++ % values.size()]));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ShortestFloat);
+
+} // namespace
+
+BENCHMARK_MAIN();

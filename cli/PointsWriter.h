@@ -1,0 +1,80 @@
+// The points file: every point of every run as a CSV line `run,index,x,y,inside`, x and y as the
+// shortest text of their single. Points are gathered in blocks of fixed size, so memory stays the
+// same whatever the count; the text of a block is made by formatting threads while the run goes
+// on (formatting costs about three times what drawing a point does), and the run's thread writes
+// the finished blocks in order. Without those threads it formats on the run's thread.
+#pragma once
+
+#include "OutputFile.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class PointsWriter {
+public:
+    static constexpr char header[] = "run,index,x,y,inside\n";
+    static constexpr std::size_t blockPoints = 16384;
+
+    // Writes into `file` (which it does not close), with up to `formatters` threads (0: none).
+    PointsWriter(OutputFile &file, unsigned formatters);
+    ~PointsWriter();
+    PointsWriter(const PointsWriter &) = delete;
+    PointsWriter &operator=(const PointsWriter &) = delete;
+
+    // How many formatting threads suit this machine: one core stays for the run.
+    static unsigned suitableFormatters();
+
+    // Each write below returns false, from then on, once the file could not be written: the
+    // header, the points of a run numbered `run` (from 1), counted from 1, then the end of the
+    // run, which writes out everything.
+    bool writeHeader();
+    void beginRun(std::int32_t run);
+    bool add(float x, float y, bool inside)
+    {
+        Block &block = *blocks_[current_];
+        block.points[block.count++] = {x, y, inside};
+        return block.count < blockPoints || submit();
+    }
+    bool endRun();
+
+private:
+    struct Point {
+        float x;
+        float y;
+        bool inside;
+    };
+    struct Block {
+        std::vector<Point> points = std::vector<Point>(blockPoints);
+        std::size_t count = 0;
+        std::int32_t run = 0;
+        std::uint32_t firstIndex = 0;
+        std::vector<char> text;
+        std::size_t textSize = 0;
+        enum class State { free, queued, formatted } state = State::free;
+    };
+    // One formatting thread per block: block i is formatted by thread i, so the blocks come back
+    // in the order in which they are written.
+    struct Formatter {
+        std::thread thread;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool stopping = false; // guarded by mutex, as is the block's state
+    };
+
+    static void format(Block &block);
+    static void formatLoop(Formatter &formatter, Block &block);
+    bool submit();
+    // Waits for the block in `slot` to be formatted and writes it, if it holds anything.
+    bool drain(std::size_t slot);
+
+    OutputFile &file_;
+    std::vector<std::unique_ptr<Block>> blocks_;
+    std::vector<std::unique_ptr<Formatter>> formatters_;
+    std::size_t current_ = 0;
+    std::int32_t run_ = 0;
+    std::uint32_t nextIndex_ = 1;
+};
