@@ -94,6 +94,14 @@ else
     fail "circle-area-cli 1000 ended with status $?"
 fi
 
+echo "-- circle-area-cli --version, unpacked"
+if version_output=$("$unpacked/usr/bin/circle-area-cli" --version); then
+    [ "$version_output" = "circle-area-cli $version" ] ||
+        fail "circle-area-cli --version printed: $version_output"
+else
+    fail "circle-area-cli --version ended with status $?"
+fi
+
 echo "-- circle-area, unpacked, offscreen: identify, run 1000, then close"
 window_expected="layout: left to right
 desktop file name: $id
