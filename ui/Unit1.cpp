@@ -24,7 +24,16 @@ public:
     explicit FormWindow(TForm1 &form) : form_(form), points_(*form.Series3) {}
 
     std::string pointCountText() override { return form_.edtNumbers->text().toStdString(); }
-    void setProgressMax(std::int32_t maximum) override { form_.ProgressBar1->SetMax(maximum); }
+    // The run's count, first known here, before any point is cleared or drawn: a count the
+    // series has no memory for is refused now, with the bar and everything else unchanged.
+    void setProgressMax(std::int32_t maximum) override
+    {
+        points_.CheckRoomFor(maximum);
+        form_.ProgressBar1->SetMax(maximum);
+        progressStarted_ = true;
+    }
+    // Whether the run got as far as setting the progress bar.
+    bool progressStarted() const { return progressStarted_; }
     void setProgressPosition(std::int32_t position) override
     {
         form_.ProgressBar1->SetPosition(position);
@@ -42,6 +51,7 @@ private:
     TForm1 &form_;
     // Taken once per run: adding a point is the run's hot path.
     TPointSeries &points_;
+    bool progressStarted_ = false;
 };
 
 class RunInProgress {
@@ -216,5 +226,13 @@ void TForm1::btnRunClick(QObject *)
                         "Wait for them to finish before pressing Run again.");
     const RunInProgress run(runsInProgress_);
     FormWindow window(*this);
-    RunEstimation(window);
+    try {
+        RunEstimation(window);
+    } catch (...) {
+        // A run that fails on its way (memory that other programs took meanwhile) leaves no
+        // progress showing.
+        if (window.progressStarted())
+            ProgressBar1->SetPosition(0);
+        throw;
+    }
 }
