@@ -316,10 +316,11 @@ TEST_F(MemoryBudget, RoomForACountIsCheckedWithoutChangingAnything)
     const auto headroom = MemoryGuard::machineHeadroom();
     ASSERT_TRUE(headroom.has_value());
     const std::size_t most = PointStore::bytesFor(std::numeric_limits<int>::max(), 1);
-    if (*headroom > most + (std::size_t(64) << 20))
+    if (*headroom > most + (std::size_t(64) << 20)) {
         EXPECT_NO_THROW(series.CheckRoomFor(std::numeric_limits<int>::max()));
-    else if (*headroom + series.StoredPoints().bytes() < most)
+    } else if (*headroom + series.StoredPoints().bytes() < most) {
         EXPECT_THROW(series.CheckRoomFor(std::numeric_limits<int>::max()), Exception);
+    }
 }
 
 // Ordering makes every chunk as wide as the widest; without the memory for that, the read

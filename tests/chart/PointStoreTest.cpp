@@ -1,7 +1,7 @@
 // How a point series packs its points' colours, from one colour to 70,000: what the points
 // take, what reads in stored order and by index see, and the picture drawn from them.
-#include "ChartColour.h"
 #include "PointStore.h"
+#include "ChartColour.h"
 #include "PointsLayer.h"
 #include "TPointSeries.h"
 
@@ -24,7 +24,8 @@ TColor colourNumber(int i) { return static_cast<TColor>(i) * 0x010203u & 0xFFFFF
 // wider than earlier ones.
 int colourOf(int i, int colours, int points)
 {
-    const int known = std::min(colours, 1 + static_cast<int>(std::int64_t(i) * 2 * colours / points));
+    const int known =
+        std::min(colours, 1 + static_cast<int>(std::int64_t(i) * 2 * colours / points));
     if (i % 2 == 0)
         return known - 1;
     const auto mixed = static_cast<std::uint32_t>(i) * 2654435761u;
@@ -152,7 +153,9 @@ INSTANTIATE_TEST_SUITE_P(ColourCounts, Packing, ::testing::Values(1, 2, 3, 255, 
 TEST(PointStore, WidthIsTheBitsTheLargestAttributeNeeds)
 {
     const std::vector<std::pair<std::uint32_t, unsigned>> cases = {
-        {0, 0}, {1, 1}, {2, 2}, {3, 2}, {254, 8}, {255, 8}, {256, 9}, {69999, 17}, {0xFFFFFFFEu, 32},
+        {0, 0},   {1, 1},      {2, 2},
+        {3, 2},   {254, 8},    {255, 8},
+        {256, 9}, {69999, 17}, {0xFFFFFFFEu, 32},
     };
     for (const auto &[attribute, width] : cases)
         EXPECT_EQ(PointStore::widthFor(attribute), width) << attribute;
