@@ -11,7 +11,7 @@
 
 namespace {
 
-std::size_t budget = 0;
+std::size_t budgetBytes = 0;
 std::size_t held = 0;
 
 // "MemTotal:  24680656 kB" and "MemAvailable: ..." from /proc/meminfo, in bytes.
@@ -100,7 +100,7 @@ std::optional<std::size_t> roomUpTo(const std::filesystem::path &mount, std::fil
 
 } // namespace
 
-std::optional<std::size_t> MemoryGuard::ControlGroupHeadroom(const std::string &procSelfCgroup,
+std::optional<std::size_t> MemoryGuard::controlGroupHeadroom(const std::string &procSelfCgroup,
                                                              const std::string &sysFsCgroup)
 {
     // Lines "0::/path" (version 2) and "N:memory,...:/path" (version 1).
@@ -148,42 +148,52 @@ std::optional<std::size_t> MemoryGuard::ControlGroupHeadroom(const std::string &
     return room;
 }
 
-void MemoryGuard::SetBudget(std::size_t bytes) { budget = bytes; }
+void MemoryGuard::setBudget(std::size_t bytes) { budgetBytes = bytes; }
 
-std::size_t MemoryGuard::Budget() { return budget; }
+std::size_t MemoryGuard::budget() { return budgetBytes; }
 
-std::size_t MemoryGuard::HeldBytes() { return held; }
+std::size_t MemoryGuard::heldBytes() { return held; }
 
-std::size_t MemoryGuard::Reserve(std::size_t totalBytes)
+std::size_t MemoryGuard::reserve(std::size_t totalBytes)
 {
     return std::max<std::size_t>(std::size_t(256) << 20, totalBytes / 20);
 }
 
-std::optional<std::size_t> MemoryGuard::MachineHeadroom()
+std::optional<std::size_t> MemoryGuard::machineHeadroom()
 {
     const MemInfo info = readMemInfo();
     std::optional<std::size_t> headroom;
     if (info.available) {
-        const std::size_t reserve = Reserve(info.total.value_or(*info.available));
-        headroom = *info.available > reserve ? *info.available - reserve : 0;
+        const std::size_t kept = reserve(info.total.value_or(*info.available));
+        headroom = *info.available > kept ? *info.available - kept : 0;
     }
-    if (const auto group = ControlGroupHeadroom("/proc/self/cgroup", "/sys/fs/cgroup")) {
+    if (const auto group = controlGroupHeadroom("/proc/self/cgroup", "/sys/fs/cgroup")) {
         // The group's own limit gets a reserve too: its OOM killer is just as final.
-        const std::size_t reserve = std::min(Reserve(0), *group / 2);
-        const std::size_t groupRoom = *group - reserve;
+        const std::size_t kept = std::min(reserve(0), *group / 2);
+        const std::size_t groupRoom = *group - kept;
         headroom = headroom ? std::min(*headroom, groupRoom) : groupRoom;
     }
     return headroom;
 }
 
-bool MemoryGuard::Take(std::size_t bytes)
+bool MemoryGuard::take(std::size_t bytes)
 {
-    if (budget != 0 && (bytes > budget || held > budget - bytes))
-        return false;
-    if (const auto headroom = MachineHeadroom(); headroom && bytes > *headroom)
+    if (!wouldFit(bytes, 0))
         return false;
     held += bytes;
     return true;
 }
 
-void MemoryGuard::Give(std::size_t bytes) { held -= std::min(bytes, held); }
+bool MemoryGuard::wouldFit(std::size_t bytes, std::size_t givenBack)
+{
+    givenBack = std::min(givenBack, held);
+    const std::size_t stillHeld = held - givenBack;
+    if (budgetBytes != 0 && (bytes > budgetBytes || stillHeld > budgetBytes - bytes))
+        return false;
+    // What is given back returns to the machine, or is used again for the new bytes.
+    if (const auto headroom = machineHeadroom(); headroom && bytes > *headroom + givenBack)
+        return false;
+    return true;
+}
+
+void MemoryGuard::give(std::size_t bytes) { held -= std::min(bytes, held); }

@@ -11,28 +11,32 @@
 class MemoryGuard {
 public:
     // 0: no budget of our own; only the machine limits.
-    static void SetBudget(std::size_t bytes);
-    static std::size_t Budget();
+    static void setBudget(std::size_t bytes);
+    static std::size_t budget();
 
-    // What all series hold together, as booked through Take and Give.
-    static std::size_t HeldBytes();
+    // What all series hold together, as booked through take and give.
+    static std::size_t heldBytes();
 
     // Books bytes more and returns true when they fit the budget and the machine's memory;
     // otherwise books nothing and returns false.
-    static bool Take(std::size_t bytes);
-    static void Give(std::size_t bytes);
+    static bool take(std::size_t bytes);
+    static void give(std::size_t bytes);
+
+    // Whether bytes more would fit the budget and the machine's memory once `givenBack` of
+    // what is booked now is given back first (points about to be cleared); books nothing.
+    static bool wouldFit(std::size_t bytes, std::size_t givenBack);
 
     // The memory this process can still use without pressing the machine, after the reserve;
     // empty when the system does not tell.
-    static std::optional<std::size_t> MachineHeadroom();
+    static std::optional<std::size_t> machineHeadroom();
 
     // The room the memory limits of the process's control group and of every group above it
     // leave, from the process's entry in `procSelfCgroup` (/proc/self/cgroup) and the groups
     // mounted at `sysFsCgroup` (/sys/fs/cgroup); empty when no group sets a limit.
-    static std::optional<std::size_t> ControlGroupHeadroom(const std::string &procSelfCgroup,
+    static std::optional<std::size_t> controlGroupHeadroom(const std::string &procSelfCgroup,
                                                            const std::string &sysFsCgroup);
 
     // What stays untouched for the rest of the machine: a twentieth of its memory, at least
     // 256 MiB.
-    static std::size_t Reserve(std::size_t totalBytes);
+    static std::size_t reserve(std::size_t totalBytes);
 };

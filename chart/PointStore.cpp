@@ -2,94 +2,13 @@
 
 #include "MemoryGuard.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <iterator>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include <sys/mman.h>
-
-namespace {
-
-// A random-access iterator over chunked positions, so that std::sort can work in place.
-class ChunkIterator {
-public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = StoredPoint;
-    using difference_type = std::ptrdiff_t;
-    using pointer = StoredPoint *;
-    using reference = StoredPoint &;
-
-    ChunkIterator() = default;
-    ChunkIterator(StoredPoint *const *chunks, difference_type index)
-        : chunks_(chunks), index_(index)
-    {}
-
-    reference operator*() const
-    {
-        return chunks_[index_ >> PointStore::chunkShift][index_ & (PointStore::chunkPoints - 1)];
-    }
-    pointer operator->() const { return &**this; }
-    reference operator[](difference_type n) const { return *(*this + n); }
-
-    ChunkIterator &operator++()
-    {
-        ++index_;
-        return *this;
-    }
-    ChunkIterator operator++(int)
-    {
-        ChunkIterator old = *this;
-        ++index_;
-        return old;
-    }
-    ChunkIterator &operator--()
-    {
-        --index_;
-        return *this;
-    }
-    ChunkIterator operator--(int)
-    {
-        ChunkIterator old = *this;
-        --index_;
-        return old;
-    }
-    ChunkIterator &operator+=(difference_type n)
-    {
-        index_ += n;
-        return *this;
-    }
-    ChunkIterator &operator-=(difference_type n)
-    {
-        index_ -= n;
-        return *this;
-    }
-    friend ChunkIterator operator+(ChunkIterator it, difference_type n) { return it += n; }
-    friend ChunkIterator operator+(difference_type n, ChunkIterator it) { return it += n; }
-    friend ChunkIterator operator-(ChunkIterator it, difference_type n) { return it -= n; }
-    friend difference_type operator-(const ChunkIterator &a, const ChunkIterator &b)
-    {
-        return a.index_ - b.index_;
-    }
-    friend auto operator<=>(const ChunkIterator &a, const ChunkIterator &b)
-    {
-        return a.index_ <=> b.index_;
-    }
-    friend bool operator==(const ChunkIterator &a, const ChunkIterator &b)
-    {
-        return a.index_ == b.index_;
-    }
-
-private:
-    StoredPoint *const *chunks_ = nullptr;
-    difference_type index_ = 0;
-};
-
-bool byX(const StoredPoint &a, const StoredPoint &b) { return a.x < b.x; }
-
-} // namespace
 
 namespace {
 
@@ -105,10 +24,165 @@ static_assert(PointStore::chunkBytes % largePage == 0);
 void freeChunk(StoredPoint *chunk)
 {
     std::free(chunk);
-    MemoryGuard::Give(PointStore::chunkBytes);
+    MemoryGuard::give(PointStore::chunkBytes);
+}
+
+// Zeroed words for a chunk's attributes at a width, booked; null when they cannot be had.
+std::uint64_t *takeAttributes(unsigned width)
+{
+    const std::size_t bytes = PointStore::attributeBytes(width);
+    if (!MemoryGuard::take(bytes))
+        return nullptr;
+    void *memory = std::calloc(bytes / sizeof(std::uint64_t), sizeof(std::uint64_t));
+    if (memory == nullptr) {
+        MemoryGuard::give(bytes);
+        return nullptr;
+    }
+    return static_cast<std::uint64_t *>(memory);
+}
+
+void giveAttributes(std::uint64_t *words, unsigned width)
+{
+    if (words == nullptr)
+        return;
+    std::free(words);
+    MemoryGuard::give(PointStore::attributeBytes(width));
+}
+
+void writePacked(std::uint64_t *words, unsigned width, std::size_t position, std::uint32_t value)
+{
+    if (width == 0)
+        return;
+    const std::uint64_t mask = (std::uint64_t(1) << width) - 1;
+    const std::size_t bit = position * width;
+    const unsigned shift = bit & 63;
+    std::uint64_t *word = words + (bit >> 6);
+    storePackedWord(*word,
+                    (loadPackedWord(*word) & ~(mask << shift)) | (std::uint64_t(value) << shift));
+    if (shift + width > 64) {
+        const unsigned low = 64 - shift;
+        storePackedWord(word[1],
+                        (loadPackedWord(word[1]) & ~(mask >> low)) | (std::uint64_t(value) >> low));
+    }
 }
 
 } // namespace
+
+// Sorts positions of a store by x in place: an introsort (quicksort, heapsort where the
+// quicksort goes too deep, insertion sort for short ranges) that moves each point's
+// coordinates and packed attribute together.
+class PointOrdering {
+public:
+    explicit PointOrdering(PointStore &store) : store_(store) {}
+
+    void sort(int from, int to)
+    {
+        int depth = 0;
+        for (int n = to - from; n > 1; n >>= 1)
+            depth += 2;
+        sortRange(from, to, depth);
+    }
+
+private:
+    float x(int i) const { return store_.point(i).x; }
+    void swap(int i, int j)
+    {
+        const PointStore::Item a = store_.item(i);
+        store_.setItem(i, store_.item(j));
+        store_.setItem(j, a);
+    }
+
+    void sortRange(int from, int to, int depth)
+    {
+        while (to - from > 16) {
+            if (depth-- == 0) {
+                heapSort(from, to);
+                return;
+            }
+            // The median of three moved to the front stands as the pivot, so that both parts
+            // of Hoare's partition are never empty.
+            const int middle = from + (to - from) / 2;
+            const int last = to - 1;
+            if (x(middle) < x(from))
+                swap(middle, from);
+            if (x(last) < x(from))
+                swap(last, from);
+            if (x(last) < x(middle))
+                swap(last, middle);
+            swap(from, middle);
+            const float pivot = x(from);
+            int i = from - 1;
+            int j = to;
+            for (;;) {
+                do
+                    ++i;
+                while (x(i) < pivot);
+                do
+                    --j;
+                while (pivot < x(j));
+                if (i >= j)
+                    break;
+                swap(i, j);
+            }
+            // [from, j] holds no x above the pivot, [j + 1, to) none below it.
+            if (j + 1 - from < to - j - 1) {
+                sortRange(from, j + 1, depth);
+                from = j + 1;
+            } else {
+                sortRange(j + 1, to, depth);
+                to = j + 1;
+            }
+        }
+        insertionSort(from, to);
+    }
+
+    void insertionSort(int from, int to)
+    {
+        for (int i = from + 1; i < to; ++i) {
+            const PointStore::Item moving = store_.item(i);
+            int j = i;
+            for (; j > from && moving.x < x(j - 1); --j)
+                store_.setItem(j, store_.item(j - 1));
+            if (j != i)
+                store_.setItem(j, moving);
+        }
+    }
+
+    void heapSort(int from, int to)
+    {
+        const int n = to - from;
+        for (int root = n / 2 - 1; root >= 0; --root)
+            siftDown(from, root, n);
+        for (int end = n - 1; end > 0; --end) {
+            swap(from, from + end);
+            siftDown(from, 0, end);
+        }
+    }
+
+    void siftDown(int base, int root, int n)
+    {
+        for (;;) {
+            int child = 2 * root + 1;
+            if (child >= n)
+                return;
+            if (child + 1 < n && x(base + child) < x(base + child + 1))
+                ++child;
+            if (!(x(base + root) < x(base + child)))
+                return;
+            swap(base + root, base + child);
+            root = child;
+        }
+    }
+
+    PointStore &store_;
+};
+
+std::size_t PointStore::bytesFor(std::int64_t count, unsigned width)
+{
+    const auto chunks = static_cast<std::size_t>(
+        (std::max<std::int64_t>(count, 0) + chunkPoints - 1) >> chunkShift);
+    return chunks * (chunkBytes + attributeBytes(width));
+}
 
 PointStore::~PointStore() { clear(); }
 
@@ -119,6 +193,11 @@ void PointStore::releasePool()
             freeChunk(chunk);
         pool->clear();
     }
+}
+
+std::size_t PointStore::pooledBytes()
+{
+    return (largePagePool.size() + smallPagePool.size()) * chunkBytes;
 }
 
 // Large pages take a 512th of the page faults; not for a store's first chunk, which may hold
@@ -132,15 +211,15 @@ StoredPoint *PointStore::obtainChunk(bool largePages)
             pool->pop_back();
             return chunk;
         }
-    if (!MemoryGuard::Take(chunkBytes)) {
+    if (!MemoryGuard::take(chunkBytes)) {
         // What waits in the pool may be just what is missing.
         releasePool();
-        if (!MemoryGuard::Take(chunkBytes))
+        if (!MemoryGuard::take(chunkBytes))
             return nullptr;
     }
     void *memory = std::aligned_alloc(largePage, chunkBytes);
     if (memory == nullptr) {
-        MemoryGuard::Give(chunkBytes);
+        MemoryGuard::give(chunkBytes);
         return nullptr;
     }
     if (largePages)
@@ -161,7 +240,27 @@ void PointStore::recycleChunk(StoredPoint *chunk, bool largePages)
     }
 }
 
-bool PointStore::grow()
+int PointStore::usedIn(std::size_t index) const
+{
+    return index + 1 < chunks_.size() ? chunkPoints
+                                      : static_cast<int>(next_ - chunks_[index].points);
+}
+
+void PointStore::resumeAppending()
+{
+    const Chunk &chunk = chunks_.back();
+    const int used = usedIn(chunks_.size() - 1);
+    next_ = chunk.points + used;
+    end_ = chunk.points + chunkPoints;
+    width_ = chunk.width;
+    mask_ = (std::uint64_t(1) << width_) - 1;
+    const std::size_t bit = std::size_t(used) * width_;
+    word_ = chunk.attributes + (bit >> 6);
+    filled_ = bit & 63;
+    pending_ = filled_ == 0 ? 0 : loadPackedWord(*word_) & ((std::uint64_t(1) << filled_) - 1);
+}
+
+bool PointStore::grow(std::uint32_t attribute)
 {
     try {
         // Room for every chunk a store can have, at once: the table then never moves, so that
@@ -171,72 +270,132 @@ bool PointStore::grow()
     } catch (const std::bad_alloc &) {
         return false;
     }
-    StoredPoint *chunk = obtainChunk(!chunks_.empty());
-    if (chunk == nullptr)
+    const unsigned width = std::max(widest_, widthFor(attribute));
+    StoredPoint *points = obtainChunk(!chunks_.empty());
+    if (points == nullptr)
         return false;
-    chunks_.push_back(chunk);
-    next_ = chunk;
-    end_ = next_ + chunkPoints;
+    std::uint64_t *attributes = nullptr;
+    if (width != 0 && (attributes = takeAttributes(width)) == nullptr) {
+        recycleChunk(points, !chunks_.empty());
+        return false;
+    }
+    chunks_.push_back({points, attributes, width});
+    bytes_ += chunkBytes + attributeBytes(width);
+    widest_ = width;
+    next_ = points;
+    resumeAppending();
     return true;
+}
+
+bool PointStore::rewiden(std::size_t index, unsigned width)
+{
+    Chunk &chunk = chunks_[index];
+    if (chunk.width >= width)
+        return true;
+    std::uint64_t *words = takeAttributes(width);
+    if (words == nullptr)
+        return false;
+    const int used = usedIn(index);
+    for (int i = 0; i < used; ++i)
+        writePacked(words, width, static_cast<std::size_t>(i),
+                    readPacked(chunk.attributes, chunk.width, static_cast<std::size_t>(i)));
+    giveAttributes(chunk.attributes, chunk.width);
+    bytes_ += attributeBytes(width) - attributeBytes(chunk.width);
+    chunk.attributes = words;
+    chunk.width = width;
+    widest_ = std::max(widest_, width);
+    if (index + 1 == chunks_.size())
+        resumeAppending();
+    return true;
+}
+
+bool PointStore::widen(std::uint32_t attribute)
+{
+    return !chunks_.empty() && rewiden(chunks_.size() - 1, widthFor(attribute));
 }
 
 void PointStore::clear()
 {
-    for (std::size_t i = 0; i < chunks_.size(); ++i)
-        recycleChunk(chunks_[i], i > 0);
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+        recycleChunk(chunks_[i].points, i > 0);
+        giveAttributes(chunks_[i].attributes, chunks_[i].width);
+    }
     chunks_.clear();
+    bytes_ = 0;
     next_ = end_ = nullptr;
+    word_ = nullptr;
+    width_ = 0;
+    mask_ = 0;
+    filled_ = 0;
+    pending_ = 0;
+    widest_ = 0;
     count_ = 0;
     ordered_ = 0;
     lastOrderedX_ = -std::numeric_limits<float>::infinity();
 }
 
-void PointStore::sortRange(int from, int to)
+PointStore::Item PointStore::item(int index) const
 {
-    std::sort(ChunkIterator(chunks_.data(), from), ChunkIterator(chunks_.data(), to), byX);
+    const StoredPoint p = point(index);
+    return {p.x, p.y, attribute(index)};
 }
+
+void PointStore::setItem(int index, const Item &item)
+{
+    Chunk &chunk = chunks_[static_cast<std::size_t>(index >> chunkShift)];
+    const auto offset = static_cast<std::size_t>(index & (chunkPoints - 1));
+    chunk.points[offset] = {item.x, item.y};
+    writePacked(chunk.attributes, chunk.width, offset, item.attribute);
+}
+
+void PointStore::sortRange(int from, int to) { PointOrdering(*this).sort(from, to); }
 
 // Sorts the tail and merges it into the ordered head from the back, with a buffer the size of
 // the tail only. False when that buffer cannot be had.
 bool PointStore::mergeTail()
 {
     const int tail = count_ - ordered_;
-    const std::size_t bufferBytes = std::size_t(tail) * sizeof(StoredPoint);
-    if (!MemoryGuard::Take(bufferBytes))
+    const std::size_t bufferBytes = std::size_t(tail) * sizeof(Item);
+    if (!MemoryGuard::take(bufferBytes))
         return false;
-    std::unique_ptr<StoredPoint[]> buffer(new (std::nothrow)
-                                              StoredPoint[static_cast<std::size_t>(tail)]);
+    std::unique_ptr<Item[]> buffer(new (std::nothrow) Item[static_cast<std::size_t>(tail)]);
     if (buffer == nullptr) {
-        MemoryGuard::Give(bufferBytes);
+        MemoryGuard::give(bufferBytes);
         return false;
     }
     sortRange(ordered_, count_);
     for (int i = 0; i < tail; ++i)
-        buffer[static_cast<std::size_t>(i)] = at(ordered_ + i);
+        buffer[static_cast<std::size_t>(i)] = item(ordered_ + i);
 
     int head = ordered_ - 1;
     int fromTail = tail - 1;
     int write = count_ - 1;
     while (fromTail >= 0) {
-        const StoredPoint &candidate = buffer[static_cast<std::size_t>(fromTail)];
-        if (head >= 0 && candidate.x < at(head).x)
-            at(write--) = at(head--);
+        const Item &candidate = buffer[static_cast<std::size_t>(fromTail)];
+        if (head >= 0 && candidate.x < point(head).x)
+            setItem(write--, item(head--));
         else
-            at(write--) = buffer[static_cast<std::size_t>(fromTail--)];
+            setItem(write--, buffer[static_cast<std::size_t>(fromTail--)]);
     }
-    MemoryGuard::Give(bufferBytes);
+    MemoryGuard::give(bufferBytes);
     return true;
 }
 
-void PointStore::order()
+bool PointStore::order()
 {
     if (ordered_ == count_)
-        return;
+        return true;
+    for (std::size_t i = 0; i < chunks_.size(); ++i)
+        if (!rewiden(i, widest_))
+            return false;
     // A short tail is merged in; a long one, or no room for the merge buffer, means sorting
     // everything in place.
     const int tail = count_ - ordered_;
     if (ordered_ == 0 || tail > count_ / 4 || !mergeTail())
         sortRange(0, count_);
     ordered_ = count_;
-    lastOrderedX_ = at(count_ - 1).x;
+    lastOrderedX_ = point(count_ - 1).x;
+    // The word the next attribute goes into may hold others now.
+    resumeAppending();
+    return true;
 }

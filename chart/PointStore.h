@@ -1,13 +1,18 @@
-// The points of a point series in twelve bytes each: x and y as singles and one attribute
-// number (colour and label, kept by the series). Points go into fixed-size chunks, so adding
-// one never moves the others; the chunks are booked with MemoryGuard before they are taken.
-// Points stand in the order they came until someone needs them in ascending order of x;
-// then the unordered tail is sorted and merged in. Cleared chunks wait in a pool shared by all
-// stores for the points that usually follow, since fresh memory costs more to fill than the
-// filling itself; the pool is emptied whenever memory runs short.
+// The points of a point series: x and y as singles, eight bytes, and apart from them each
+// point's attribute (the number of its colour and label in the series' table), packed into as
+// few bits as the attributes of its chunk need: none for one attribute, one for two, 17 for
+// 70,000. A series of two colours thus takes 8.125 bytes a point; one of many colours or
+// labels takes more, at most 12. A chunk's attributes are widened when a larger one comes.
+// Points go into fixed-size chunks, so adding one never moves the others; the chunks are
+// booked with MemoryGuard before they are taken. Points stand in the order they came until
+// someone needs them in ascending order of x; then the unordered tail is sorted and merged in.
+// Cleared chunks wait in a pool shared by all stores for the points that usually follow, since
+// fresh memory costs more to fill than the filling itself; the pool is emptied whenever memory
+// runs short.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -16,19 +21,116 @@
 struct StoredPoint {
     float x;
     float y;
-    std::uint32_t attribute;
 };
-static_assert(sizeof(StoredPoint) == 12);
+static_assert(sizeof(StoredPoint) == 8);
+
+// Packed attributes are read and written as whole 64-bit words, relaxed atomic: a drawer on
+// another thread reads the words of points already published while the word that also holds
+// the next points is being written.
+inline std::uint64_t loadPackedWord(const std::uint64_t &word)
+{
+    return std::atomic_ref<std::uint64_t>(const_cast<std::uint64_t &>(word))
+        .load(std::memory_order_relaxed);
+}
+
+inline void storePackedWord(std::uint64_t &word, std::uint64_t value)
+{
+    std::atomic_ref<std::uint64_t>(word).store(value, std::memory_order_relaxed);
+}
+
+// The attribute at `position` of words that hold `width` bits (0 .. 32) a position.
+inline std::uint32_t readPacked(const std::uint64_t *words, unsigned width, std::size_t position)
+{
+    if (width == 0)
+        return 0;
+    const std::size_t bit = position * width;
+    const unsigned shift = bit & 63;
+    const std::uint64_t *word = words + (bit >> 6);
+    std::uint64_t value = loadPackedWord(*word) >> shift;
+    if (shift + width > 64)
+        value |= loadPackedWord(word[1]) << (64 - shift);
+    return static_cast<std::uint32_t>(value & ((std::uint64_t(1) << width) - 1));
+}
+
+// The attributes of a contiguous run of stored points: by offset from the run's first point,
+// or one after the other from the first, which costs a shift a point.
+class PackedAttributes {
+public:
+    PackedAttributes(const std::uint64_t *words, unsigned width, std::size_t first)
+        : words_(words), width_(width), first_(first), mask_((std::uint64_t(1) << width) - 1)
+    {
+        if (width == 0) {
+            // Never runs out: every attribute is 0.
+            available_ = 64;
+            return;
+        }
+        const std::size_t bit = first * width;
+        next_ = words + (bit >> 6);
+        if (const unsigned shift = bit & 63; shift != 0) {
+            current_ = loadPackedWord(*next_++) >> shift;
+            available_ = 64 - shift;
+        }
+    }
+
+    std::uint32_t operator[](std::size_t offset) const
+    {
+        return readPacked(words_, width_, first_ + offset);
+    }
+
+    // The attribute of the next point, starting with the run's first.
+    std::uint32_t next()
+    {
+        if (available_ >= width_) [[likely]] {
+            const auto value = static_cast<std::uint32_t>(current_ & mask_);
+            current_ >>= width_;
+            available_ -= width_;
+            return value;
+        }
+        const std::uint64_t word = loadPackedWord(*next_++);
+        const auto value = static_cast<std::uint32_t>((current_ | (word << available_)) & mask_);
+        const unsigned taken = width_ - available_;
+        current_ = word >> taken;
+        available_ = 64 - taken;
+        return value;
+    }
+
+private:
+    const std::uint64_t *words_;
+    unsigned width_;
+    std::size_t first_;
+    std::uint64_t mask_;
+    // Reading one after the other: the bits of `current_` not yet read, `available_` of them,
+    // and the word that comes next.
+    const std::uint64_t *next_ = nullptr;
+    std::uint64_t current_ = 0;
+    unsigned available_ = 0;
+};
 
 class PointStore {
 public:
-    // Chunks of 6 MiB: a whole number of the 2 MiB pages the system can map them with.
-    static constexpr int chunkShift = 19;
+    // Chunks of 2 MiB of coordinates: one of the large pages the system can map them with.
+    static constexpr int chunkShift = 18;
     static constexpr int chunkPoints = 1 << chunkShift;
     static constexpr std::size_t chunkBytes = std::size_t(chunkPoints) * sizeof(StoredPoint);
     // Enough for the most points a store holds, std::numeric_limits<int>::max().
     static constexpr std::size_t maxChunks =
         (std::size_t(std::numeric_limits<int>::max()) >> chunkShift) + 1;
+
+    // The bits an attribute needs, and with them every smaller one.
+    static unsigned widthFor(std::uint32_t attribute)
+    {
+        unsigned width = 0;
+        while (width < 32 && (attribute >> width) != 0)
+            ++width;
+        return width;
+    }
+    // What a chunk's attributes take at a width.
+    static constexpr std::size_t attributeBytes(unsigned width)
+    {
+        return std::size_t(chunkPoints) / 8 * width;
+    }
+    // What `count` points take in chunks whose attributes are `width` bits wide.
+    static std::size_t bytesFor(std::int64_t count, unsigned width);
 
     PointStore() = default;
     ~PointStore();
@@ -37,12 +139,15 @@ public:
 
     int count() const { return count_; }
 
-    // Adds a point when the current chunk has room; false when grow() must come first.
+    // Adds a point when the current chunk has room and its attributes are wide enough for
+    // this one; false when grow() or widen() must come first.
     bool tryAppend(float x, float y, std::uint32_t attribute)
     {
-        if (next_ == end_)
+        if (next_ == end_ || attribute > mask_)
             return false;
-        *next_++ = StoredPoint{x, y, attribute};
+        *next_++ = StoredPoint{x, y};
+        if (width_ != 0)
+            packAttribute(attribute);
         // Points that arrive in ascending x keep the store ordered at no cost.
         if (ordered_ == count_ && !(x < lastOrderedX_)) {
             ++ordered_;
@@ -51,59 +156,119 @@ public:
         ++count_;
         return true;
     }
+    bool hasRoom() const { return next_ != end_; }
 
-    // Takes a new chunk, booked with MemoryGuard; false (and nothing changed) when the memory
-    // cannot be had.
-    bool grow();
+    // Takes a new chunk, booked with MemoryGuard, with attributes as wide as the widest chunk's
+    // and wide enough for `attribute`; false (and nothing changed) when the memory cannot be had.
+    bool grow(std::uint32_t attribute);
+    // Widens the current chunk's attributes for `attribute`, moving the ones it holds; false
+    // (and nothing changed) when the memory cannot be had. Nothing may read the current chunk
+    // meanwhile.
+    bool widen(std::uint32_t attribute);
 
     // Empties the store. Its chunks go to the pool, up to poolBytes; the rest are freed.
     void clear();
     static constexpr std::size_t poolBytes = std::size_t(256) << 20;
     // Frees the pooled chunks.
     static void releasePool();
+    // What the pooled chunks take.
+    static std::size_t pooledBytes();
 
-    const StoredPoint &operator[](int index) const
+    StoredPoint point(int index) const
     {
-        return chunks_[static_cast<std::size_t>(index >> chunkShift)][index & (chunkPoints - 1)];
+        return chunks_[static_cast<std::size_t>(index >> chunkShift)]
+            .points[index & (chunkPoints - 1)];
+    }
+    std::uint32_t attribute(int index) const
+    {
+        const Chunk &chunk = chunks_[static_cast<std::size_t>(index >> chunkShift)];
+        return readPacked(chunk.attributes, chunk.width,
+                          static_cast<std::size_t>(index & (chunkPoints - 1)));
     }
 
     bool isOrdered() const { return ordered_ == count_; }
-    // Sorts the points by x (ties in no particular order).
-    void order();
+    // Sorts the points by x (ties in no particular order). Every chunk's attributes are first
+    // made as wide as the widest's, so that any point can go anywhere: false, and nothing
+    // moved, when the memory for that cannot be had.
+    bool order();
 
-    // Calls visit(begin, end) for the contiguous runs that make up positions from .. to-1.
-    // Safe on another thread while points are added past `to`: it reads nothing but the
-    // chunk table, which never moves, and those points.
+    // Calls visit(begin, end, attributes) for the contiguous runs that make up positions
+    // from .. to-1. Safe on another thread while points are added past `to`: it reads nothing
+    // but the chunk table, which never moves, and those points.
     template <class Visit>
     void forEachRun(int from, int to, Visit &&visit) const
     {
         while (from < to) {
-            const int chunk = from >> chunkShift;
+            const Chunk &chunk = chunks_[static_cast<std::size_t>(from >> chunkShift)];
             const int offset = from & (chunkPoints - 1);
             const int length = std::min(to - from, chunkPoints - offset);
-            const StoredPoint *begin = chunks_[static_cast<std::size_t>(chunk)] + offset;
-            visit(begin, begin + length);
+            const StoredPoint *begin = chunk.points + offset;
+            visit(
+                begin, begin + length,
+                PackedAttributes(chunk.attributes, chunk.width, static_cast<std::size_t>(offset)));
             from += length;
         }
     }
 
-    // Bytes held in chunks.
-    std::size_t bytes() const { return chunks_.size() * chunkBytes; }
+    // Bytes held in chunks, coordinates and attributes.
+    std::size_t bytes() const { return bytes_; }
 
 private:
-    StoredPoint &at(int index)
+    struct Chunk {
+        StoredPoint *points;
+        std::uint64_t *attributes; // null while width is 0
+        unsigned width;
+    };
+    // A point with its attribute, as ordering moves it.
+    struct Item {
+        float x;
+        float y;
+        std::uint32_t attribute;
+    };
+    friend class PointOrdering;
+
+    void packAttribute(std::uint32_t attribute)
     {
-        return chunks_[static_cast<std::size_t>(index >> chunkShift)][index & (chunkPoints - 1)];
+        pending_ |= std::uint64_t(attribute) << filled_;
+        storePackedWord(*word_, pending_);
+        filled_ += width_;
+        if (filled_ >= 64) [[unlikely]] {
+            // The word is full; what did not fit goes to the next.
+            filled_ -= 64;
+            ++word_;
+            pending_ = filled_ == 0 ? 0 : std::uint64_t(attribute) >> (width_ - filled_);
+            if (filled_ != 0)
+                storePackedWord(*word_, pending_);
+        }
     }
+    // Makes chunk `index` hold `width` bits an attribute; false when the memory cannot be had.
+    bool rewiden(std::size_t index, unsigned width);
+    int usedIn(std::size_t index) const;
+    // Points the appending state at the last chunk.
+    void resumeAppending();
+
+    Item item(int index) const;
+    void setItem(int index, const Item &item);
     void sortRange(int from, int to);
     bool mergeTail();
 
     static StoredPoint *obtainChunk(bool largePages);
     static void recycleChunk(StoredPoint *chunk, bool largePages);
 
-    std::vector<StoredPoint *> chunks_;
+    std::vector<Chunk> chunks_;
+    std::size_t bytes_ = 0;
+    // Appending into the last chunk: where the next point goes, where the chunk ends, and
+    // its attributes, `width_` bits each: the next goes into `word_` at bit `filled_`, and
+    // `pending_` is that word as written so far.
     StoredPoint *next_ = nullptr;
     StoredPoint *end_ = nullptr;
+    std::uint64_t *word_ = nullptr;
+    unsigned width_ = 0;
+    std::uint64_t mask_ = 0;
+    unsigned filled_ = 0;
+    std::uint64_t pending_ = 0;
+    // The widest attributes of any chunk.
+    unsigned widest_ = 0;
     int count_ = 0;
     // Positions 0 .. ordered_-1 are known to be in ascending x; lastOrderedX_ is the last x.
     int ordered_ = 0;

@@ -155,49 +155,52 @@ void PointsLayer::draw(const PointStore &store, int from, int to, std::vector<Ce
     constexpr int batch = 1024;
     PendingStamp pending[batch];
     int waiting = 0;
-    store.forEachRun(from, to, [&](const StoredPoint *begin, const StoredPoint *end) {
+    store.forEachRun(
+        from, to,
+        [&](const StoredPoint *begin, const StoredPoint *end, PackedAttributes attributes) {
 #if defined(__SSE2__)
-        // x and y side by side, with the same double arithmetic and comparisons as one at a
-        // time would do: half the instructions, on the path every point takes.
-        const __m128d scale = _mm_set_pd(m.yScale, m.xScale);
-        const __m128d offset = _mm_set_pd(m.yOffset, m.xOffset);
-        const __m128d low = _mm_set_pd(top, left);
-        const __m128d high = _mm_set_pd(bottom, right);
+            // x and y side by side, with the same double arithmetic and comparisons as one at a
+            // time would do: half the instructions, on the path every point takes.
+            const __m128d scale = _mm_set_pd(m.yScale, m.xScale);
+            const __m128d offset = _mm_set_pd(m.yOffset, m.xOffset);
+            const __m128d low = _mm_set_pd(top, left);
+            const __m128d high = _mm_set_pd(bottom, right);
 #endif
-        for (const StoredPoint *p = begin; p != end; ++p) {
+            for (const StoredPoint *p = begin; p != end; ++p) {
+                const std::uint32_t attribute = attributes.next();
 #if defined(__SSE2__)
-            const __m128d xy = _mm_cvtps_pd(
-                _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))));
-            const __m128d pixel = _mm_add_pd(_mm_mul_pd(xy, scale), offset);
-            // Outside the plotting area (also what a conversion to int could not hold): not drawn.
-            if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(pixel, low), _mm_cmplt_pd(pixel, high))) !=
-                3)
-                continue;
-            const __m128i whole = _mm_cvttpd_epi32(pixel);
-            const int x = _mm_cvtsi128_si32(whole);
-            const int y = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
+                const __m128d xy = _mm_cvtps_pd(
+                    _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))));
+                const __m128d pixel = _mm_add_pd(_mm_mul_pd(xy, scale), offset);
+                // Outside the plotting area (also what a conversion to int could not hold): not drawn.
+                if (_mm_movemask_pd(
+                        _mm_and_pd(_mm_cmpge_pd(pixel, low), _mm_cmplt_pd(pixel, high))) != 3)
+                    continue;
+                const __m128i whole = _mm_cvttpd_epi32(pixel);
+                const int x = _mm_cvtsi128_si32(whole);
+                const int y = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
 #else
-            const double px = p->x * m.xScale + m.xOffset;
-            const double py = p->y * m.yScale + m.yOffset;
-            // Outside the plotting area (also what a cast to int could not hold): not drawn.
-            if (!(px >= left && px < right && py >= top && py < bottom))
-                continue;
-            const int x = static_cast<int>(px);
-            const int y = static_cast<int>(py);
+                const double px = p->x * m.xScale + m.xOffset;
+                const double py = p->y * m.yScale + m.yOffset;
+                // Outside the plotting area (also what a cast to int could not hold): not drawn.
+                if (!(px >= left && px < right && py >= top && py < bottom))
+                    continue;
+                const int x = static_cast<int>(px);
+                const int y = static_cast<int>(py);
 #endif
-            Cell &cell =
-                owner[std::size_t(y - plotTop) * std::size_t(width) + std::size_t(x - plotLeft)];
-            const auto value = static_cast<Cell>(p->attribute + 1);
-            if (cell == value) [[likely]]
-                continue;
-            cell = value;
-            pending[waiting++] = {x, y, p->attribute};
-            if (waiting == batch) [[unlikely]] {
-                stampAll(bits, stride, pending, pending + waiting);
-                waiting = 0;
+                Cell &cell = owner[std::size_t(y - plotTop) * std::size_t(width) +
+                                   std::size_t(x - plotLeft)];
+                const auto value = static_cast<Cell>(attribute + 1);
+                if (cell == value) [[likely]]
+                    continue;
+                cell = value;
+                pending[waiting++] = {x, y, attribute};
+                if (waiting == batch) [[unlikely]] {
+                    stampAll(bits, stride, pending, pending + waiting);
+                    waiting = 0;
+                }
             }
-        }
-    });
+        });
     stampAll(bits, stride, pending, pending + waiting);
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -34,7 +35,7 @@ TPointSeries::~TPointSeries()
 {
     if (ParentChart() != nullptr)
         ParentChart()->storedPointsChanging(*this);
-    MemoryGuard::Give(attributeBytesBooked_);
+    MemoryGuard::give(attributeBytesBooked_);
 }
 
 void TPointSeries::Clear()
@@ -47,7 +48,7 @@ void TPointSeries::Clear()
     labelledAttributes_.clear();
     unlabelledAttributes_.clear();
     colourCache_ = {};
-    MemoryGuard::Give(attributeBytesBooked_);
+    MemoryGuard::give(attributeBytesBooked_);
     attributeBytesBooked_ = attributeBytesUsed_ = 0;
     extent_ = {};
     extentCount_ = 0;
@@ -80,8 +81,8 @@ std::uint32_t TPointSeries::attributeFor(const std::string &label, TColor colour
     const std::size_t price = attributePrice(label);
     if (attributeBytesUsed_ + price > attributeBytesBooked_) {
         const std::size_t block = std::max(attributeBlockBytes, price);
-        if (!MemoryGuard::Take(block))
-            rejectForMemory();
+        if (!MemoryGuard::take(block))
+            rejectForMemory(static_cast<long long>(Count()) + 1);
         attributeBytesBooked_ += block;
     }
     const auto attribute = static_cast<std::uint32_t>(attributes_.size());
@@ -94,7 +95,7 @@ std::uint32_t TPointSeries::attributeFor(const std::string &label, TColor colour
     } catch (const std::bad_alloc &) {
         if (attributes_.size() > attribute)
             attributes_.pop_back();
-        rejectForMemory();
+        rejectForMemory(static_cast<long long>(Count()) + 1);
     }
     attributeBytesUsed_ += price;
     if (label.empty())
@@ -109,19 +110,40 @@ void TPointSeries::rejectCoordinates(double x, double y) const
                     std::to_string(x) + ", " + std::to_string(y));
 }
 
-void TPointSeries::rejectForMemory() const
+void TPointSeries::rejectForMemory(long long points) const
 {
-    throw Exception("Not enough memory for " + std::to_string(static_cast<long long>(Count()) + 1) +
-                    " points");
+    throw Exception("Not enough memory for " + std::to_string(points) + " points");
 }
 
 void TPointSeries::appendGrowing(float x, float y, std::uint32_t attribute)
 {
-    if (Count() == INT_MAX)
-        throw Exception("A point series holds at most " + std::to_string(INT_MAX) + " points");
-    if (!store_.grow())
-        rejectForMemory();
+    if (!store_.hasRoom()) {
+        if (Count() == INT_MAX)
+            throw Exception("A point series holds at most " + std::to_string(INT_MAX) + " points");
+        if (!store_.grow(attribute))
+            rejectForMemory(static_cast<long long>(Count()) + 1);
+    } else {
+        // Widening moves the attributes of the points in the current chunk, which the chart
+        // may be drawing.
+        if (ParentChart() != nullptr)
+            ParentChart()->storedPointsChanging(*this);
+        if (!store_.widen(attribute))
+            rejectForMemory(static_cast<long long>(Count()) + 1);
+    }
     store_.tryAppend(x, y, attribute);
+}
+
+void TPointSeries::CheckRoomFor(int count) const
+{
+    const auto colours = std::max<std::size_t>(attributes_.size(), 2);
+    const unsigned width = PointStore::widthFor(static_cast<std::uint32_t>(
+        std::min<std::size_t>(colours - 1, std::numeric_limits<std::uint32_t>::max())));
+    const std::size_t needed = PointStore::bytesFor(count, width) + attributeBlockBytes;
+    // A clear gives back what the series holds, and the pool is emptied when memory runs short.
+    const std::size_t givenBack =
+        store_.bytes() + attributeBytesBooked_ + PointStore::pooledBytes();
+    if (!MemoryGuard::wouldFit(needed, givenBack))
+        rejectForMemory(count);
 }
 
 void TPointSeries::signalLive()
@@ -141,30 +163,40 @@ void TPointSeries::ensureOrdered() const
     ++orderGeneration_;
     if (ParentChart() != nullptr)
         ParentChart()->storedPointsChanging(*this);
-    store_.order();
+    if (!store_.order())
+        rejectForMemory(Count());
 }
 
-const StoredPoint &TPointSeries::pointAt(int index) const
+void TPointSeries::readyToRead(int index) const
 {
     if (index < 0 || index >= Count())
         throw Exception("Point index " + std::to_string(index) + " out of range (" +
                         std::to_string(Count()) + " points)");
     ensureOrdered();
-    return store_[index];
 }
 
-double TPointSeries::XValue(int index) const { return pointAt(index).x; }
+double TPointSeries::XValue(int index) const
+{
+    readyToRead(index);
+    return store_.point(index).x;
+}
 
-double TPointSeries::YValue(int index) const { return pointAt(index).y; }
+double TPointSeries::YValue(int index) const
+{
+    readyToRead(index);
+    return store_.point(index).y;
+}
 
 TColor TPointSeries::ValueColor(int index) const
 {
-    return AttributeColour(pointAt(index).attribute);
+    readyToRead(index);
+    return AttributeColour(store_.attribute(index));
 }
 
 std::string TPointSeries::Label(int index) const
 {
-    return attributes_[pointAt(index).attribute].label;
+    readyToRead(index);
+    return attributes_[store_.attribute(index)].label;
 }
 
 TColor TPointSeries::AttributeColour(std::uint32_t attribute) const
@@ -180,13 +212,13 @@ int TPointSeries::indexOf(float x, float y, std::uint32_t attribute) const
     int high = Count();
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (store_[middle].x < x)
+        if (store_.point(middle).x < x)
             low = middle + 1;
         else
             high = middle;
     }
-    for (int i = low; i < Count() && store_[i].x == x; ++i)
-        if (store_[i].y == y && store_[i].attribute == attribute)
+    for (int i = low; i < Count() && store_.point(i).x == x; ++i)
+        if (store_.point(i).y == y && store_.attribute(i) == attribute)
             return i;
     return -1;
 }
@@ -197,11 +229,12 @@ void TPointSeries::updateExtent() const
         return;
     SeriesExtent e = extent_;
     if (extentCount_ == 0) {
-        const StoredPoint &first = store_[0];
+        const StoredPoint first = store_.point(0);
         e = {first.x, first.x, first.y, first.y};
     }
     store_.forEachRun(
-        extentCount_, Count(), [&e](const StoredPoint *begin, const StoredPoint *end) {
+        extentCount_, Count(),
+        [&e](const StoredPoint *begin, const StoredPoint *end, const PackedAttributes &) {
             float minX = static_cast<float>(e.minX), maxX = static_cast<float>(e.maxX);
             float minY = static_cast<float>(e.minY), maxY = static_cast<float>(e.maxY);
             for (const StoredPoint *p = begin; p != end; ++p) {
@@ -225,6 +258,6 @@ bool TPointSeries::Extent(SeriesExtent &extent) const
     return true;
 }
 
-void TPointSeries::SetMemoryBudget(std::size_t bytes) { MemoryGuard::SetBudget(bytes); }
+void TPointSeries::SetMemoryBudget(std::size_t bytes) { MemoryGuard::setBudget(bytes); }
 
-std::size_t TPointSeries::MemoryBudget() { return MemoryGuard::Budget(); }
+std::size_t TPointSeries::MemoryBudget() { return MemoryGuard::budget(); }

@@ -1,8 +1,10 @@
 // A point series: points from x, y, a label and a colour, each drawn as a marker in its
 // colour. Index access sees the points in ascending order of x, points with equal x side by
-// side. Built for millions of points: a point takes twelve bytes (x and y kept as singles,
-// colour and label as a number into a small table), adding one is a store into a chunk, and
-// the order is only worked out when somebody reads the points by index.
+// side. Built for millions of points: x and y are kept as singles, colour and label as a
+// number into a small table, packed to the bits that number needs, so that a point of a series
+// with two colours and no labels takes 8.125 bytes; a series of many different colours or
+// labels takes up to four bytes more a point. Adding a point is a store into a chunk, and the
+// order is only worked out when somebody reads the points by index.
 #pragma once
 
 #include "PointStore.h"
@@ -50,7 +52,9 @@ public:
     // holds what it held before. The colour clDefault stands for the series colour.
     TAddedPoint AddXY(double x, double y, const std::string &label, TColor colour);
 
-    // The points in ascending order of x. An index out of 0 .. Count() - 1 raises Exception.
+    // The points in ascending order of x. An index out of 0 .. Count() - 1 raises Exception,
+    // and so does a read that finds the points out of order and no memory to order them
+    // ("Not enough memory for N points").
     double XValue(int index) const;
     double YValue(int index) const;
     TColor ValueColor(int index) const;
@@ -63,6 +67,11 @@ public:
     // actually has available limits them.
     static void SetMemoryBudget(std::size_t bytes);
     static std::size_t MemoryBudget();
+    // Raises Exception ("Not enough memory for N points") unless `count` points of two colours,
+    // or of as many as the series has now, fit in the memory the series may take once it is
+    // cleared, so that a run that would not fit is refused before it starts. Changes nothing.
+    // The memory can still run short later, when other programs take it meanwhile.
+    void CheckRoomFor(int count) const;
 
     bool Extent(SeriesExtent &extent) const override;
 
@@ -98,11 +107,12 @@ private:
 
     std::uint32_t attributeFor(const std::string &label, TColor colour);
     [[noreturn]] void rejectCoordinates(double x, double y) const;
-    [[noreturn]] void rejectForMemory() const;
+    [[noreturn]] void rejectForMemory(long long points) const;
     void appendGrowing(float x, float y, std::uint32_t attribute);
     void signalLive();
     void ensureOrdered() const;
-    const StoredPoint &pointAt(int index) const;
+    // Checks the index and orders the points.
+    void readyToRead(int index) const;
     int indexOf(float x, float y, std::uint32_t attribute) const;
     void updateExtent() const;
 

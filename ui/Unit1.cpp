@@ -31,12 +31,18 @@ public:
     explicit FormWindow(TForm1 &form) : form_(form), points_(*form.Series3) {}
 
     std::string pointCountText() override { return form_.edtNumbers->text().toStdString(); }
+    // The run's count, first known here, before any point is cleared or drawn: a count the
+    // series has no memory for is refused now, with the bar and everything else unchanged.
     void setProgressMax(std::int32_t maximum) override
     {
+        points_.CheckRoomFor(maximum);
         form_.ProgressBar1->SetMax(maximum);
+        progressStarted_ = true;
         // The run announces its count once, as the bar's maximum.
         RunRecords::countAnnounced(shown_, maximum);
     }
+    // Whether the run got as far as setting the progress bar.
+    bool progressStarted() const { return progressStarted_; }
     void setProgressPosition(std::int32_t position) override
     {
         form_.ProgressBar1->SetPosition(position);
@@ -59,6 +65,7 @@ private:
     RunRecords::Gathering shown_;
     // Taken once per run: adding a point is the run's hot path.
     TPointSeries &points_;
+    bool progressStarted_ = false;
 };
 
 class RunInProgress {
@@ -269,9 +276,10 @@ QString TForm1::ChartDescription() const
             Series3->AttributeColour(static_cast<std::uint32_t>(attribute)) == insideColour;
     long long insideCount = 0;
     Series3->StoredPoints().forEachRun(
-        0, points, [&](const StoredPoint *begin, const StoredPoint *end) {
+        0, points,
+        [&](const StoredPoint *begin, const StoredPoint *end, PackedAttributes attributes) {
             for (const StoredPoint *point = begin; point != end; ++point)
-                insideCount += inside[point->attribute];
+                insideCount += inside[attributes.next()];
         });
     if (points == 1)
         return title.join(u' ') +
@@ -369,5 +377,13 @@ void TForm1::btnRunClick(QObject *)
                         "Wait for them to finish before pressing Run again.");
     const RunInProgress run(runsInProgress_);
     FormWindow window(*this);
-    RunEstimation(window);
+    try {
+        RunEstimation(window);
+    } catch (...) {
+        // A run that fails on its way (memory that other programs took meanwhile) leaves no
+        // progress showing.
+        if (window.progressStarted())
+            ProgressBar1->SetPosition(0);
+        throw;
+    }
 }

@@ -213,11 +213,12 @@ const RunPoints &runPointsOnce()
         RunEstimation(window);
         // Stored order is the order of the run until someone reads by index.
         series.StoredPoints().forEachRun(
-            0, series.Count(), [&p, &series](const StoredPoint *b, const StoredPoint *e) {
+            0, series.Count(),
+            [&p, &series](const StoredPoint *b, const StoredPoint *e, PackedAttributes attributes) {
                 for (const StoredPoint *q = b; q != e; ++q) {
                     p.x.push_back(q->x);
                     p.y.push_back(q->y);
-                    p.colour.push_back(series.AttributeColour(q->attribute));
+                    p.colour.push_back(series.AttributeColour(attributes.next()));
                 }
             });
         return p;

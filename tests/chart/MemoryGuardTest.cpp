@@ -32,7 +32,7 @@ protected:
     }
     std::optional<std::size_t> headroom()
     {
-        return MemoryGuard::ControlGroupHeadroom((root_ / "cgroup").string(),
+        return MemoryGuard::controlGroupHeadroom((root_ / "cgroup").string(),
                                                  (root_ / "sys").string());
     }
 

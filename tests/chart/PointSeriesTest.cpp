@@ -204,9 +204,9 @@ protected:
 
 TEST_F(MemoryBudget, RunningOutRaisesAndKeepsTheSeriesUsable)
 {
-    // Room for three chunks of points and a block for colours and labels.
-    const std::size_t budget =
-        MemoryGuard::HeldBytes() + 3 * PointStore::chunkBytes + (std::size_t(1) << 20);
+    // Room for three chunks of points of two colours and a block for colours and labels.
+    const std::size_t budget = MemoryGuard::heldBytes() +
+        3 * (PointStore::chunkBytes + PointStore::attributeBytes(1)) + (std::size_t(1) << 20);
     TPointSeries::SetMemoryBudget(budget);
     EXPECT_EQ(TPointSeries::MemoryBudget(), budget);
 
@@ -224,7 +224,7 @@ TEST_F(MemoryBudget, RunningOutRaisesAndKeepsTheSeriesUsable)
               "Not enough memory for " + std::to_string(3 * PointStore::chunkPoints + 1) +
                   " points");
     EXPECT_EQ(series.Count(), added);
-    EXPECT_LE(MemoryGuard::HeldBytes(), budget);
+    EXPECT_LE(MemoryGuard::heldBytes(), budget);
     // What it held before is all there, in order.
     EXPECT_EQ(series.XValue(added - 1),
               static_cast<double>(static_cast<float>((added - 1) * 1e-6)));
@@ -246,7 +246,7 @@ TEST_F(MemoryBudget, RunningOutRaisesAndKeepsTheSeriesUsable)
 
 TEST_F(MemoryBudget, IsSharedByAllSeries)
 {
-    TPointSeries::SetMemoryBudget(MemoryGuard::HeldBytes() + PointStore::chunkBytes +
+    TPointSeries::SetMemoryBudget(MemoryGuard::heldBytes() + PointStore::chunkBytes +
                                   (std::size_t(2) << 20));
     TPointSeries first(nullptr);
     TPointSeries second(nullptr);
@@ -260,7 +260,7 @@ TEST_F(MemoryBudget, IsSharedByAllSeries)
 
 TEST_F(MemoryBudget, LabelsCountAgainstTheBudget)
 {
-    TPointSeries::SetMemoryBudget(MemoryGuard::HeldBytes() + PointStore::chunkBytes +
+    TPointSeries::SetMemoryBudget(MemoryGuard::heldBytes() + PointStore::chunkBytes +
                                   (std::size_t(1) << 20));
     TPointSeries series(nullptr);
     const std::string label(200, 'x');
@@ -278,23 +278,99 @@ TEST_F(MemoryBudget, LabelsCountAgainstTheBudget)
     EXPECT_EQ(series.Label(added - 1), label + std::to_string(added - 1));
 }
 
+// The room for a count is checked before anything changes: what the series holds now counts as
+// given back, since a run clears it first.
+TEST_F(MemoryBudget, RoomForACountIsCheckedWithoutChangingAnything)
+{
+    TPointSeries series(nullptr);
+    for (int i = 0; i < 1000; ++i)
+        series.AddXY(i, 0, "", i % 2 ? clRed : clBlue);
+    const std::size_t held = MemoryGuard::heldBytes();
+    // Room for what the series holds and for as much again, but not for a chunk more.
+    TPointSeries::SetMemoryBudget(held + PointStore::chunkBytes + PointStore::attributeBytes(1));
+
+    EXPECT_NO_THROW(series.CheckRoomFor(1));
+    EXPECT_NO_THROW(series.CheckRoomFor(PointStore::chunkPoints));
+    std::string message;
+    try {
+        series.CheckRoomFor(3 * PointStore::chunkPoints);
+    } catch (const Exception &e) {
+        message = e.Message();
+    }
+    EXPECT_EQ(message,
+              "Not enough memory for " + std::to_string(3 * PointStore::chunkPoints) + " points");
+    try {
+        series.CheckRoomFor(std::numeric_limits<int>::max());
+        ADD_FAILURE() << "room for the most points a series holds";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), "Not enough memory for 2147483647 points");
+    }
+    EXPECT_EQ(series.Count(), 1000);
+    EXPECT_EQ(MemoryGuard::heldBytes(), held);
+    EXPECT_EQ(series.XValue(999), 999.0);
+    EXPECT_EQ(series.ValueColor(999), clRed);
+
+    // Without a budget, only the machine limits: the most points a series holds, at 8.125
+    // bytes each, take 17.5 GB.
+    TPointSeries::SetMemoryBudget(0);
+    const auto headroom = MemoryGuard::machineHeadroom();
+    ASSERT_TRUE(headroom.has_value());
+    const std::size_t most = PointStore::bytesFor(std::numeric_limits<int>::max(), 1);
+    if (*headroom > most + (std::size_t(64) << 20)) {
+        EXPECT_NO_THROW(series.CheckRoomFor(std::numeric_limits<int>::max()));
+    } else if (*headroom + series.StoredPoints().bytes() < most) {
+        EXPECT_THROW(series.CheckRoomFor(std::numeric_limits<int>::max()), Exception);
+    }
+}
+
+// Ordering makes every chunk as wide as the widest; without the memory for that, the read
+// raises the memory error and the points stay as they were.
+TEST_F(MemoryBudget, ReadThatCannotOrderRaisesTheMemoryError)
+{
+    TPointSeries series(nullptr);
+    // A first chunk of one colour takes no bits for it; the second needs one.
+    for (int i = 0; i < PointStore::chunkPoints; ++i)
+        series.AddXY(-i, 0, "", clRed);
+    for (int i = 0; i < 10; ++i)
+        series.AddXY(i, 1, "", i % 2 ? clRed : clBlue);
+    series.AddXY(-0.5, 2, "", clBlue);
+    TPointSeries::SetMemoryBudget(MemoryGuard::heldBytes() + 1024);
+    try {
+        (void)series.XValue(0);
+        ADD_FAILURE() << "ordered without the memory for it";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(),
+                  "Not enough memory for " + std::to_string(PointStore::chunkPoints + 11) +
+                      " points");
+    }
+    EXPECT_FALSE(series.StoredPoints().isOrdered());
+    EXPECT_EQ(series.Count(), PointStore::chunkPoints + 11);
+
+    TPointSeries::SetMemoryBudget(0);
+    EXPECT_EQ(series.XValue(0), -(PointStore::chunkPoints - 1.0));
+    EXPECT_EQ(series.ValueColor(0), clRed);
+    EXPECT_EQ(series.XValue(PointStore::chunkPoints - 1), -0.5);
+    EXPECT_EQ(series.ValueColor(PointStore::chunkPoints - 1), clBlue);
+    EXPECT_EQ(series.ValueColor(PointStore::chunkPoints + 10), clRed);
+}
+
 TEST(MemoryGuard, RefusesWhatTheMachineDoesNotHave)
 {
-    const auto headroom = MemoryGuard::MachineHeadroom();
+    const auto headroom = MemoryGuard::machineHeadroom();
     ASSERT_TRUE(headroom.has_value());
-    const std::size_t held = MemoryGuard::HeldBytes();
+    const std::size_t held = MemoryGuard::heldBytes();
     // More than the machine has free, and at least 2,000,000,000 points of twelve bytes.
-    EXPECT_FALSE(MemoryGuard::Take(std::max<std::size_t>(*headroom + 1, 24'000'000'000)));
-    EXPECT_EQ(MemoryGuard::HeldBytes(), held);
-    EXPECT_TRUE(MemoryGuard::Take(4096));
-    EXPECT_EQ(MemoryGuard::HeldBytes(), held + 4096);
-    MemoryGuard::Give(4096);
+    EXPECT_FALSE(MemoryGuard::take(std::max<std::size_t>(*headroom + 1, 24'000'000'000)));
+    EXPECT_EQ(MemoryGuard::heldBytes(), held);
+    EXPECT_TRUE(MemoryGuard::take(4096));
+    EXPECT_EQ(MemoryGuard::heldBytes(), held + 4096);
+    MemoryGuard::give(4096);
 }
 
 TEST(MemoryGuard, KeepsAReserveForTheMachine)
 {
-    EXPECT_EQ(MemoryGuard::Reserve(std::size_t(1) << 30), std::size_t(256) << 20);
-    EXPECT_EQ(MemoryGuard::Reserve(std::size_t(64) << 30), (std::size_t(64) << 30) / 20);
+    EXPECT_EQ(MemoryGuard::reserve(std::size_t(1) << 30), std::size_t(256) << 20);
+    EXPECT_EQ(MemoryGuard::reserve(std::size_t(64) << 30), (std::size_t(64) << 30) / 20);
 }
 
 } // namespace

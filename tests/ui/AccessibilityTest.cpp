@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QTimer>
 
 #include <ostream>
 #include <vector>
@@ -145,7 +146,8 @@ TEST_F(ChartDescription, SaysTheTitleThePointsAndHowManyAreInsideAfterEveryRun)
 TEST_F(ChartDescription, FollowsTheChartWhenARunFailsHalfWay)
 {
     TForm1 &window = **form;
-    TPointSeries::SetMemoryBudget(8u << 20);
+    // The run's first event pass finds the budget cut, so the run fails half way.
+    QTimer::singleShot(0, [] { TPointSeries::SetMemoryBudget(8u << 20); });
     ErrorBoxes boxes;
     form->runWith("2000000");
     ASSERT_EQ(boxes.shown().size(), 1u);

@@ -120,6 +120,10 @@ protected:
         runWith(c.counts[run], [this, run, &c] {
             if (run + 1 < c.counts.size())
                 return startRuns(run + 1);
+            // A count that does not fit is refused before its run starts: the budget shrinks
+            // only once the run is under way, so that the run would fail later on.
+            if (c.memoryBudget != 0)
+                TPointSeries::SetMemoryBudget(c.memoryBudget);
             progressAtClosing = Form1->ProgressBar1->Position();
             pointsAtClosing = Form1->Series3->Count();
             // Handled at the run's next event pass, in this order.
@@ -141,7 +145,6 @@ protected:
 TEST_P(ClosingDuringARun, AbandonsEveryRunAndEndsTheLoopWithoutABox)
 {
     const ClosingCase &c = GetParam();
-    TPointSeries::SetMemoryBudget(c.memoryBudget);
     ErrorBoxes boxes;
     StandardErrorCapture standardError;
     QTimer::singleShot(0, [this] { startRuns(0); });

@@ -256,7 +256,9 @@ TEST(RunsInsideRuns, StopAtTheBoundWithOneErrorAndLittleOfTheStack)
 
 using OutOfMemory = FromProcessStart;
 
-TEST_F(OutOfMemory, RunRaisesAClearErrorAndTheWindowGoesOn)
+// A count the points cannot fit is refused before the run starts: nothing changes, no random
+// number is drawn, and the next run gives what it would have given without the refused one.
+TEST_F(OutOfMemory, CountThatCannotFitIsRefusedBeforeTheRunStarts)
 {
     TForm1 &window = **form;
     const auto first = resultLines(788, "3.15200", "0.33127");
@@ -267,10 +269,42 @@ TEST_F(OutOfMemory, RunRaisesAClearErrorAndTheWindowGoesOn)
     ErrorBoxes boxes;
     form->runWith("2000000");
     ASSERT_EQ(boxes.shown().size(), 1u);
-    const QString message = boxes.shown().front().text;
-    EXPECT_TRUE(message.contains(QStringLiteral("memory"))) << message.toStdString();
+    EXPECT_EQ(boxes.shown().front().text, QStringLiteral("Not enough memory for 2000000 points"));
     EXPECT_EQ(window.Memo1->Lines(), linesAfter({"Result..."}, {first}));
+    EXPECT_EQ(window.Series3->Count(), 1000);
+    EXPECT_EQ(redPoints(*window.Series3), 788);
+    EXPECT_EQ(window.ProgressBar1->Max(), 1000);
+    EXPECT_EQ(window.ProgressBar1->Position(), 0);
+
+    form->runWith("1000");
+    EXPECT_EQ(window.Memo1->Lines(),
+              linesAfter({"Result..."}, {first, resultLines(806, "3.22400", "2.62310")}));
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    TPointSeries::SetMemoryBudget(0);
+}
+
+// Memory that goes elsewhere while the run goes on: the run stops with a clear error, the
+// progress bar returns to 0, and the window goes on.
+TEST_F(OutOfMemory, RunRaisesAClearErrorAndTheWindowGoesOn)
+{
+    TForm1 &window = **form;
+    const auto first = resultLines(788, "3.15200", "0.33127");
+    form->clickRun();
+    ASSERT_EQ(window.Memo1->Lines(), linesAfter({"Result..."}, {first}));
+
+    // The run's first event pass finds the budget cut, as if another program took the rest.
+    QTimer::singleShot(0, [] { TPointSeries::SetMemoryBudget(8u << 20); });
+    ErrorBoxes boxes;
+    form->runWith("2000000");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const QString message = boxes.shown().front().text;
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Not enough memory for ")))
+        << message.toStdString();
+    EXPECT_EQ(window.Memo1->Lines(), linesAfter({"Result..."}, {first}));
+    EXPECT_GT(window.Series3->Count(), 0);
     EXPECT_LT(window.Series3->Count(), 2000000);
+    EXPECT_EQ(window.ProgressBar1->Max(), 2000000);
+    EXPECT_EQ(window.ProgressBar1->Position(), 0);
 
     form->runWith("1000");
     const std::vector<std::string> lines = window.Memo1->Lines();

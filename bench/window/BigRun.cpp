@@ -1,0 +1,103 @@
+// One run of the real window, headless unless QT_QPA_PLATFORM says else, of the count given
+// (2147483647 by default), watched while it goes: how often the chart repaints and the
+// progress bar moves, the longest wait between two chart paints, the peak resident memory.
+// Prints the run's three result lines last, for scripts/big-run.sh to compare with the
+// command-line tool's.
+#include "Application.h"
+#include "Unit1.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
+#include <QString>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace {
+
+// Counts the chart's paints and the longest time between two of them while a run goes on.
+class PaintWatch : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && clock.isValid()) {
+            const qint64 now = clock.nsecsElapsed();
+            longestGap = std::max(longestGap, now - lastPaint);
+            lastPaint = now;
+            ++paints;
+        }
+        return false;
+    }
+    QElapsedTimer clock;
+    qint64 lastPaint = 0;
+    qint64 longestGap = 0;
+    long long paints = 0;
+};
+
+class ProgressWatch : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        moves += event->type() == QEvent::Paint;
+        return false;
+    }
+    long long moves = 0;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string count = argc > 1 ? argv[1] : "2147483647";
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication application(argv);
+    Application->Initialize();
+    Application->CreateForm(Form1);
+    Form1->show();
+    Application->ProcessMessages();
+
+    PaintWatch chartPaints;
+    ProgressWatch progressPaints;
+    Form1->Chart1->installEventFilter(&chartPaints);
+    Form1->ProgressBar1->installEventFilter(&progressPaints);
+    Form1->edtNumbers->setText(QString::fromStdString(count));
+    const std::size_t linesBefore = Form1->Memo1->Lines().size();
+
+    QElapsedTimer run;
+    run.start();
+    chartPaints.clock.start();
+    try {
+        Form1->btnRunClick(Form1->btnRun);
+    } catch (const std::exception &e) {
+        std::printf("the run failed: %s\n", e.what());
+        return 1;
+    }
+    const double seconds = static_cast<double>(run.nsecsElapsed()) / 1e9;
+    const double longestGap = static_cast<double>(chartPaints.longestGap) / 1e6;
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("points: %s in %.1f s\n", count.c_str(), seconds);
+    std::printf("chart paints: %lld, %.1f a second; longest time between two: %.1f ms\n",
+                chartPaints.paints, static_cast<double>(chartPaints.paints) / seconds, longestGap);
+    std::printf("progress bar paints: %lld, %.1f a second\n", progressPaints.moves,
+                static_cast<double>(progressPaints.moves) / seconds);
+    std::printf("points held: %d, %.3f bytes a point\n", Form1->Series3->Count(),
+                static_cast<double>(Form1->Series3->StoredPoints().bytes()) /
+                    std::max(1, Form1->Series3->Count()));
+    std::printf("peak resident memory: %.2f GiB\n",
+                static_cast<double>(usage.ru_maxrss) / (1024.0 * 1024.0));
+    const std::vector<std::string> lines = Form1->Memo1->Lines();
+    std::printf("result lines:\n");
+    for (std::size_t i = linesBefore; i < lines.size(); ++i)
+        std::printf("%s\n", lines[i].c_str());
+    std::fflush(stdout);
+    // The points go with the process; freeing 2 GB points one chunk at a time would only wait.
+    std::_Exit(0);
+}
