@@ -2,7 +2,6 @@
 
 #include "Exception.h"
 #include "MemoryGuard.h"
-#include "TChart.h"
 
 #include <algorithm>
 #include <climits>
@@ -26,21 +25,21 @@ TAddedPoint::operator int() const
     return series_->indexOf(x_, y_, attribute_);
 }
 
-TPointSeries::TPointSeries(TChart *parentChart)
+TPointSeries::TPointSeries(SeriesHost *parentChart)
     : TChartSeries(parentChart), pointer_([this] { Changed(); })
 {}
 
 TPointSeries::~TPointSeries()
 {
     if (ParentChart() != nullptr)
-        ParentChart()->storedPointsChanging(*this);
+        ParentChart()->pointsChanging(*this);
     MemoryGuard::Give(attributeBytesBooked_);
 }
 
 void TPointSeries::Clear()
 {
     if (ParentChart() != nullptr)
-        ParentChart()->storedPointsChanging(*this);
+        ParentChart()->pointsChanging(*this);
     store_.clear();
     attributes_.clear();
     attributes_.shrink_to_fit();
@@ -54,7 +53,7 @@ void TPointSeries::Clear()
     reorderedAtCount_ = 0;
     ++contentsGeneration_;
     if (ParentChart() != nullptr)
-        ParentChart()->pointsCleared();
+        ParentChart()->pointsCleared(*this);
 }
 
 std::uint32_t TPointSeries::attributeFor(const std::string &label, TColor colour)
@@ -128,7 +127,7 @@ void TPointSeries::signalLive()
 {
     liveSignalled_ = true;
     if (ParentChart() != nullptr)
-        ParentChart()->pointsArriving();
+        ParentChart()->pointsAppended(*this);
 }
 
 void TPointSeries::ensureOrdered() const
@@ -140,7 +139,7 @@ void TPointSeries::ensureOrdered() const
     reorderedAtCount_ = Count();
     ++orderGeneration_;
     if (ParentChart() != nullptr)
-        ParentChart()->storedPointsChanging(*this);
+        ParentChart()->pointsChanging(*this);
     store_.order();
 }
 
