@@ -1,11 +1,12 @@
 #include "Unit1.h"
 
-#include "Application.h"
 #include "ControlAlignment.h"
 #include "EstimationRun.h"
 #include "Exception.h"
 #include "WindowOperations.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFont>
 #include <QResizeEvent>
 
@@ -29,7 +30,7 @@ public:
     {
         form_.ProgressBar1->SetPosition(position);
     }
-    void processMessages() override { Application->ProcessMessages(); }
+    void processMessages() override { form_.eventPass(); }
     std::int32_t pointCount() override { return points_.Count(); }
     void clearPoints() override { points_.Clear(); }
     void addPoint(double x, double y, const std::string &label, TColor colour) override
@@ -70,6 +71,18 @@ TForm1::TForm1(QWidget *owner)
 {
     createControls();
     FormCreate(this);
+}
+
+void TForm1::setEventPass(std::function<void()> pass) { eventPass_ = std::move(pass); }
+
+void TForm1::eventPass() const
+{
+    if (eventPass_) {
+        eventPass_();
+        return;
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void TForm1::createControls()

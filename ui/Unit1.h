@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <functional>
+
 using TButton = QPushButton;
 using TLabel = QLabel;
 using TEdit = QLineEdit;
@@ -47,6 +49,12 @@ public:
     // progress at once, Run refuses with an error instead of risking the stack.
     static constexpr int maxRunsInProgress = 128;
 
+    // The event pass a run makes between points: handed over by the application that created
+    // the window (the window layer lies below it); until then Qt's own, which handles every
+    // waiting event, posted ones included, through the same application object.
+    void setEventPass(std::function<void()> pass);
+    void eventPass() const;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -55,6 +63,7 @@ private:
     void designChart();
 
     int runsInProgress_ = 0;
+    std::function<void()> eventPass_;
 };
 
 // The program's main window, once the application has created it.
