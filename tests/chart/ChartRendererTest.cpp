@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -132,11 +133,15 @@ QByteArray pdfOf(const TChart &chart, RenderOptions options)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter pdf(&buffer);
+    // A small page: Qt converts images of fewer than 65536 pixels on the calling thread, which
+    // keeps its uninstrumented worker threads out of the thread sanitizer's sight.
     pdf.setResolution(96);
+    pdf.setPageSize(QPageSize(QSizeF(60, 60), QPageSize::Millimeter));
+    pdf.setPageMargins(QMarginsF());
     QPainter painter(&pdf);
     const QRect page = painter.viewport();
-    ChartRenderer::render(chart.model(), chart.chartStyle(), painter, QSizeF(page.size()),
-                          page.width() / 400.0, options);
+    ChartRenderer::render(chart.model(), chart.chartStyle(), painter, QSizeF(page.size()), 1.0,
+                          options);
     painter.end();
     return bytes;
 }
