@@ -73,6 +73,9 @@ template <class TFormClass>
 void TApplication::CreateForm(TFormClass *&reference)
 {
     auto form = std::make_unique<TFormClass>(nullptr);
+    // A window that lets events in during long work is handed this application's event pass.
+    if constexpr (requires { form->setEventPass([] {}); })
+        form->setEventPass([this] { ProcessMessages(); });
     reference = form.get();
     adoptForm(form.release());
 }

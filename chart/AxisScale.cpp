@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-double AxisScale::RoundStep(double step)
+double AxisScale::roundStep(double step)
 {
     const double power = std::pow(10.0, std::floor(std::log10(step)));
     for (double factor : {1.0, 2.0, 5.0, 10.0})
@@ -13,7 +13,7 @@ double AxisScale::RoundStep(double step)
     return 10.0 * power;
 }
 
-std::vector<double> AxisScale::TickValues(double minimum, double maximum, double increment,
+std::vector<double> AxisScale::tickValues(double minimum, double maximum, double increment,
                                           double length, double minSpacing)
 {
     std::vector<double> values;
@@ -22,7 +22,7 @@ std::vector<double> AxisScale::TickValues(double minimum, double maximum, double
         return values;
     const double maxLabels = std::max(1.0, std::floor(length / std::max(minSpacing, 1.0)));
 
-    double step = increment > 0.0 ? increment : RoundStep(span / maxLabels);
+    double step = increment > 0.0 ? increment : roundStep(span / maxLabels);
     for (int widen = 0; widen < 2100 && span / step > maxLabels; ++widen)
         step *= 2.0;
     if (!(step > 0.0) || !std::isfinite(step) || span / step > maxLabels)
@@ -41,7 +41,7 @@ std::vector<double> AxisScale::TickValues(double minimum, double maximum, double
     return values;
 }
 
-std::string AxisScale::LabelText(double value)
+std::string AxisScale::labelText(double value)
 {
     if (value == 0.0)
         return "0";

@@ -11,12 +11,12 @@ public:
     // The label values from minimum to maximum (minimum < maximum): multiples of increment,
     // or of a round step the scale chooses when increment is 0. The step doubles until no two
     // labels stand closer than minSpacing pixels on an axis length pixels long.
-    static std::vector<double> TickValues(double minimum, double maximum, double increment,
+    static std::vector<double> tickValues(double minimum, double maximum, double increment,
                                           double length, double minSpacing);
 
     // A value as a label: the shortest text with up to 15 significant digits, "0" for zero.
-    static std::string LabelText(double value);
+    static std::string labelText(double value);
 
     // The smallest of 1, 2 and 5 times a power of ten that is at least step (step > 0).
-    static double RoundStep(double step);
+    static double roundStep(double step);
 };

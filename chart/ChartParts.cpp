@@ -1,7 +1,6 @@
 #include "ChartParts.h"
 
 #include "Exception.h"
-#include "TChart.h"
 
 #include <cmath>
 
@@ -41,7 +40,7 @@ void TChartAxis::SetDesiredIncrement(double v)
         Changed();
 }
 
-int TChartAxis::CalcPosValue(double value) const { return chart_.CalcPosValue(*this, value); }
+int TChartAxis::CalcPosValue(double value) const { return position_ ? position_(*this, value) : 0; }
 
 void TSeriesMarks::SetVisible(bool v)
 {

@@ -6,8 +6,6 @@
 
 #include "ChartTools.h"
 
-class TChart;
-
 class TChartTitle {
 public:
     explicit TChartTitle(const std::function<void()> &changed)
@@ -49,8 +47,13 @@ private:
 
 class TChartAxis : public TChartProperty {
 public:
-    TChartAxis(std::function<void()> changed, const TChart &chart, bool horizontal)
-        : TChartProperty(std::move(changed)), chart_(chart), horizontal_(horizontal)
+    // Where a value lands on an axis, in the pixels of whatever shows the chart.
+    using Position = std::function<int(const TChartAxis &axis, double value)>;
+
+    TChartAxis(std::function<void()> changed, Position position, bool horizontal)
+        : TChartProperty(std::move(changed)),
+          position_(std::move(position)),
+          horizontal_(horizontal)
     {}
 
     // With Automatic the axis spans the data of all series; without it, Minimum .. Maximum
@@ -68,11 +71,12 @@ public:
     void SetDesiredIncrement(double v);
 
     bool Horizontal() const { return horizontal_; }
-    // Where value lands on this axis, in the chart widget's pixels as last laid out.
+    // Where value lands on this axis, in the chart widget's pixels as last laid out; 0 for an
+    // axis that nothing shows.
     int CalcPosValue(double value) const;
 
 private:
-    const TChart &chart_;
+    Position position_;
     bool horizontal_;
     bool automatic_ = true;
     double minimum_ = 0.0;

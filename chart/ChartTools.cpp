@@ -48,13 +48,13 @@ void TPen::SetWidth(int pixels)
 
 void TPen::SetColor(TColor c)
 {
-    if (assignIfChanged(color_, c))
+    if (assignIfChanged(colour_, c))
         Changed();
 }
 
 void TBrush::SetColor(TColor c)
 {
-    if (assignIfChanged(color_, c))
+    if (assignIfChanged(colour_, c))
         Changed();
 }
 

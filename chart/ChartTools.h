@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-// Base of every chart property object: tells its owner that something changed.
 // Gives a setting a new value; true when that changed it, so that the caller reports the change
 // (setting the value a setting already has changes nothing and repaints nothing).
 template <class Setting, class Value>
@@ -22,6 +21,7 @@ bool assignIfChanged(Setting &setting, const Value &value)
     return true;
 }
 
+// Base of every chart property object: tells its owner that something changed.
 class TChartProperty {
 public:
     TChartProperty(const TChartProperty &) = delete;
@@ -80,12 +80,12 @@ public:
     // Width in pixels; raises Exception unless 0 .. 100. 0 draws the thinnest line, like 1.
     int Width() const { return width_; }
     void SetWidth(int pixels);
-    TColor Color() const { return color_; }
+    TColor Color() const { return colour_; }
     void SetColor(TColor c);
 
 private:
     int width_ = 1;
-    TColor color_ = clBlack;
+    TColor colour_ = clBlack;
 };
 
 // A fixed underlying type, so that a value from outside (a cast int) can be checked, not assumed.
@@ -95,13 +95,13 @@ class TBrush : public TChartProperty {
 public:
     explicit TBrush(std::function<void()> changed = {}) : TChartProperty(std::move(changed)) {}
 
-    TColor Color() const { return color_; }
+    TColor Color() const { return colour_; }
     void SetColor(TColor c);
     // bsClear fills nothing.
     TBrushStyle Style() const { return style_; }
     void SetStyle(TBrushStyle s);
 
 private:
-    TColor color_ = clWhite;
+    TColor colour_ = clWhite;
     TBrushStyle style_ = bsSolid;
 };

@@ -1,7 +1,7 @@
 #include "DrawingAhead.h"
 
 #include <algorithm>
-#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <system_error>
 
@@ -11,9 +11,6 @@ namespace {
 // lets the chart's thread have the lock if it is waiting: a step is a few microseconds' work.
 constexpr std::int64_t pointsPerPass = 1 << 16;
 constexpr std::int64_t pointsPerStep = 1 << 12;
-
-// How often an armed drawer looks for published points.
-constexpr std::chrono::milliseconds lookInterval{1};
 
 } // namespace
 
@@ -64,7 +61,10 @@ void DrawingAhead::stop()
         stopping_ = true;
         disarm(lock);
     }
+    // Whether it waits for an arming or for published points.
     wake_.notify_one();
+    published_.store(INT_MIN, std::memory_order_release);
+    published_.notify_all();
     if (thread_.joinable())
         thread_.join();
 }
@@ -81,7 +81,14 @@ void DrawingAhead::work()
         const std::int64_t to = std::min<std::int64_t>(published_.load(std::memory_order_acquire),
                                                        drawn + pointsPerPass);
         if (to <= drawn) {
-            wake_.wait_for(lock, lookInterval);
+            // All published points are drawn: sleep until the count changes. Waiting on the
+            // count itself misses no publish made after it was read, without the lock.
+            const int seen = published_.load(std::memory_order_acquire);
+            if (seen > drawn)
+                continue;
+            lock.unlock();
+            published_.wait(seen, std::memory_order_acquire);
+            lock.lock();
             continue;
         }
         for (std::int64_t from = drawn; from < to && waiting_.load(std::memory_order_relaxed) == 0;

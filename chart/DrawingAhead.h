@@ -1,10 +1,7 @@
-// Draws the newest points of a chart's top point series on a thread of its own while points
-// arrive, so that a repaint finds most of them drawn already and the thread adding them
-// spends its time on adding. The chart's thread owns everything: it arms the drawer for a
-// layer, its picture and the store it draws from, and lets it go on by publishing how many of
-// the store's points are added. The drawer touches the layer, the picture and the points
-// below the published count only while it holds the lock, which the chart's thread holds
-// whenever it touches them itself, and whenever it changes or frees those points.
+// The drawing thread of LiveDrawing: draws the newest points of a chart's top point series onto
+// its picture while they arrive. It is armed for a layer, the picture's pixels and the store
+// it draws from, and goes on as the chart's thread publishes how many points it may draw;
+// LiveDrawing.h tells what each thread may touch, and when.
 #pragma once
 
 #include "PointsLayer.h"
@@ -47,8 +44,12 @@ public:
     bool isArmed(const Lock &held) const;
 
     // On the chart's thread, without the lock: the armed store holds count points, all with
-    // attributes the layer knows.
-    void publish(int count) { published_.store(count, std::memory_order_release); }
+    // attributes the layer knows. Wakes the drawer when it waits for points.
+    void publish(int count)
+    {
+        if (published_.exchange(count, std::memory_order_acq_rel) != count)
+            published_.notify_one();
+    }
 
     // Ends the thread; the drawer draws no more.
     void stop();

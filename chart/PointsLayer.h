@@ -1,9 +1,10 @@
 // The picture of one point series, kept between paints. Per pixel of the plotting area it
 // remembers the attribute of the last point whose marker is centred there. Points are taken
 // in order; a point's marker is stamped (pre-rendered offsets into the image's pixels) only
-// when it changes its pixel's attribute, since the same marker is already there otherwise. Adding points between paints and drawing them all at once after a resize
-// thus give the same picture, and the markers stamped are bounded by the pixels that change,
-// not by N, while the points have few colours.
+// when it changes its pixel's attribute, since the same marker is already there otherwise.
+// Adding points between paints and drawing them all at once after a resize thus give the same
+// picture, and the markers stamped are bounded by the pixels that change, not by N, while the
+// points have few colours.
 #pragma once
 
 #include "ChartParts.h"

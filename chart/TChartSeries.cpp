@@ -1,19 +1,16 @@
 #include "TChartSeries.h"
 
-#include "TChart.h"
-
-TChartSeries::TChartSeries(TChart *parentChart)
-    : parent_(parentChart), marks_([this] { Changed(); })
+TChartSeries::TChartSeries(SeriesHost *parentChart)
+    : parent_(parentChart), title_("Series1"), marks_([this] { Changed(); })
 {
-    title_ = "Series" + std::to_string((parent_ != nullptr ? parent_->SeriesCount() : 0) + 1);
     if (parent_ != nullptr)
-        parent_->addSeries(this);
+        title_ = "Series" + std::to_string(parent_->seriesAdded(*this) + 1);
 }
 
 TChartSeries::~TChartSeries()
 {
     if (parent_ != nullptr)
-        parent_->removeSeries(this);
+        parent_->seriesRemoved(*this);
 }
 
 void TChartSeries::SetSeriesColor(TColor c)
@@ -31,5 +28,5 @@ void TChartSeries::SetTitle(const std::string &title)
 void TChartSeries::Changed() const
 {
     if (parent_ != nullptr)
-        parent_->settingsChanged();
+        parent_->seriesChanged(*this);
 }

@@ -1,13 +1,16 @@
 // The base of every series of a chart: its parent chart (which owns it and draws the series
-// in the order they were created), its colour, its title for the legend and its marks.
+// in the order they were created), its colour, its title for the legend and its marks. A series
+// reaches its chart only through SeriesHost.
 #pragma once
 
 #include "ChartParts.h"
 #include "Colour.h"
+#include "SeriesHost.h"
 
 #include <string>
+#include <utility>
 
-class TChart;
+class TChartShape;
 
 // Where a series' data lies, for axes that scale themselves.
 struct SeriesExtent {
@@ -19,13 +22,14 @@ struct SeriesExtent {
 
 class TChartSeries {
 public:
-    // Adds itself to parentChart, which then owns it; with nullptr the caller owns it.
-    explicit TChartSeries(TChart *parentChart);
+    // Adds itself to parentChart (a TChart or a ChartModel), which then owns it; with nullptr
+    // the caller owns it.
+    explicit TChartSeries(SeriesHost *parentChart);
     virtual ~TChartSeries();
     TChartSeries(const TChartSeries &) = delete;
     TChartSeries &operator=(const TChartSeries &) = delete;
 
-    TChart *ParentChart() const { return parent_; }
+    SeriesHost *ParentChart() const { return parent_; }
 
     TColor SeriesColor() const { return seriesColor_; }
     void SetSeriesColor(TColor c);
@@ -38,14 +42,20 @@ public:
     // The extent of the series' data; false when it has none.
     virtual bool Extent(SeriesExtent &extent) const = 0;
 
+    // What kind of series this is, for the chart's layout and painting; null when it is not.
+    virtual const TPointSeries *asPointSeries() const { return nullptr; }
+    virtual const TChartShape *asShape() const { return nullptr; }
+    TPointSeries *asPointSeries()
+    {
+        return const_cast<TPointSeries *>(std::as_const(*this).asPointSeries());
+    }
+
 protected:
     // Tells the chart that a setting changed its picture.
     void Changed() const;
 
 private:
-    friend class TChart;
-
-    TChart *parent_;
+    SeriesHost *parent_;
     TColor seriesColor_ = clRed;
     std::string title_;
     TSeriesMarks marks_;

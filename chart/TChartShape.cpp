@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-TChartShape::TChartShape(TChart *parentChart)
+TChartShape::TChartShape(SeriesHost *parentChart)
     : TChartSeries(parentChart), pen_([this] { Changed(); }), brush_([this] { Changed(); })
 {}
 

@@ -9,7 +9,7 @@ enum TChartShapeStyle : int { chasRectangle, chasCircle };
 
 class TChartShape : public TChartSeries {
 public:
-    explicit TChartShape(TChart *parentChart);
+    explicit TChartShape(SeriesHost *parentChart);
 
     TChartShapeStyle Style() const { return style_; }
     void SetStyle(TChartShapeStyle s);
@@ -29,6 +29,7 @@ public:
     const TBrush &Brush() const { return brush_; }
 
     bool Extent(SeriesExtent &extent) const override;
+    const TChartShape *asShape() const override { return this; }
 
 private:
     void setCorner(double &corner, double v);

@@ -2,7 +2,6 @@
 
 #include "Exception.h"
 #include "MemoryGuard.h"
-#include "TChart.h"
 
 #include <algorithm>
 #include <climits>
@@ -27,21 +26,21 @@ TAddedPoint::operator int() const
     return series_->indexOf(x_, y_, attribute_);
 }
 
-TPointSeries::TPointSeries(TChart *parentChart)
+TPointSeries::TPointSeries(SeriesHost *parentChart)
     : TChartSeries(parentChart), pointer_([this] { Changed(); })
 {}
 
 TPointSeries::~TPointSeries()
 {
     if (ParentChart() != nullptr)
-        ParentChart()->storedPointsChanging(*this);
+        ParentChart()->pointsChanging(*this);
     MemoryGuard::give(attributeBytesBooked_);
 }
 
 void TPointSeries::Clear()
 {
     if (ParentChart() != nullptr)
-        ParentChart()->storedPointsChanging(*this);
+        ParentChart()->pointsChanging(*this);
     store_.clear();
     attributes_.clear();
     attributes_.shrink_to_fit();
@@ -55,7 +54,7 @@ void TPointSeries::Clear()
     reorderedAtCount_ = 0;
     ++contentsGeneration_;
     if (ParentChart() != nullptr)
-        ParentChart()->pointsCleared();
+        ParentChart()->pointsCleared(*this);
 }
 
 std::uint32_t TPointSeries::attributeFor(const std::string &label, TColor colour)
@@ -126,7 +125,7 @@ void TPointSeries::appendGrowing(float x, float y, std::uint32_t attribute)
         // Widening moves the attributes of the points in the current chunk, which the chart
         // may be drawing.
         if (ParentChart() != nullptr)
-            ParentChart()->storedPointsChanging(*this);
+            ParentChart()->pointsChanging(*this);
         if (!store_.widen(attribute))
             rejectForMemory(static_cast<long long>(Count()) + 1);
     }
@@ -150,7 +149,7 @@ void TPointSeries::signalLive()
 {
     liveSignalled_ = true;
     if (ParentChart() != nullptr)
-        ParentChart()->pointsArriving();
+        ParentChart()->pointsAppended(*this);
 }
 
 void TPointSeries::ensureOrdered() const
@@ -162,7 +161,7 @@ void TPointSeries::ensureOrdered() const
     reorderedAtCount_ = Count();
     ++orderGeneration_;
     if (ParentChart() != nullptr)
-        ParentChart()->storedPointsChanging(*this);
+        ParentChart()->pointsChanging(*this);
     if (!store_.order())
         rejectForMemory(Count());
 }

@@ -40,7 +40,7 @@ private:
 
 class TPointSeries : public TChartSeries {
 public:
-    explicit TPointSeries(TChart *parentChart);
+    explicit TPointSeries(SeriesHost *parentChart);
     ~TPointSeries() override;
 
     int Count() const { return store_.count(); }
@@ -74,6 +74,11 @@ public:
     void CheckRoomFor(int count) const;
 
     bool Extent(SeriesExtent &extent) const override;
+    const TPointSeries *asPointSeries() const override { return this; }
+
+    // The next point added is reported to the chart again (SeriesHost::pointsAppended): the
+    // chart asks for it once points have stopped arriving.
+    void reportNextPoints() { liveSignalled_ = false; }
 
     // For the chart's painting: the points in the order they are stored, the colour an
     // attribute stands for, and what tells a painter whether its picture still fits.
@@ -91,7 +96,6 @@ public:
 
 private:
     friend class TAddedPoint;
-    friend class TChart;
 
     struct Attribute {
         TColor colour;
@@ -125,7 +129,7 @@ private:
     std::size_t attributeBytesUsed_ = 0;
 
     TSeriesPointer pointer_;
-    // Set once the chart knows points are arriving; the chart clears it when they stop.
+    // Set once the chart was told that points are arriving; reportNextPoints clears it.
     bool liveSignalled_ = false;
 
     std::uint64_t contentsGeneration_ = 0;

@@ -11,6 +11,7 @@ scripts/deps.sh build test
 
 echo "== format =="
 scripts/check-format.sh
+scripts/check-layers.sh
 
 jobs=$(nproc)
 for preset in ci asan tsan x87; do

@@ -1,6 +1,5 @@
 #include "Unit1.h"
 
-#include "Application.h"
 #include "ControlAlignment.h"
 #include "EstimationRun.h"
 #include "Exception.h"
@@ -9,6 +8,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFont>
 #include <QFontDatabase>
 #include <QResizeEvent>
@@ -47,7 +48,7 @@ public:
     {
         form_.ProgressBar1->SetPosition(position);
     }
-    void processMessages() override { Application->ProcessMessages(); }
+    void processMessages() override { form_.eventPass(); }
     std::int32_t pointCount() override { return points_.Count(); }
     void clearPoints() override { points_.Clear(); }
     void addPoint(double x, double y, const std::string &label, TColor colour) override
@@ -178,6 +179,18 @@ TForm1::TForm1(QWidget *owner)
     createSavingActions();
     FormCreate(this);
     DescribeChart();
+}
+
+void TForm1::setEventPass(std::function<void()> pass) { eventPass_ = std::move(pass); }
+
+void TForm1::eventPass() const
+{
+    if (eventPass_) {
+        eventPass_();
+        return;
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void TForm1::createControls()

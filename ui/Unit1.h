@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <functional>
+
 class WindowSaving;
 
 using TButton = QPushButton;
@@ -58,6 +60,12 @@ public:
     // Copying and saving the chart's picture and the results, and the runs' numbers for them.
     WindowSaving &Saving() const { return *saving_; }
 
+    // The event pass a run makes between points: handed over by the application that created
+    // the window (the window layer lies below it); until then Qt's own, which handles every
+    // waiting event, posted ones included, through the same application object.
+    void setEventPass(std::function<void()> pass);
+    void eventPass() const;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -70,6 +78,8 @@ private:
 
     int runsInProgress_ = 0;
     WindowSaving *saving_ = nullptr;
+
+    std::function<void()> eventPass_;
 };
 
 // The program's main window, once the application has created it.

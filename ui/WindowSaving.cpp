@@ -1,6 +1,5 @@
 #include "WindowSaving.h"
 
-#include "Application.h"
 #include "Memo.h"
 #include "ResultsFile.h"
 #include "SavedFile.h"
@@ -51,22 +50,15 @@ QString withSuffix(const QString &fileName, const QString &filter)
         suffix;
 }
 
-void report(const Exception &error)
-{
-    if (Application != nullptr)
-        Application->ShowException(error);
-}
-
-// Runs a command; its error, or running out of memory, shows the error box.
+// Runs a command. Its errors leave the handler like every handler's, for the application's error
+// box; running out of memory becomes such an error too.
 template <class Command>
-void reportingErrors(Command command)
+void runWithMemoryErrorsAsExceptions(Command command)
 {
     try {
         command();
-    } catch (const Exception &error) {
-        report(error);
     } catch (const std::bad_alloc &) {
-        report(Exception("Not enough memory for this: nothing was saved or copied"));
+        throw Exception("Not enough memory for this: nothing was saved or copied");
     }
 }
 
@@ -213,12 +205,13 @@ SaveAnswer WindowSaving::ask(const QString &caption, const QStringList &filters,
 
 void WindowSaving::copyPicture()
 {
-    reportingErrors([this] { QGuiApplication::clipboard()->setImage(chartImage(chart_)); });
+    runWithMemoryErrorsAsExceptions(
+        [this] { QGuiApplication::clipboard()->setImage(chartImage(chart_)); });
 }
 
 void WindowSaving::savePicture()
 {
-    reportingErrors([this] {
+    runWithMemoryErrorsAsExceptions([this] {
         // While the dialog is open a run in progress waits beneath it, so the picture saved is
         // the one shown when the user asked.
         const SaveAnswer answer = ask(QStringLiteral("Save Picture As"), pictureFilters(),
@@ -232,7 +225,7 @@ void WindowSaving::savePicture()
 
 void WindowSaving::saveResults()
 {
-    reportingErrors([this] {
+    runWithMemoryErrorsAsExceptions([this] {
         const SaveAnswer answer = ask(QStringLiteral("Save Results As"), resultsFilters(),
                                       resultsFilter_, QStringLiteral("results"));
         if (answer.fileName.isEmpty())

@@ -12,7 +12,7 @@ std::vector<std::string> labels(const std::vector<double> &values)
 {
     std::vector<std::string> texts;
     for (double v : values)
-        texts.push_back(AxisScale::LabelText(v));
+        texts.push_back(AxisScale::labelText(v));
     return texts;
 }
 
@@ -31,7 +31,7 @@ class AxisTicks : public ::testing::TestWithParam<TickCase> {};
 TEST_P(AxisTicks, LabelsAtMultiplesOfTheIncrement)
 {
     const TickCase &c = GetParam();
-    EXPECT_EQ(labels(AxisScale::TickValues(c.minimum, c.maximum, c.increment, c.length, c.spacing)),
+    EXPECT_EQ(labels(AxisScale::tickValues(c.minimum, c.maximum, c.increment, c.length, c.spacing)),
               c.expected);
 }
 
@@ -55,25 +55,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AxisScale, LabelTextIsTheShortestForm)
 {
-    EXPECT_EQ(AxisScale::LabelText(-1.5), "-1.5");
-    EXPECT_EQ(AxisScale::LabelText(1.0), "1");
-    EXPECT_EQ(AxisScale::LabelText(-0.0), "0");
-    EXPECT_EQ(AxisScale::LabelText(3 * 0.1), "0.3");
-    EXPECT_EQ(AxisScale::LabelText(250000.0), "250000");
+    EXPECT_EQ(AxisScale::labelText(-1.5), "-1.5");
+    EXPECT_EQ(AxisScale::labelText(1.0), "1");
+    EXPECT_EQ(AxisScale::labelText(-0.0), "0");
+    EXPECT_EQ(AxisScale::labelText(3 * 0.1), "0.3");
+    EXPECT_EQ(AxisScale::labelText(250000.0), "250000");
 }
 
 TEST(AxisScale, RoundStepIsOneTwoOrFiveTimesAPowerOfTen)
 {
-    EXPECT_DOUBLE_EQ(AxisScale::RoundStep(0.7), 1.0);
-    EXPECT_DOUBLE_EQ(AxisScale::RoundStep(1.0), 1.0);
-    EXPECT_DOUBLE_EQ(AxisScale::RoundStep(1.5), 2.0);
-    EXPECT_DOUBLE_EQ(AxisScale::RoundStep(3.0), 5.0);
-    EXPECT_DOUBLE_EQ(AxisScale::RoundStep(0.031), 0.05);
+    EXPECT_DOUBLE_EQ(AxisScale::roundStep(0.7), 1.0);
+    EXPECT_DOUBLE_EQ(AxisScale::roundStep(1.0), 1.0);
+    EXPECT_DOUBLE_EQ(AxisScale::roundStep(1.5), 2.0);
+    EXPECT_DOUBLE_EQ(AxisScale::roundStep(3.0), 5.0);
+    EXPECT_DOUBLE_EQ(AxisScale::roundStep(0.031), 0.05);
 }
 
 TEST(AxisScale, AbsurdRangesGiveFewLabelsAndNoHang)
 {
-    const auto values = AxisScale::TickValues(-1e300, 1e300, 1e-300, 500, 20);
+    const auto values = AxisScale::tickValues(-1e300, 1e300, 1e-300, 500, 20);
     EXPECT_LE(values.size(), 26u);
     for (double v : values)
         EXPECT_TRUE(std::isfinite(v));

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <sys/resource.h>
@@ -61,7 +62,20 @@ protected:
     void saveAs(const QString &fileName, const QString &filter)
     {
         answers.answer = {fileName, filter};
-        form->Saving().savePicture();
+        savePicture();
+    }
+
+    // As the window's action does it: from the event loop, whose application object shows the
+    // errors that leave the handler.
+    void savePicture()
+    {
+        bool called = false;
+        QTimer::singleShot(0, [this, &called] {
+            called = true;
+            form->Saving().savePicture();
+        });
+        while (!called)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 
     ShownForm form;
@@ -100,9 +114,9 @@ TEST_F(SavePicture, RightClickSaveAsAsksForANameWithTheFormatsAndSaves)
 
     // The next question starts in the folder and with the filter chosen last.
     answers.answer = {inFolder("again.svg"), svgFilter};
-    form->Saving().savePicture();
+    savePicture();
     answers.answer = {};
-    form->Saving().savePicture();
+    savePicture();
     ASSERT_EQ(answers.questions.size(), 3u);
     EXPECT_EQ(answers.questions[2].selectedFilter, svgFilter);
     EXPECT_EQ(answers.questions[2].fileName, inFolder("chart.svg"));

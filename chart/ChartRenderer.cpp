@@ -1,0 +1,368 @@
+#include "ChartRenderer.h"
+
+#include "AxisScale.h"
+#include "ChartColour.h"
+#include "TChartShape.h"
+#include "TPointSeries.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+QString qText(const std::string &text) { return QString::fromStdString(text); }
+
+// The fonts a frame is painted with, sized for the device it is painted on.
+struct FrameFonts {
+    QFont label;
+    QFont title;
+};
+
+void paintShape(QPainter &painter, const ChartLayout &layout, const TChartShape &shape)
+{
+    const double x0 = layout.x.devicePixel(shape.X0());
+    const double x1 = layout.x.devicePixel(shape.X1());
+    const double y0 = layout.y.devicePixel(shape.Y0());
+    const double y1 = layout.y.devicePixel(shape.Y1());
+    const QRectF box(QPointF(std::min(x0, x1), std::min(y0, y1)),
+                     QPointF(std::max(x0, x1), std::max(y0, y1)));
+
+    painter.save();
+    painter.setClipRect(layout.plot);
+    // Unsmoothed, so that an outline has exactly its pen's colour.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(toQColor(shape.Pen().Color()));
+    pen.setWidthF(shape.Pen().Width() * layout.pixelRatio);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(shape.Brush().Style() == bsSolid ? QBrush(toQColor(shape.Brush().Color()))
+                                                      : QBrush());
+    if (shape.Style() == chasCircle)
+        painter.drawEllipse(box);
+    else
+        painter.drawRect(box);
+    painter.restore();
+}
+
+// In the painter's current font.
+void paintLegend(QPainter &painter, const ChartModel &model, const ChartLayout &layout,
+                 const ChartStyle &style)
+{
+    const QRect &box = layout.legend;
+    if (box.isNull())
+        return;
+    painter.save();
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setBrush(Qt::white);
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    const double row = layout.legendRowHeight;
+    const double swatch = row * 0.6;
+    double y = box.top() + layout.gap;
+    for (const TChartSeries *series : model.allSeries()) {
+        const QRectF mark(box.left() + layout.gap, y + (row - swatch) / 2, swatch, swatch);
+        painter.setPen(QPen(Qt::black, 0));
+        painter.setBrush(toQColor(series->SeriesColor()));
+        const TPointSeries *points = series->asPointSeries();
+        if (points != nullptr && points->Pointer().Style() == psCircle)
+            painter.drawEllipse(mark);
+        else
+            painter.drawRect(mark);
+        painter.setPen(style.text);
+        painter.drawText(QRectF(mark.right() + 2 * layout.gap, y, box.right() - mark.right(), row),
+                         Qt::AlignLeft | Qt::AlignVCenter, qText(series->Title()));
+        y += row;
+    }
+    painter.restore();
+}
+
+// Title, wall, grid, axes and their labels, the shapes below the first point series and the
+// legend, in device pixels of the layout.
+void paintFrame(QPainter &painter, const ChartModel &model, const ChartLayout &l,
+                const ChartStyle &style, const FrameFonts &fonts)
+{
+    painter.fillRect(QRect(QPoint(0, 0), l.deviceSize), style.background);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    const TStrings &title = model.Title().Text();
+    painter.setFont(fonts.title);
+    painter.setPen(style.text);
+    for (int i = 0; i < title.Count(); ++i)
+        painter.drawText(
+            QRectF(0, l.titleTop + i * l.titleLineHeight, l.deviceSize.width(), l.titleLineHeight),
+            Qt::AlignHCenter | Qt::AlignTop, qText(title[i]));
+
+    if (l.plot.isValid()) {
+        const TBrush &wall = model.BackWall().Brush();
+        if (wall.Style() == bsSolid)
+            painter.fillRect(l.plot, toQColor(wall.Color()));
+
+        QPen grid(QColor(192, 192, 192), 0, Qt::DotLine);
+        painter.setPen(grid);
+        for (double v : l.x.ticks) {
+            const int px = l.x.devicePixel(v);
+            painter.drawLine(px, l.plot.top(), px, l.plot.bottom());
+        }
+        for (double v : l.y.ticks) {
+            const int py = l.y.devicePixel(v);
+            painter.drawLine(l.plot.left(), py, l.plot.right(), py);
+        }
+
+        // The wall's frame runs just outside the plotting area, the axes along its left and
+        // bottom sides, the ticks outwards.
+        painter.setPen(QPen(Qt::black, 0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(l.plot.adjusted(-1, -1, 0, 0));
+        painter.setFont(fonts.label);
+        const QFontMetricsF metrics(fonts.label, painter.device());
+        const double labelHeight = l.labelHeight;
+        for (double v : l.x.ticks) {
+            const int px = l.x.devicePixel(v);
+            painter.drawLine(px, l.plot.bottom() + 1, px, l.plot.bottom() + l.tickLength);
+            const QString text = qText(AxisScale::labelText(v));
+            const double w = metrics.horizontalAdvance(text);
+            painter.drawText(
+                QRectF(px - w, l.plot.bottom() + 1 + l.tickLength + l.gap, 2 * w, labelHeight),
+                Qt::AlignHCenter | Qt::AlignTop, text);
+        }
+        for (double v : l.y.ticks) {
+            const int py = l.y.devicePixel(v);
+            painter.drawLine(l.plot.left() - l.tickLength, py, l.plot.left() - 2, py);
+            const QString text = qText(AxisScale::labelText(v));
+            const double right = l.plot.left() - 1 - l.tickLength - l.gap;
+            painter.drawText(QRectF(0, py - labelHeight, right, 2 * labelHeight),
+                             Qt::AlignRight | Qt::AlignVCenter, text);
+        }
+
+        const int first = model.firstPointSeries();
+        for (int i = 0; i < first; ++i)
+            if (const TChartShape *shape = model.Series(i)->asShape())
+                paintShape(painter, l, *shape);
+    }
+    paintLegend(painter, model, l, style);
+}
+
+} // namespace
+
+void ChartRenderer::setStyle(const ChartStyle &style)
+{
+    if (style_ == style)
+        return;
+    style_ = style;
+    valid_ = false;
+}
+
+void ChartRenderer::setTarget(QSizeF logicalSize, qreal pixelRatio)
+{
+    logicalSize_ = logicalSize;
+    pixelRatio_ = pixelRatio;
+}
+
+QImage ChartRenderer::newImage(QSize deviceSize) const
+{
+    QImage image(deviceSize, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    // Fonts are given in points; at this resolution they come out as big as on the widget.
+    const double dotsPerMeter = style_.logicalDpi * pixelRatio_ / 0.0254;
+    image.setDotsPerMeterX(static_cast<int>(dotsPerMeter));
+    image.setDotsPerMeterY(static_cast<int>(dotsPerMeter));
+    return image;
+}
+
+QFont ChartRenderer::titleFont() const
+{
+    QFont f = style_.font;
+    const TFont &title = model_.Title().Font();
+    if (!title.Name().empty())
+        f.setFamily(qText(title.Name()));
+    f.setPointSize(title.Size());
+    return f;
+}
+
+bool ChartRenderer::layoutIsCurrent() const
+{
+    if (!valid_)
+        return false;
+    if (pixelRatio_ != layout_.pixelRatio ||
+        (logicalSize_ * pixelRatio_).toSize() != layout_.deviceSize)
+        return false;
+    if (model_.BottomAxis().Automatic() || model_.LeftAxis().Automatic()) {
+        const AxisRanges ranges = model_.axisRanges();
+        if (ranges.xMinimum != layout_.x.minimum || ranges.xMaximum != layout_.x.maximum ||
+            ranges.yMinimum != layout_.y.minimum || ranges.yMaximum != layout_.y.maximum)
+            return false;
+    }
+    return true;
+}
+
+const ChartLayout &ChartRenderer::layout()
+{
+    if (layoutIsCurrent())
+        return layout_;
+    // Text is measured on an image like the one it will be painted on.
+    const QImage probe = newImage(QSize(1, 1));
+    layout_ = ChartLayout::compute(model_, (logicalSize_ * pixelRatio_).toSize(), pixelRatio_,
+                                   QFontMetricsF(style_.font, &probe),
+                                   QFontMetricsF(titleFont(), &probe));
+    valid_ = true;
+    ++layoutSerial_;
+    return layout_;
+}
+
+bool ChartRenderer::frameIsCurrent() const
+{
+    return layoutIsCurrent() && frameSerial_ == layoutSerial_ && !frame_.isNull();
+}
+
+PointsLayer *ChartRenderer::layerOf(const TChartSeries &series)
+{
+    const auto found = layers_.find(&series);
+    return found != layers_.end() ? &found->second : nullptr;
+}
+
+void ChartRenderer::paintFrame()
+{
+    if (frame_.size() != layout_.deviceSize)
+        frame_ = newImage(layout_.deviceSize);
+    if (frame_.isNull())
+        return;
+    QPainter painter(&frame_);
+    ::paintFrame(painter, model_, layout_, style_, {style_.font, titleFont()});
+}
+
+void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
+{
+    layout();
+    const std::vector<TChartSeries *> &series = model_.allSeries();
+    bool recompose = false;
+    if (frameSerial_ != layoutSerial_ || frame_.isNull()) {
+        paintFrame();
+        frameSerial_ = layoutSerial_;
+        const PixelMapping mapping = layout_.pixelMapping();
+        for (const TChartSeries *s : series)
+            if (const TPointSeries *points = s->asPointSeries())
+                layers_[s].reset(layout_.plot, mapping, points->Pointer().Style(),
+                                 layout_.markerRadius);
+        recompose = true;
+    }
+    if (frame_.isNull())
+        return;
+    if (composite_.size() != frame_.size())
+        recompose = true;
+
+    // Only the top series can draw its new points straight onto the picture; below another
+    // series they mean putting the picture together again.
+    const int first = model_.firstPointSeries();
+    const int last = model_.SeriesCount() - 1;
+    for (int i = first; i <= last && !recompose; ++i) {
+        const TPointSeries *points = series[static_cast<std::size_t>(i)]->asPointSeries();
+        if (points == nullptr || !points->Pointer().Visible())
+            continue;
+        const PointsLayer &layer = layers_[points];
+        recompose = layer.needsReplay(*points) || (i != last && layer.hasNewPoints(*points));
+    }
+
+    if (!recompose) {
+        if (last >= 0 && first <= last) {
+            const TPointSeries *points = series[static_cast<std::size_t>(last)]->asPointSeries();
+            if (points != nullptr && points->Pointer().Visible() && points != leaveNewPointsOf)
+                layers_[points].addNewPoints(*points, composite_);
+        }
+        return;
+    }
+
+    // Into the picture's own memory when it fits: a fresh copy would be fresh pages to fault in.
+    if (composite_.size() == frame_.size() && composite_.format() == frame_.format() &&
+        composite_.bytesPerLine() == frame_.bytesPerLine()) {
+        std::memcpy(composite_.bits(), frame_.constBits(),
+                    static_cast<std::size_t>(frame_.sizeInBytes()));
+        composite_.setDotsPerMeterX(frame_.dotsPerMeterX());
+        composite_.setDotsPerMeterY(frame_.dotsPerMeterY());
+    } else {
+        composite_ = frame_.copy();
+    }
+    for (int i = first; i <= last; ++i) {
+        const TChartSeries *s = series[static_cast<std::size_t>(i)];
+        if (const TPointSeries *points = s->asPointSeries()) {
+            if (points->Pointer().Visible())
+                layers_[s].replay(*points, composite_);
+        } else if (const TChartShape *shape = s->asShape()) {
+            if (layout_.plot.isValid()) {
+                QPainter painter(&composite_);
+                paintShape(painter, layout_, *shape);
+            }
+        }
+    }
+}
+
+void ChartRenderer::render(const ChartModel &model, const ChartStyle &style, QPainter &painter,
+                           QSizeF logicalSize, qreal pixelRatio, const RenderOptions &options)
+{
+    if (!(pixelRatio > 0.0) || !std::isfinite(pixelRatio))
+        pixelRatio = 1.0;
+    ChartRenderer renderer(model);
+    renderer.setStyle(style);
+    renderer.setTarget(logicalSize, pixelRatio);
+    const QRectF target(QPointF(0, 0), logicalSize);
+    if (!options.frameAsVectors) {
+        renderer.updatePicture();
+        const QImage &picture = renderer.picture();
+        if (picture.isNull())
+            painter.fillRect(target, style.background);
+        else
+            painter.drawImage(target, picture, QRectF(picture.rect()));
+        return;
+    }
+
+    const ChartLayout &l = renderer.layout();
+    painter.save();
+    // In the layout's device pixels from here on.
+    painter.scale(logicalSize.width() / std::max(1, l.deviceSize.width()),
+                  logicalSize.height() / std::max(1, l.deviceSize.height()));
+    // Fonts in points come out as big, in those pixels, as on the layout's picture.
+    const qreal deviceDpi = painter.device() != nullptr ? painter.device()->logicalDpiY() : 0;
+    const qreal fontScale = deviceDpi > 0 ? style.logicalDpi * pixelRatio / deviceDpi : 1.0;
+    auto scaled = [fontScale](QFont font) {
+        // Fonts in pixels are as big in the layout's pixels already.
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * fontScale);
+        return font;
+    };
+    ::paintFrame(painter, model, l, style, {scaled(style.font), scaled(renderer.titleFont())});
+
+    // The points as pictures of the plotting area, each run of point series in one; shapes
+    // above them as painter calls between.
+    QImage points;
+    auto flush = [&] {
+        if (!points.isNull())
+            painter.drawImage(l.plot.topLeft(), points, l.plot);
+        points = QImage();
+    };
+    const std::vector<TChartSeries *> &series = model.allSeries();
+    for (int i = model.firstPointSeries(); i < model.SeriesCount() && l.plot.isValid(); ++i) {
+        const TChartSeries *s = series[static_cast<std::size_t>(i)];
+        if (const TPointSeries *p = s->asPointSeries()) {
+            if (!p->Pointer().Visible())
+                continue;
+            if (points.isNull()) {
+                points = QImage(l.deviceSize, QImage::Format_ARGB32_Premultiplied);
+                if (points.isNull())
+                    continue;
+                points.fill(Qt::transparent);
+            }
+            PointsLayer layer;
+            layer.reset(l.plot, l.pixelMapping(), p->Pointer().Style(), l.markerRadius);
+            layer.replay(*p, points);
+        } else if (const TChartShape *shape = s->asShape()) {
+            flush();
+            paintShape(painter, l, *shape);
+        }
+    }
+    flush();
+    painter.restore();
+}
