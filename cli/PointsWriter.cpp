@@ -2,6 +2,8 @@
 
 #include "ShortestFloat.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -50,8 +52,16 @@ PointsWriter::~PointsWriter()
 
 unsigned PointsWriter::suitableFormatters()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 1 ? std::min(cores - 1, 6u) : 0;
+    // The cores this process may run on (a CPU set or taskset may give it fewer than the
+    // machine has).
+    unsigned cores = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+    // Six formatters keep the run going on any number of cores but one: on two cores, one or two
+    // formatters leave the run's core waiting for formatted blocks (4.3 and 2.5 times the run
+    // without points, against 2.1 with six); more than six add nothing where cores are many.
+    return cores > 1 ? 6 : 0;
 }
 
 bool PointsWriter::writeHeader() { return file_.writeBlock(header, sizeof header - 1); }

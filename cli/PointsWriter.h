@@ -25,7 +25,7 @@ public:
     PointsWriter(const PointsWriter &) = delete;
     PointsWriter &operator=(const PointsWriter &) = delete;
 
-    // How many formatting threads suit this machine: one core stays for the run.
+    // How many formatting threads suit the cores this process may use.
     static unsigned suitableFormatters();
 
     // Each write below returns false, from then on, once the file could not be written: the
