@@ -13,11 +13,21 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 
 // A logical pixel is 1/96 inch, as on a screen at 100 %.
 constexpr double logicalDpi = 96.0;
+
+// So that a document places the image at the chart's size on screen.
+void setResolution(QImage &image, qreal pixelRatio)
+{
+    image.setDevicePixelRatio(pixelRatio);
+    const int dotsPerMeter = qRound(logicalDpi * pixelRatio / 0.0254);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+}
 
 QImage newPicture(QSize logicalSize, qreal pixelRatio)
 {
@@ -26,10 +36,7 @@ QImage newPicture(QSize logicalSize, qreal pixelRatio)
     if (image.isNull())
         throw Exception("Cannot make a picture of " + std::to_string(deviceSize.width()) + " by " +
                         std::to_string(deviceSize.height()) + " pixels");
-    image.setDevicePixelRatio(pixelRatio);
-    const int dotsPerMeter = qRound(logicalDpi * pixelRatio / 0.0254);
-    image.setDotsPerMeterX(dotsPerMeter);
-    image.setDotsPerMeterY(dotsPerMeter);
+    setResolution(image, pixelRatio);
     image.fill(Qt::white);
     return image;
 }
@@ -112,15 +119,25 @@ void paintChartPicture(const TChart &chart, QPainter &painter, QSize logicalSize
 QImage chartImage(TChart &chart, int scale)
 {
     const qreal ratio = chart.devicePixelRatioF() * std::max(1, scale);
-    QImage image = newPicture(chart.size(), ratio);
     if (scale <= 1) {
         // The picture the chart keeps is the renderer's at this size and ratio already: the
         // chart's own paint copies it, complete, while it holds the drawing thread's lock.
+        QImage image = newPicture(chart.size(), ratio);
         chart.render(&image);
         return image;
     }
-    QPainter painter(&image);
-    paintChartPicture(chart, painter, chart.size(), ratio, false);
+    // A renderer of its own draws the frame and every point at this resolution, from the
+    // model on the chart's thread; its picture is taken as it is, without a copy.
+    ChartRenderer renderer(chart.model());
+    renderer.setStyle(chart.chartStyle());
+    renderer.setTarget(QSizeF(chart.size()), ratio);
+    renderer.updatePicture();
+    QImage image = std::move(renderer.picture());
+    const QSize deviceSize = (QSizeF(chart.size()) * ratio).toSize();
+    if (image.isNull() || image.size() != deviceSize)
+        throw Exception("Cannot make a picture of " + std::to_string(deviceSize.width()) + " by " +
+                        std::to_string(deviceSize.height()) + " pixels");
+    setResolution(image, ratio);
     return image;
 }
 

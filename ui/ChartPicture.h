@@ -18,8 +18,9 @@ void paintChartPicture(const TChart &chart, QPainter &painter, QSize logicalSize
                        bool vectors);
 
 // The chart as an image of its size on screen, at its pixel ratio there times `scale`. At
-// scale 1 the picture the chart shows, pixel for pixel; larger scales are drawn anew at their
-// resolution, as sharp as a screen of that density would show them.
+// scale 1 the picture the chart shows, pixel for pixel; larger scales are drawn anew by the
+// renderer at their resolution, as sharp as a screen of that density would show them. Raises
+// Exception when no picture of that size can be had.
 QImage chartImage(TChart &chart, int scale = 1);
 
 enum class PictureFormat { Png, Svg, Pdf };

@@ -187,6 +187,7 @@ TEST_F(SavePicture, PngAtTwiceTheSizeHasTwiceThePixelsOfTheSamePicture)
     EXPECT_EQ(saved.size(), (QSizeF(form->Chart1->size()) * ratio * 2).toSize());
     // Drawn anew at that resolution, not the screen's picture enlarged.
     EXPECT_EQ(rgb(saved), rgb(rendererImage(*form->Chart1, ratio * 2)));
+    EXPECT_NEAR(saved.dotsPerMeterX() * 0.0254 / (ratio * 2), 96, 1);
     // The square's corner, where the chart draws it, is dark at twice the size too.
     const QPoint corner(form->Chart1->BottomAxis().CalcPosValue(-1),
                         form->Chart1->LeftAxis().CalcPosValue(1));
