@@ -75,15 +75,16 @@ QByteArray png(const QImage &image)
 
 struct Output {
     const char *name;
+    const char *suffix;
     int filter; // in pictureFilters()
     PictureFormat format;
     int scale;
 };
 
 constexpr Output outputs[] = {
-    {"png", 0, PictureFormat::Png, 1},    {"png_x2", 1, PictureFormat::Png, 2},
-    {"png_x4", 2, PictureFormat::Png, 4}, {"svg", 3, PictureFormat::Svg, 1},
-    {"pdf", 4, PictureFormat::Pdf, 1},
+    {"png", "png", 0, PictureFormat::Png, 1},    {"png_x2", "png", 1, PictureFormat::Png, 2},
+    {"png_x4", "png", 2, PictureFormat::Png, 4}, {"svg", "svg", 3, PictureFormat::Svg, 1},
+    {"pdf", "pdf", 4, PictureFormat::Pdf, 1},
 };
 
 // The pixels a logical one at which the output's picture (a PNG) or its points (SVG, PDF)
@@ -115,7 +116,8 @@ QByteArray encode(const Output &output, const Repainted &repainted)
     case PictureFormat::Pdf: {
         const QImage points = repainted.picture.copy(repainted.plot);
         const QImage rgb = points.convertToFormat(QImage::Format_RGB888);
-        const QImage mask = points.createHeuristicMask();
+        // Where the points are: the pixels that are not the plotting area's own.
+        const QImage mask = points.createMaskFromColor(qRgb(255, 255, 255));
         return qCompress(rgb.constBits(), static_cast<int>(rgb.sizeInBytes())) +
             qCompress(mask.constBits(), static_cast<int>(mask.sizeInBytes()));
     }
@@ -127,10 +129,7 @@ void BM_SavePicture(benchmark::State &state)
 {
     const Output &output = outputs[state.range(0)];
     state.SetLabel(output.name);
-    const QString fileName = folder->filePath(QStringLiteral("chart.") +
-                                              (output.format == PictureFormat::Png       ? "png"
-                                                   : output.format == PictureFormat::Svg ? "svg"
-                                                                                         : "pdf"));
+    const QString fileName = folder->filePath(QStringLiteral("chart.") + output.suffix);
     const QString filter = pictureFilters()[output.filter];
     form->Saving().setAskFileName([&](QWidget *, const SaveQuestion &) {
         return SaveAnswer{fileName, filter};
