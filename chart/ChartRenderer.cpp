@@ -339,8 +339,9 @@ void ChartRenderer::render(const ChartModel &model, const ChartStyle &style, QPa
     // above them as painter calls between.
     QImage points;
     auto flush = [&] {
+        // The plotting area cut out: an SVG generator draws the whole of an image it is given.
         if (!points.isNull())
-            painter.drawImage(l.plot.topLeft(), points, l.plot);
+            painter.drawImage(QRectF(l.plot), points.copy(l.plot));
         points = QImage();
     };
     const std::vector<TChartSeries *> &series = model.allSeries();

@@ -1,5 +1,6 @@
 #include "ChartPicture.h"
 
+#include "ChartRenderer.h"
 #include "Exception.h"
 #include "TChart.h"
 
@@ -8,21 +9,34 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPixmap>
 #include <QSvgGenerator>
+
+#include <algorithm>
+#include <string>
+#include <utility>
 
 namespace {
 
 // A logical pixel is 1/96 inch, as on a screen at 100 %.
 constexpr double logicalDpi = 96.0;
 
-QImage newPicture(QSize logicalSize, qreal pixelRatio)
+// So that a document places the image at the chart's size on screen.
+void setResolution(QImage &image, qreal pixelRatio)
 {
-    QImage image((QSizeF(logicalSize) * pixelRatio).toSize(), QImage::Format_RGB32);
     image.setDevicePixelRatio(pixelRatio);
     const int dotsPerMeter = qRound(logicalDpi * pixelRatio / 0.0254);
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);
+}
+
+QImage newPicture(QSize logicalSize, qreal pixelRatio)
+{
+    const QSize deviceSize = (QSizeF(logicalSize) * pixelRatio).toSize();
+    QImage image(deviceSize, QImage::Format_RGB32);
+    if (image.isNull())
+        throw Exception("Cannot make a picture of " + std::to_string(deviceSize.width()) + " by " +
+                        std::to_string(deviceSize.height()) + " pixels");
+    setResolution(image, pixelRatio);
     image.fill(Qt::white);
     return image;
 }
@@ -39,7 +53,7 @@ QByteArray pngFile(TChart &chart, int scale)
     return bytes;
 }
 
-QByteArray svgFile(TChart &chart)
+QByteArray svgFile(const TChart &chart)
 {
     const QSize size = chart.size();
     QByteArray bytes;
@@ -55,13 +69,12 @@ QByteArray svgFile(TChart &chart)
     QPainter painter;
     if (!painter.begin(&generator))
         throw Exception("Cannot make the SVG drawing");
-    // An SVG is mostly looked at on screens: its image is as sharp as the screen's picture.
-    paintChartPicture(chart, painter, size, chart.devicePixelRatioF(), true);
+    paintChartPicture(chart, painter, size, svgImageRatio, true);
     painter.end();
     return bytes;
 }
 
-QByteArray pdfFile(TChart &chart)
+QByteArray pdfFile(const TChart &chart)
 {
     const QSize size = chart.size();
     QByteArray bytes;
@@ -87,33 +100,44 @@ QByteArray pdfFile(TChart &chart)
 
 } // namespace
 
-void paintChartPicture(TChart &chart, QPainter &painter, QSize logicalSize, qreal pixelRatio,
-                       bool pointsAsImage)
+void paintChartPicture(const TChart &chart, QPainter &painter, QSize logicalSize, qreal pixelRatio,
+                       bool vectors)
 {
-    // The chart paints only itself on screen for now: the picture is taken of the widget, at
-    // its size and pixel ratio there, and stands for the frame and the points alike.
-    QImage picture = chart.grab().toImage();
-    const QSize deviceSize = (QSizeF(logicalSize) * pixelRatio).toSize();
-    // An image within a vector output is drawn scaled by whoever shows it; enlarging it here
-    // would only make the file bigger.
-    if (!pointsAsImage && picture.size() != deviceSize)
-        picture = picture.scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    // Points are sharp dots: a PDF keeps them exact rather than as JPEG.
+    // Points are sharp dots: a PDF keeps their image exact rather than as JPEG.
     painter.setRenderHint(QPainter::LosslessImageRendering);
-    painter.drawImage(QRectF(QPointF(), QSizeF(logicalSize)), picture);
+    RenderOptions options;
+    options.frameAsVectors = vectors;
+    // From the model and its stored points on the chart's own thread, which is the only one
+    // that changes them; the picture the chart keeps, which its drawing thread may be drawing
+    // into, is not touched.
+    ChartRenderer::render(chart.model(), chart.chartStyle(), painter, QSizeF(logicalSize),
+                          pixelRatio, options);
     painter.restore();
 }
 
 QImage chartImage(TChart &chart, int scale)
 {
-    const qreal ratio = chart.devicePixelRatioF() * scale;
-    QImage image = newPicture(chart.size(), ratio);
-    {
-        QPainter painter(&image);
-        paintChartPicture(chart, painter, chart.size(), ratio, false);
+    const qreal ratio = chart.devicePixelRatioF() * std::max(1, scale);
+    if (scale <= 1) {
+        // The picture the chart keeps is the renderer's at this size and ratio already: the
+        // chart's own paint copies it, complete, while it holds the drawing thread's lock.
+        QImage image = newPicture(chart.size(), ratio);
+        chart.render(&image);
+        return image;
     }
+    // A renderer of its own draws the frame and every point at this resolution, from the
+    // model on the chart's thread; its picture is taken as it is, without a copy.
+    ChartRenderer renderer(chart.model());
+    renderer.setStyle(chart.chartStyle());
+    renderer.setTarget(QSizeF(chart.size()), ratio);
+    renderer.updatePicture();
+    QImage image = std::move(renderer.picture());
+    const QSize deviceSize = (QSizeF(chart.size()) * ratio).toSize();
+    if (image.isNull() || image.size() != deviceSize)
+        throw Exception("Cannot make a picture of " + std::to_string(deviceSize.width()) + " by " +
+                        std::to_string(deviceSize.height()) + " pixels");
+    setResolution(image, ratio);
     return image;
 }
 

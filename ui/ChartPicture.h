@@ -1,5 +1,5 @@
-// Pictures of the chart outside its widget, for files and the clipboard. Every drawing of the
-// chart for them goes through paintChartPicture, so that a file shows what the screen shows.
+// Pictures of the chart outside its widget, for files and the clipboard, drawn by the chart's
+// renderer from what the chart shows, so that a file shows what the screen shows.
 #pragma once
 
 #include <QByteArray>
@@ -11,22 +11,30 @@ class QPainter;
 class TChart;
 
 // Draws the chart as it stands on `painter`, over logicalSize logical pixels at pixelRatio
-// device pixels each. With pointsAsImage, for vector outputs, the points go in as one image
-// instead of one shape each, so that the file's size does not grow with their number.
-void paintChartPicture(TChart &chart, QPainter &painter, QSize logicalSize, qreal pixelRatio,
-                       bool pointsAsImage);
+// device pixels each. With vectors, for outputs that keep them (SVG, PDF), title, axes,
+// labels, grid and shapes go in as painter calls and the points as one image of pixelRatio
+// pixels a logical one, so that the file's size does not grow with their number.
+void paintChartPicture(const TChart &chart, QPainter &painter, QSize logicalSize, qreal pixelRatio,
+                       bool vectors);
 
-// The chart as an image of its size on screen, at its pixel ratio there times `scale`.
+// The chart as an image of its size on screen, at its pixel ratio there times `scale`. At
+// scale 1 the picture the chart shows, pixel for pixel; larger scales are drawn anew by the
+// renderer at their resolution, as sharp as a screen of that density would show them. Raises
+// Exception when no picture of that size can be had.
 QImage chartImage(TChart &chart, int scale = 1);
 
 enum class PictureFormat { Png, Svg, Pdf };
 
-// The image inside a PDF has this many pixels to the inch, enough for print.
+// The image of the points inside a PDF has this many pixels to the inch, enough for print.
 inline constexpr int pdfImageDpi = 300;
+// The image of the points inside an SVG has this many pixels to a logical one (1/96 inch):
+// sharp on a dense screen and on a slide shown larger than the window.
+inline constexpr int svgImageRatio = 2;
 
 // The chart's picture as a file's contents. PNG: chartImage(chart, pngScale). SVG and PDF: a
 // page of the chart's size on screen (a logical pixel is 1/96 inch), titled with the chart's
-// title. Raises Exception if the picture cannot be encoded.
+// title, its frame in vectors and its points as one image. Raises Exception if the picture
+// cannot be made or encoded.
 QByteArray chartPictureFile(TChart &chart, PictureFormat format, int pngScale = 1);
 
 // The chart's title lines joined by spaces, as a document's title.

@@ -6,6 +6,7 @@
 #include "ShownForm.h"
 
 #include "ChartPicture.h"
+#include "ChartRenderer.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QFileDialog>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -29,6 +31,17 @@ namespace {
 
 QImage rgb(const QImage &image) { return image.convertToFormat(QImage::Format_RGB32); }
 QImage rgb(const QPixmap &pixmap) { return rgb(pixmap.toImage()); }
+
+// The chart as its renderer draws it anew, from its model, at its size and `ratio`.
+QImage rendererImage(const TChart &chart, qreal ratio)
+{
+    QImage image((QSizeF(chart.size()) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    ChartRenderer::render(chart.model(), chart.chartStyle(), painter, QSizeF(chart.size()), ratio);
+    return image;
+}
 
 QStringList filesIn(const QTemporaryDir &dir)
 {
@@ -159,6 +172,9 @@ TEST_F(SavePicture, PngAtTheWindowsSizeIsTheChartsPicturePixelForPixel)
     const QImage shown = rgb(form->Chart1->grab());
     ASSERT_EQ(saved.size(), shown.size());
     EXPECT_EQ(rgb(saved), shown);
+    // The picture the chart keeps, drawn point by point as they came, is what its renderer
+    // draws from all of them at once.
+    EXPECT_EQ(rgb(saved), rgb(rendererImage(*form->Chart1, form->Chart1->devicePixelRatioF())));
     // It says its resolution, so that a document places it at the window's size.
     EXPECT_NEAR(saved.dotsPerMeterX() * 0.0254 / form->Chart1->devicePixelRatioF(), 96, 1);
 }
@@ -169,45 +185,139 @@ TEST_F(SavePicture, PngAtTwiceTheSizeHasTwiceThePixelsOfTheSamePicture)
     const QImage saved(inFolder("big.png"));
     const qreal ratio = form->Chart1->devicePixelRatioF();
     EXPECT_EQ(saved.size(), (QSizeF(form->Chart1->size()) * ratio * 2).toSize());
-    EXPECT_EQ(rgb(saved), rgb(chartImage(*form->Chart1, 2)));
+    // Drawn anew at that resolution, not the screen's picture enlarged.
+    EXPECT_EQ(rgb(saved), rgb(rendererImage(*form->Chart1, ratio * 2)));
+    EXPECT_NEAR(saved.dotsPerMeterX() * 0.0254 / (ratio * 2), 96, 1);
     // The square's corner, where the chart draws it, is dark at twice the size too.
     const QPoint corner(form->Chart1->BottomAxis().CalcPosValue(-1),
                         form->Chart1->LeftAxis().CalcPosValue(1));
     EXPECT_LT(qGray(saved.pixel(corner * ratio * 2)), 100);
 }
 
-TEST_F(SavePicture, SvgHoldsTheTitleAndTheChartAsOneImage)
+// What an SVG drawing holds, read with an XML reader.
+struct SvgContents {
+    QSize viewBox;
+    QString title;
+    QStringList texts;
+    int lines = 0; // paths, polylines, lines and rectangles
+    struct Image {
+        QSizeF placed;
+        QImage pixels;
+    };
+    std::vector<Image> images;
+};
+
+SvgContents readSvg(const QByteArray &svg)
+{
+    SvgContents contents;
+    QXmlStreamReader xml(svg);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const auto name = xml.name();
+        if (name == QLatin1String("svg")) {
+            const auto box = attributes.value(QLatin1String("viewBox")).split(u' ');
+            if (box.size() == 4)
+                contents.viewBox = QSize(box[2].toInt(), box[3].toInt());
+        } else if (name == QLatin1String("title")) {
+            contents.title = xml.readElementText();
+        } else if (name == QLatin1String("text")) {
+            contents.texts << xml.readElementText().trimmed();
+        } else if (name == QLatin1String("image")) {
+            const QString href = attributes.value(QLatin1String("xlink:href")).toString();
+            const QString prefix = QStringLiteral("data:image/png;base64,");
+            QImage pixels;
+            if (href.startsWith(prefix))
+                pixels.loadFromData(QByteArray::fromBase64(href.mid(prefix.size()).toLatin1()),
+                                    "PNG");
+            contents.images.push_back({QSizeF(attributes.value(QLatin1String("width")).toDouble(),
+                                              attributes.value(QLatin1String("height")).toDouble()),
+                                       pixels});
+        } else if (name == QLatin1String("path") || name == QLatin1String("polyline") ||
+                   name == QLatin1String("line") || name == QLatin1String("rect")) {
+            ++contents.lines;
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return contents;
+}
+
+TEST_F(SavePicture, SvgHasTheTitleAxesAndShapesAsVectorsAndThePointsAsOneImage)
 {
     saveAs(inFolder("chart.svg"), svgFilter);
     const QByteArray svg = contentsOf(inFolder("chart.svg"));
     ASSERT_FALSE(svg.isEmpty());
     EXPECT_TRUE(QSvgRenderer(svg).isValid());
 
-    QXmlStreamReader xml(svg);
-    int images = 0;
-    QString title;
-    QSize size;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == QLatin1String("svg")) {
-            const auto box = xml.attributes().value(QLatin1String("viewBox")).split(u' ');
-            if (box.size() == 4)
-                size = QSize(box[2].toInt(), box[3].toInt());
-        } else if (xml.name() == QLatin1String("title"))
-            title = xml.readElementText();
-        else if (xml.name() == QLatin1String("image"))
-            ++images;
-    }
-    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_EQ(title, QStringLiteral("Find Circle Area using random numbers"));
-    EXPECT_EQ(images, 1);
-    EXPECT_EQ(size, form->Chart1->size());
+    const SvgContents contents = readSvg(svg);
+    EXPECT_EQ(contents.viewBox, form->Chart1->size());
+    EXPECT_EQ(contents.title, QStringLiteral("Find Circle Area using random numbers"));
+    // Text that a reader can select and a search finds: the title and each axis' labels.
+    EXPECT_EQ(contents.texts.count(QStringLiteral("Find Circle Area using random numbers")), 1)
+        << contents.texts.join(u'|').toStdString();
+    for (const char *label : {"-1.5", "-1", "-0.5", "0", "0.5", "1", "1.5"})
+        EXPECT_EQ(contents.texts.count(QString::fromLatin1(label)), 2)
+            << label << " on both axes in " << contents.texts.join(u'|').toStdString();
+    // Grid, axes, ticks, the square and the circle.
+    EXPECT_GT(contents.lines, 10);
+
+    ASSERT_EQ(contents.images.size(), 1u);
+    const SvgContents::Image &points = contents.images.front();
+    ASSERT_FALSE(points.pixels.isNull());
+    // Each of its pixels is one where it is placed: the image is the plotting area's, not a
+    // bigger one squeezed into it.
+    EXPECT_NEAR(points.pixels.width(), points.placed.width(), 1);
+    EXPECT_NEAR(points.pixels.height(), points.placed.height(), 1);
+    // Sharper than the screen's picture of the plotting area.
+    EXPECT_GE(points.pixels.width(), 1.5 * form->Chart1->ChartRect().width());
+    // The points alone, over nothing: the frame beneath is in vectors.
+    const QImage argb = points.pixels.convertToFormat(QImage::Format_ARGB32);
+    int clear = 0;
+    int red = 0;
+    int blue = 0;
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb p = argb.pixel(x, y);
+            clear += qAlpha(p) == 0;
+            red += qAlpha(p) == 255 && qRed(p) > 200 && qBlue(p) < 50;
+            blue += qAlpha(p) == 255 && qBlue(p) > 200 && qRed(p) < 50;
+        }
+    EXPECT_GT(clear, argb.width() * argb.height() / 4);
+    EXPECT_GT(red, 0);
+    EXPECT_GT(blue, 0);
     // 2000 points or ten million, the points are one image: the file stays small.
     EXPECT_LT(svg.size(), 4 << 20);
 }
 
-TEST_F(SavePicture, PdfIsAPdfOfPlausibleSize)
+// The image objects of a PDF, told apart from the masks that go with them.
+struct PdfImage {
+    int width = 0;
+    int height = 0;
+};
+
+std::vector<PdfImage> imagesIn(const QByteArray &pdf)
+{
+    std::vector<PdfImage> images;
+    const QByteArray subtype = "/Subtype /Image";
+    for (qsizetype at = pdf.indexOf(subtype); at >= 0; at = pdf.indexOf(subtype, at + 1)) {
+        const qsizetype begin = pdf.lastIndexOf("<<", at);
+        const qsizetype end = pdf.indexOf(">>", at);
+        if (begin < 0 || end < 0)
+            break;
+        const QByteArray dictionary = pdf.mid(begin, end - begin);
+        if (dictionary.contains("/ImageMask true"))
+            continue;
+        auto number = [&dictionary](const QByteArray &key) {
+            const qsizetype k = dictionary.indexOf(key);
+            return k < 0 ? 0 : dictionary.mid(k + key.size()).trimmed().split('\n')[0].toInt();
+        };
+        images.push_back({number("/Width"), number("/Height")});
+    }
+    return images;
+}
+
+TEST_F(SavePicture, PdfHasItsTextAsTextAndThePointsAsOneImageForPrint)
 {
     saveAs(inFolder("chart.pdf"), pdfFilter);
     const QByteArray pdf = contentsOf(inFolder("chart.pdf"));
@@ -215,7 +325,17 @@ TEST_F(SavePicture, PdfIsAPdfOfPlausibleSize)
     EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
     EXPECT_GT(pdf.size(), 2000);
     EXPECT_LT(pdf.size(), 8 << 20);
-    EXPECT_TRUE(pdf.contains("/Image")) << "the chart's picture is in the page";
+    // The title and labels are set in an embedded font.
+    EXPECT_TRUE(pdf.contains("/Type /Font"));
+    EXPECT_TRUE(pdf.contains("/FontFile"));
+
+    const std::vector<PdfImage> images = imagesIn(pdf);
+    ASSERT_EQ(images.size(), 1u);
+    // The plotting area at print resolution.
+    const double printPixels = form->Chart1->ChartRect().width() * pdfImageDpi / 96.0;
+    EXPECT_GT(images.front().width, 0.8 * printPixels);
+    EXPECT_LT(images.front().width, 1.2 * printPixels);
+    EXPECT_GT(images.front().height, 0);
     // Sharp dots stay exact: no JPEG in the page.
     EXPECT_FALSE(pdf.contains("/DCTDecode"));
 }
