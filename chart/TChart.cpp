@@ -17,7 +17,7 @@ TChart::TChart(QWidget *parent)
       renderer_(model_),
       live_(*this, model_, renderer_, [this] { syncRenderer(); })
 {
-    // paintEvent covers every pixel with the cached picture.
+    // paintEvent covers every pixel, with the kept picture or, without one, directly.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
