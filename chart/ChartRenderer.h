@@ -37,9 +37,9 @@ struct ChartStyle {
 struct RenderOptions {
     // Title, legend, wall, grid, axes, labels and shapes as painter calls (lines, rectangles,
     // text) instead of pixels; the points stay pixels at the output's resolution (a band of
-    // rows at a time, each booked with MemoryGuard as a spare). For
-    // outputs that keep vectors (SVG, PDF); on a QImage, text and lines may then differ from
-    // the screen's picture by their smoothing.
+    // rows at a time, each booked with MemoryGuard as a spare). For outputs that keep vectors
+    // (SVG, PDF); on a QImage, text and lines may then differ from the screen's picture by
+    // their smoothing.
     bool frameAsVectors = false;
 };
 
