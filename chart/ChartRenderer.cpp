@@ -2,6 +2,7 @@
 
 #include "AxisScale.h"
 #include "ChartColour.h"
+#include "MemoryGuard.h"
 #include "TChartShape.h"
 #include "TPointSeries.h"
 
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -146,7 +149,94 @@ void paintFrame(QPainter &painter, const ChartModel &model, const ChartLayout &l
     paintLegend(painter, model, l, style);
 }
 
+// The bytes of a picture of the chart (32 bits a pixel) of size.
+std::size_t pictureBytes(QSize size)
+{
+    return size.isEmpty() ? 0 : std::size_t(size.width()) * std::size_t(size.height()) * 4;
+}
+
+// The points of series[begin .. end), point series with no shape between them, over painter
+// (in the layout's device pixels) without a picture of the chart: through a band of the
+// plotting area's rows at a time, as tall as a spare booking allows, which is drawn from every
+// point anew. A band holds the rows its markers reach from either side too, so that it gets
+// exactly the pixels the whole picture would. Where even a band of one row does not fit, or
+// cannot be allocated, the points are left out.
+void paintPointsInBands(QPainter &painter, const ChartLayout &l,
+                        const std::vector<TChartSeries *> &series, int begin, int end)
+{
+    std::vector<const TPointSeries *> shown;
+    for (int i = begin; i < end; ++i) {
+        const TPointSeries *points = series[static_cast<std::size_t>(i)]->asPointSeries();
+        if (points != nullptr && points->Pointer().Visible() && points->Count() > 0)
+            shown.push_back(points);
+    }
+    const QRect &plot = l.plot;
+    if (shown.empty() || !plot.isValid())
+        return;
+    const QRect wanted =
+        painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect() & plot : plot;
+    if (wanted.isEmpty())
+        return;
+
+    // The band is as wide as the picture, so that points land on the same columns as there;
+    // booked with the pixel cells a layer keeps for it, at their widest (4 bytes a pixel).
+    constexpr std::size_t largestBand = std::size_t(256) << 20;
+    const int reach = std::max(0, l.markerRadius);
+    const std::size_t rowBytes = 2 * pictureBytes(QSize(l.deviceSize.width(), 1));
+    int rows = static_cast<int>(
+        std::clamp<std::size_t>(largestBand / rowBytes, 1, std::size_t(wanted.height())));
+    std::size_t booked = 0;
+    QImage band;
+    for (;; rows = (rows + 1) / 2) {
+        booked = std::size_t(rows + 2 * reach) * rowBytes;
+        if (MemoryGuard::takeSpare(booked)) {
+            band =
+                QImage(l.deviceSize.width(), rows + 2 * reach, QImage::Format_ARGB32_Premultiplied);
+            if (!band.isNull())
+                break;
+            MemoryGuard::give(booked);
+        }
+        if (rows == 1)
+            return;
+    }
+    bool cellsAllocated = true;
+    for (int top = wanted.top(); top <= wanted.bottom() && cellsAllocated; top += rows) {
+        const QRect core(plot.left(), top, plot.width(), std::min(rows, wanted.bottom() + 1 - top));
+        const QRect reached = core.adjusted(0, -reach, 0, reach) & plot;
+        band.fill(Qt::transparent);
+        // The band's row 0 is the picture's row reached.top().
+        PixelMapping mapping = l.pixelMapping();
+        mapping.yOffset -= reached.top();
+        const QRect bandPlot(plot.left(), 0, plot.width(), reached.height());
+        for (const TPointSeries *points : shown) {
+            PointsLayer layer;
+            layer.reset(bandPlot, mapping, points->Pointer().Style(), l.markerRadius);
+            try {
+                layer.replay(*points, band);
+            } catch (const std::bad_alloc &) {
+                // The band's cells: booked, yet the machine had not the memory after all.
+                cellsAllocated = false;
+                break;
+            }
+        }
+        if (!cellsAllocated)
+            break;
+        // The part drawn as an image of its own over the band's pixels, not a part of the band
+        // asked for: an SVG generator draws the whole of an image it is given. A view, not a
+        // copy, so that it needs no memory beyond the band's.
+        const QImage &pixels = band;
+        const QImage part(pixels.scanLine(core.top() - reached.top()) +
+                              std::size_t(core.left()) * sizeof(QRgb),
+                          core.width(), core.height(), pixels.bytesPerLine(), pixels.format());
+        painter.drawImage(core.topLeft(), part);
+    }
+    band = QImage();
+    MemoryGuard::give(booked);
+}
+
 } // namespace
+
+ChartRenderer::~ChartRenderer() { releasePictures(); }
 
 void ChartRenderer::setStyle(const ChartStyle &style)
 {
@@ -172,6 +262,34 @@ QImage ChartRenderer::newImage(QSize deviceSize) const
     image.setDotsPerMeterX(static_cast<int>(dotsPerMeter));
     image.setDotsPerMeterY(static_cast<int>(dotsPerMeter));
     return image;
+}
+
+bool ChartRenderer::holdPictures(QSize deviceSize)
+{
+    if (picturesBooked_ != 0 && frame_.size() == deviceSize)
+        return true;
+    releasePictures();
+    const std::size_t bytes = 2 * pictureBytes(deviceSize);
+    if (bytes == 0 || !MemoryGuard::takeSpare(bytes))
+        return false;
+    picturesBooked_ = bytes;
+    frame_ = newImage(deviceSize);
+    composite_ = newImage(deviceSize);
+    if (frame_.isNull() || composite_.isNull()) {
+        releasePictures();
+        return false;
+    }
+    // Fresh pixels: the frame is painted anew.
+    frameSerial_ = 0;
+    return true;
+}
+
+void ChartRenderer::releasePictures()
+{
+    frame_ = QImage();
+    composite_ = QImage();
+    MemoryGuard::give(picturesBooked_);
+    picturesBooked_ = 0;
 }
 
 QFont ChartRenderer::titleFont() const
@@ -227,8 +345,6 @@ PointsLayer *ChartRenderer::layerOf(const TChartSeries &series)
 
 void ChartRenderer::paintFrame()
 {
-    if (frame_.size() != layout_.deviceSize)
-        frame_ = newImage(layout_.deviceSize);
     if (frame_.isNull())
         return;
     QPainter painter(&frame_);
@@ -238,6 +354,12 @@ void ChartRenderer::paintFrame()
 void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
 {
     layout();
+    if (!holdPictures(layout_.deviceSize)) {
+        // Painted without a picture until there is room for one; the points are drawn anew
+        // then.
+        layers_.clear();
+        return;
+    }
     const std::vector<TChartSeries *> &series = model_.allSeries();
     bool recompose = false;
     if (frameSerial_ != layoutSerial_ || frame_.isNull()) {
@@ -276,16 +398,12 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
         return;
     }
 
-    // Into the picture's own memory when it fits: a fresh copy would be fresh pages to fault in.
-    if (composite_.size() == frame_.size() && composite_.format() == frame_.format() &&
-        composite_.bytesPerLine() == frame_.bytesPerLine()) {
-        std::memcpy(composite_.bits(), frame_.constBits(),
-                    static_cast<std::size_t>(frame_.sizeInBytes()));
-        composite_.setDotsPerMeterX(frame_.dotsPerMeterX());
-        composite_.setDotsPerMeterY(frame_.dotsPerMeterY());
-    } else {
-        composite_ = frame_.copy();
-    }
+    // Into the picture's own memory, booked and made with the frame's size and format: a
+    // fresh copy would be memory not booked, and fresh pages to fault in.
+    std::memcpy(composite_.bits(), frame_.constBits(),
+                static_cast<std::size_t>(frame_.sizeInBytes()));
+    composite_.setDotsPerMeterX(frame_.dotsPerMeterX());
+    composite_.setDotsPerMeterY(frame_.dotsPerMeterY());
     for (int i = first; i <= last; ++i) {
         const TChartSeries *s = series[static_cast<std::size_t>(i)];
         if (const TPointSeries *points = s->asPointSeries()) {
@@ -312,11 +430,11 @@ void ChartRenderer::render(const ChartModel &model, const ChartStyle &style, QPa
     if (!options.frameAsVectors) {
         renderer.updatePicture();
         const QImage &picture = renderer.picture();
-        if (picture.isNull())
-            painter.fillRect(target, style.background);
-        else
+        if (!picture.isNull()) {
             painter.drawImage(target, picture, QRectF(picture.rect()));
-        return;
+            return;
+        }
+        // No room for the picture: everything as painter calls, the points a band at a time.
     }
 
     const ChartLayout &l = renderer.layout();
@@ -335,35 +453,18 @@ void ChartRenderer::render(const ChartModel &model, const ChartStyle &style, QPa
     };
     ::paintFrame(painter, model, l, style, {scaled(style.font), scaled(renderer.titleFont())});
 
-    // The points as pictures of the plotting area, each run of point series in one; shapes
+    // The points of each run of point series as pictures at the output's resolution; shapes
     // above them as painter calls between.
-    QImage points;
-    auto flush = [&] {
-        // The plotting area cut out: an SVG generator draws the whole of an image it is given.
-        if (!points.isNull())
-            painter.drawImage(QRectF(l.plot), points.copy(l.plot));
-        points = QImage();
-    };
     const std::vector<TChartSeries *> &series = model.allSeries();
-    for (int i = model.firstPointSeries(); i < model.SeriesCount() && l.plot.isValid(); ++i) {
-        const TChartSeries *s = series[static_cast<std::size_t>(i)];
-        if (const TPointSeries *p = s->asPointSeries()) {
-            if (!p->Pointer().Visible())
-                continue;
-            if (points.isNull()) {
-                points = QImage(l.deviceSize, QImage::Format_ARGB32_Premultiplied);
-                if (points.isNull())
-                    continue;
-                points.fill(Qt::transparent);
-            }
-            PointsLayer layer;
-            layer.reset(l.plot, l.pixelMapping(), p->Pointer().Style(), l.markerRadius);
-            layer.replay(*p, points);
-        } else if (const TChartShape *shape = s->asShape()) {
-            flush();
+    int run = model.firstPointSeries();
+    for (int i = run; i < model.SeriesCount() && l.plot.isValid(); ++i) {
+        if (const TChartShape *shape = series[static_cast<std::size_t>(i)]->asShape()) {
+            paintPointsInBands(painter, l, series, run, i);
             paintShape(painter, l, *shape);
+            run = i + 1;
         }
     }
-    flush();
+    if (l.plot.isValid())
+        paintPointsInBands(painter, l, series, run, model.SeriesCount());
     painter.restore();
 }

@@ -36,9 +36,10 @@ struct ChartStyle {
 
 struct RenderOptions {
     // Title, legend, wall, grid, axes, labels and shapes as painter calls (lines, rectangles,
-    // text) instead of pixels; the points stay one picture at the output's resolution. For
-    // outputs that keep vectors (SVG, PDF); on a QImage, text and lines may then differ from
-    // the screen's picture by their smoothing.
+    // text) instead of pixels; the points stay pixels at the output's resolution (a band of
+    // rows at a time, each booked with MemoryGuard as a spare). For outputs that keep vectors
+    // (SVG, PDF); on a QImage, text and lines may then differ from the screen's picture by
+    // their smoothing.
     bool frameAsVectors = false;
 };
 
@@ -52,6 +53,9 @@ public:
                        QSizeF logicalSize, qreal pixelRatio, const RenderOptions &options = {});
 
     explicit ChartRenderer(const ChartModel &model) : model_(model) {}
+    ~ChartRenderer();
+    ChartRenderer(const ChartRenderer &) = delete;
+    ChartRenderer &operator=(const ChartRenderer &) = delete;
 
     // What to paint for; a change lays the chart out anew.
     void setStyle(const ChartStyle &style);
@@ -71,7 +75,11 @@ public:
     // yet drawn of `leaveNewPointsOf`, the top series, are left to whoever draws them.
     void updatePicture(const TPointSeries *leaveNewPointsOf = nullptr);
     // The picture in device pixels, the size of the layout; null before the first update or
-    // when no picture of that size can be had. Reallocated only by updatePicture.
+    // when no picture of that size can be had. Reallocated only by updatePicture. Its memory
+    // and the frame's are booked with MemoryGuard as a spare (MemoryGuard::takeSpare): when
+    // they do not fit, or cannot be allocated, there is no picture, the kept points are let go,
+    // and whoever shows the chart paints it with render, every point each time; each update
+    // tries again, so the picture comes back once memory is.
     QImage &picture() { return composite_; }
     // The kept points of a series; null when it has none yet.
     PointsLayer *layerOf(const TChartSeries &series);
@@ -80,6 +88,10 @@ public:
 
 private:
     QImage newImage(QSize deviceSize) const;
+    // Frame and picture of deviceSize, booked together; false, with neither, when they do not
+    // fit or cannot be allocated.
+    bool holdPictures(QSize deviceSize);
+    void releasePictures();
     QFont titleFont() const;
     void paintFrame();
 
@@ -98,5 +110,7 @@ private:
     // its pixels (see LiveDrawing): it is reallocated only with the drawer's lock held, and
     // the drawer is armed again with its new pixels before the lock is let go.
     QImage composite_;
+    // What frame_ and composite_ have booked with MemoryGuard together; 0 while there are none.
+    std::size_t picturesBooked_ = 0;
     std::map<const TChartSeries *, PointsLayer> layers_;
 };

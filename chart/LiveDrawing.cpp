@@ -156,6 +156,13 @@ void LiveDrawing::tick()
                 leftToRepaint = true;
         }
     }
+    if (renderer_.picture().isNull()) {
+        // Without its picture the chart paints every point with each paint (and the drawer is
+        // not armed): points are left only while they arrive.
+        leftToRepaint = arriving;
+        drawing = false;
+        changed = QRect();
+    }
     if ((arriving || leftToRepaint || drawing || !changed.isEmpty()) && view_.isVisible()) {
         // While points arrive, the repaint may leave the newest to the drawer; what it draws
         // shows with the next tick.

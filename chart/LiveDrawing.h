@@ -9,7 +9,8 @@
 // holds the lock; the chart's thread holds the lock whenever it touches them too, and whenever
 // it reallocates the picture or changes or frees stored points. A reallocation leaves the
 // drawer's pointer dangling, so every paint arms the drawer again with the picture's pixels
-// as they are now (re-arming) before it lets go of the lock.
+// as they are now (re-arming) before it lets go of the lock. When the renderer has no picture
+// (no memory for one), arming disarms the drawer: it never draws without a picture.
 #pragma once
 
 #include "ChartModel.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -193,6 +194,18 @@ bool MemoryGuard::wouldFit(std::size_t bytes, std::size_t givenBack)
     // What is given back returns to the machine, or is used again for the new bytes.
     if (const auto headroom = machineHeadroom(); headroom && bytes > *headroom + givenBack)
         return false;
+    return true;
+}
+
+bool MemoryGuard::takeSpare(std::size_t bytes)
+{
+    std::size_t room = budgetBytes != 0 ? budgetBytes - std::min(held, budgetBytes)
+                                        : std::numeric_limits<std::size_t>::max();
+    if (const auto headroom = machineHeadroom())
+        room = std::min(room, *headroom);
+    if (bytes > room / 4)
+        return false;
+    held += bytes;
     return true;
 }
 

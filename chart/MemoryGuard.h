@@ -21,6 +21,11 @@ public:
     // otherwise books nothing and returns false.
     static bool take(std::size_t bytes);
     static void give(std::size_t bytes);
+    // Books bytes for what can do without them (a cache that can always be painted again):
+    // only when they take at most a quarter of the room left within the budget and the
+    // machine's memory, so that a cache never costs the points the memory they need;
+    // otherwise books nothing and returns false. Given back with give.
+    static bool takeSpare(std::size_t bytes);
 
     // Whether bytes more would fit the budget and the machine's memory once `givenBack` of
     // what is booked now is given back first (points about to be cleared); books nothing.

@@ -17,7 +17,7 @@ TChart::TChart(QWidget *parent)
       renderer_(model_),
       live_(*this, model_, renderer_, [this] { syncRenderer(); })
 {
-    // paintEvent covers every pixel with the cached picture.
+    // paintEvent covers every pixel, with the kept picture or, without one, directly.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -113,7 +113,13 @@ void TChart::paintEvent(QPaintEvent *event)
     const QRect area = event->rect() & rect();
     QPainter painter(this);
     if (picture.isNull()) {
-        painter.fillRect(area, palette().color(QPalette::Window));
+        // No memory for the picture: the chart is painted straight onto the widget, every
+        // point each time, as long as there is none.
+        painter.setClipRect(area);
+        RenderOptions direct;
+        direct.frameAsVectors = true;
+        ChartRenderer::render(model_, chartStyle(), painter, QSizeF(size()), devicePixelRatioF(),
+                              direct);
         return;
     }
     // Only what was asked for: the picture is the widget's size in device pixels.
