@@ -3,9 +3,13 @@
 #include "MemoryGuard.h"
 
 #include <array>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <sys/mman.h>
@@ -67,6 +71,68 @@ void writePacked(std::uint64_t *words, unsigned width, std::size_t position, std
 }
 
 } // namespace
+
+// The store's thread that brings in the memory of a chunk made ready: the first write to each
+// page has the system supply (and clear) it, which is most of what a fresh chunk costs. It
+// writes nothing but the chunk it was handed, and is done with it before the store uses the
+// chunk or frees it; the booking stays with the store's thread.
+class PointStore::ChunkFaulter {
+public:
+    ChunkFaulter() : thread_([this] { work(); }) {}
+    ~ChunkFaulter()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    ChunkFaulter(const ChunkFaulter &) = delete;
+    ChunkFaulter &operator=(const ChunkFaulter &) = delete;
+
+    // The chunk to bring in; the store touches it again only after wait().
+    void fault(StoredPoint *chunk)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            chunk_ = chunk;
+        }
+        wake_.notify_all();
+    }
+    // Until the chunk handed over is in.
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return chunk_ == nullptr; });
+    }
+
+private:
+    static constexpr std::size_t smallPage = 4096;
+
+    void work()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return chunk_ != nullptr || stopping_; });
+            if (chunk_ == nullptr)
+                return;
+            auto *bytes = reinterpret_cast<volatile unsigned char *>(chunk_);
+            lock.unlock();
+            for (std::size_t at = 0; at < chunkBytes; at += smallPage)
+                bytes[at] = 0;
+            lock.lock();
+            chunk_ = nullptr;
+            wake_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    StoredPoint *chunk_ = nullptr;
+    bool stopping_ = false;
+    std::thread thread_;
+};
 
 // Sorts positions of a store by x in place: an introsort (quicksort, heapsort where the
 // quicksort goes too deep, insertion sort for short ranges) that moves each point's
@@ -184,7 +250,14 @@ std::size_t PointStore::bytesFor(std::int64_t count, unsigned width)
     return chunks * (chunkBytes + attributeBytes(width));
 }
 
-PointStore::~PointStore() { clear(); }
+PointStore::PointStore() = default;
+
+PointStore::~PointStore()
+{
+    clear();
+    // The faulter has nothing in hand now; it ends with the store.
+    faulter_.reset();
+}
 
 void PointStore::releasePool()
 {
@@ -251,7 +324,8 @@ void PointStore::resumeAppending()
     const Chunk &chunk = chunks_.back();
     const int used = usedIn(chunks_.size() - 1);
     next_ = chunk.points + used;
-    end_ = chunk.points + chunkPoints;
+    chunkEnd_ = chunk.points + chunkPoints;
+    end_ = markAhead_ && used < readyMark ? chunk.points + readyMark : chunkEnd_;
     width_ = chunk.width;
     mask_ = (std::uint64_t(1) << width_) - 1;
     const std::size_t bit = std::size_t(used) * width_;
@@ -271,7 +345,9 @@ bool PointStore::grow(std::uint32_t attribute)
         return false;
     }
     const unsigned width = std::max(widest_, widthFor(attribute));
-    StoredPoint *points = obtainChunk(!chunks_.empty());
+    StoredPoint *points = takeReadyChunk();
+    if (points == nullptr)
+        points = obtainChunk(!chunks_.empty());
     if (points == nullptr)
         return false;
     std::uint64_t *attributes = nullptr;
@@ -283,8 +359,51 @@ bool PointStore::grow(std::uint32_t attribute)
     bytes_ += chunkBytes + attributeBytes(width);
     widest_ = width;
     next_ = points;
+    markAhead_ = chunks_.size() < maxChunks;
     resumeAppending();
     return true;
+}
+
+bool PointStore::passReadyMark(float x, float y, std::uint32_t attribute)
+{
+    markAhead_ = false;
+    end_ = chunkEnd_;
+    makeNextChunkReady();
+    return tryAppend(x, y, attribute);
+}
+
+// Only when the pool has no chunk for the next grow(), and only with memory to spare: else
+// grow() takes its chunk as it would have.
+void PointStore::makeNextChunkReady()
+{
+    if (ready_ != nullptr || !largePagePool.empty() || !smallPagePool.empty())
+        return;
+    if (!MemoryGuard::take(chunkBytes))
+        return;
+    void *memory = std::aligned_alloc(largePage, chunkBytes);
+    if (memory == nullptr) {
+        MemoryGuard::give(chunkBytes);
+        return;
+    }
+    madvise(memory, chunkBytes, MADV_HUGEPAGE);
+    auto *chunk = static_cast<StoredPoint *>(memory);
+    try {
+        if (faulter_ == nullptr)
+            faulter_ = std::make_unique<ChunkFaulter>();
+    } catch (const std::system_error &) {
+        // No thread to be had: the chunk waits for grow() unfaulted.
+    } catch (const std::bad_alloc &) {}
+    if (faulter_ != nullptr)
+        faulter_->fault(chunk);
+    ready_ = chunk;
+}
+
+StoredPoint *PointStore::takeReadyChunk()
+{
+    StoredPoint *chunk = std::exchange(ready_, nullptr);
+    if (chunk != nullptr && faulter_ != nullptr)
+        faulter_->wait();
+    return chunk;
 }
 
 bool PointStore::rewiden(std::size_t index, unsigned width)
@@ -293,8 +412,15 @@ bool PointStore::rewiden(std::size_t index, unsigned width)
     if (chunk.width >= width)
         return true;
     std::uint64_t *words = takeAttributes(width);
-    if (words == nullptr)
-        return false;
+    if (words == nullptr) {
+        // The chunk made ready ahead of need may be just what is missing.
+        StoredPoint *ready = takeReadyChunk();
+        if (ready == nullptr)
+            return false;
+        freeChunk(ready);
+        if ((words = takeAttributes(width)) == nullptr)
+            return false;
+    }
     const int used = usedIn(index);
     for (int i = 0; i < used; ++i)
         writePacked(words, width, static_cast<std::size_t>(i),
@@ -321,8 +447,11 @@ void PointStore::clear()
         giveAttributes(chunks_[i].attributes, chunks_[i].width);
     }
     chunks_.clear();
+    if (StoredPoint *chunk = takeReadyChunk())
+        recycleChunk(chunk, true);
     bytes_ = 0;
-    next_ = end_ = nullptr;
+    next_ = end_ = chunkEnd_ = nullptr;
+    markAhead_ = false;
     word_ = nullptr;
     width_ = 0;
     mask_ = 0;

@@ -8,7 +8,9 @@
 // someone needs them in ascending order of x; then the unordered tail is sorted and merged in.
 // Cleared chunks wait in a pool shared by all stores for the points that usually follow, since
 // fresh memory costs more to fill than the filling itself; the pool is emptied whenever memory
-// runs short.
+// runs short. When the pool has none left, a thread of the store's own brings in the memory of
+// the next chunk while the current one fills, so that the thread adding points does not wait
+// for the system to supply fresh pages.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 struct StoredPoint {
@@ -132,7 +135,12 @@ public:
     // What `count` points take in chunks whose attributes are `width` bits wide.
     static std::size_t bytesFor(std::int64_t count, unsigned width);
 
-    PointStore() = default;
+    // The share of a chunk filled when the next one is made ready, if the pool has none: late
+    // enough that a store which ends early in a chunk holds no chunk more than it needs, early
+    // enough that the next chunk is ready when the current one is full.
+    static constexpr int readyMark = chunkPoints / 2;
+
+    PointStore();
     ~PointStore();
     PointStore(const PointStore &) = delete;
     PointStore &operator=(const PointStore &) = delete;
@@ -143,8 +151,8 @@ public:
     // this one; false when grow() or widen() must come first.
     bool tryAppend(float x, float y, std::uint32_t attribute)
     {
-        if (next_ == end_ || attribute > mask_)
-            return false;
+        if (next_ == end_ || attribute > mask_) [[unlikely]]
+            return next_ == end_ && end_ != chunkEnd_ && passReadyMark(x, y, attribute);
         *next_++ = StoredPoint{x, y};
         if (width_ != 0)
             packAttribute(attribute);
@@ -156,7 +164,7 @@ public:
         ++count_;
         return true;
     }
-    bool hasRoom() const { return next_ != end_; }
+    bool hasRoom() const { return next_ != chunkEnd_; }
 
     // Takes a new chunk, booked with MemoryGuard, with attributes as wide as the widest chunk's
     // and wide enough for `attribute`; false (and nothing changed) when the memory cannot be had.
@@ -166,7 +174,8 @@ public:
     // meanwhile.
     bool widen(std::uint32_t attribute);
 
-    // Empties the store. Its chunks go to the pool, up to poolBytes; the rest are freed.
+    // Empties the store. Its chunks, and one made ready, go to the pool, up to poolBytes; the
+    // rest are freed.
     void clear();
     static constexpr std::size_t poolBytes = std::size_t(256) << 20;
     // Frees the pooled chunks.
@@ -210,8 +219,11 @@ public:
         }
     }
 
-    // Bytes held in chunks, coordinates and attributes.
-    std::size_t bytes() const { return bytes_; }
+    // Bytes held in chunks, coordinates and attributes, and in the chunk made ready for the
+    // points to come.
+    std::size_t bytes() const { return bytes_ + (ready_ != nullptr ? chunkBytes : 0); }
+    // Whether the next chunk was made ready ahead of need (for tests).
+    bool hasReadyChunk() const { return ready_ != nullptr; }
 
 private:
     struct Chunk {
@@ -226,6 +238,7 @@ private:
         std::uint32_t attribute;
     };
     friend class PointOrdering;
+    class ChunkFaulter;
 
     void packAttribute(std::uint32_t attribute)
     {
@@ -246,6 +259,11 @@ private:
     int usedIn(std::size_t index) const;
     // Points the appending state at the last chunk.
     void resumeAppending();
+    // At the ready mark: has the next chunk made ready, then adds the point as tryAppend does.
+    bool passReadyMark(float x, float y, std::uint32_t attribute);
+    void makeNextChunkReady();
+    // Waits until the chunk made ready is, and hands it over; null when there is none.
+    StoredPoint *takeReadyChunk();
 
     Item item(int index) const;
     void setItem(int index, const Item &item);
@@ -257,11 +275,14 @@ private:
 
     std::vector<Chunk> chunks_;
     std::size_t bytes_ = 0;
-    // Appending into the last chunk: where the next point goes, where the chunk ends, and
-    // its attributes, `width_` bits each: the next goes into `word_` at bit `filled_`, and
+    // Appending into the last chunk: where the next point goes, where appending stops (the
+    // chunk's end, or its ready mark while `markAhead_`), where the chunk ends, and its
+    // attributes, `width_` bits each: the next goes into `word_` at bit `filled_`, and
     // `pending_` is that word as written so far.
     StoredPoint *next_ = nullptr;
     StoredPoint *end_ = nullptr;
+    StoredPoint *chunkEnd_ = nullptr;
+    bool markAhead_ = false;
     std::uint64_t *word_ = nullptr;
     unsigned width_ = 0;
     std::uint64_t mask_ = 0;
@@ -273,4 +294,7 @@ private:
     // Positions 0 .. ordered_-1 are known to be in ascending x; lastOrderedX_ is the last x.
     int ordered_ = 0;
     float lastOrderedX_ = -std::numeric_limits<float>::infinity();
+    // The next chunk, booked, while the faulter brings in its memory or once it has.
+    StoredPoint *ready_ = nullptr;
+    std::unique_ptr<ChunkFaulter> faulter_;
 };

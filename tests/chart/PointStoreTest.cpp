@@ -2,6 +2,7 @@
 // take, what reads in stored order and by index see, and the picture drawn from them.
 #include "PointStore.h"
 #include "ChartColour.h"
+#include "MemoryGuard.h"
 #include "PointsLayer.h"
 #include "TPointSeries.h"
 
@@ -163,6 +164,120 @@ TEST(PointStore, WidthIsTheBitsTheLargestAttributeNeeds)
     EXPECT_EQ(PointStore::bytesFor(PointStore::chunkPoints, 1) * 8, PointStore::chunkPoints * 65u);
     EXPECT_EQ(PointStore::bytesFor(1, 1), PointStore::bytesFor(PointStore::chunkPoints, 1));
     EXPECT_EQ(PointStore::bytesFor(0, 1), 0u);
+}
+
+// The next chunk is made ready ahead of need, on a thread of the store's, only when the pool
+// has none and memory allows; it is booked while the store holds it.
+class ReadyChunk : public ::testing::Test {
+protected:
+    void SetUp() override { PointStore::releasePool(); }
+    void TearDown() override
+    {
+        MemoryGuard::setBudget(0);
+        PointStore::releasePool();
+    }
+
+    static constexpr std::size_t chunkWithAttributes =
+        PointStore::chunkBytes + PointStore::attributeBytes(1);
+
+    // Point i as the test adds it: two attributes, x falling so that the order is not free.
+    static float xOf(int i) { return static_cast<float>(-i); }
+    static std::uint32_t attributeOf(int i) { return static_cast<std::uint32_t>(i % 2); }
+
+    // Adds points up to `count` as a series does; false where the memory ran out.
+    static bool fill(PointStore &store, int count)
+    {
+        for (int i = store.count(); i < count; ++i) {
+            if (store.tryAppend(xOf(i), 0.5f, attributeOf(i)))
+                continue;
+            if (!(store.hasRoom() ? store.widen(attributeOf(i)) : store.grow(attributeOf(i))) ||
+                !store.tryAppend(xOf(i), 0.5f, attributeOf(i)))
+                return false;
+        }
+        return true;
+    }
+
+    static int wrongPoints(const PointStore &store)
+    {
+        int wrong = 0;
+        for (int i = 0; i < store.count(); ++i)
+            wrong += store.point(i).x != xOf(i) || store.point(i).y != 0.5f ||
+                store.attribute(i) != attributeOf(i);
+        return wrong;
+    }
+};
+
+TEST_F(ReadyChunk, ComesPastTheMarkIsBookedAndGoesToThePool)
+{
+    const std::size_t heldBefore = MemoryGuard::heldBytes();
+    {
+        PointStore store;
+        ASSERT_TRUE(fill(store, PointStore::readyMark));
+        // A store that ends before the mark holds no chunk more than it needs.
+        EXPECT_FALSE(store.hasReadyChunk());
+        EXPECT_EQ(store.bytes(), chunkWithAttributes);
+
+        ASSERT_TRUE(fill(store, PointStore::readyMark + 1));
+        EXPECT_TRUE(store.hasReadyChunk());
+        EXPECT_EQ(store.bytes(), chunkWithAttributes + PointStore::chunkBytes);
+        EXPECT_EQ(MemoryGuard::heldBytes() - heldBefore, store.bytes());
+
+        // The next chunk is the one made ready, and the one after it is made ready in turn.
+        ASSERT_TRUE(fill(store, PointStore::chunkPoints + PointStore::readyMark + 1));
+        EXPECT_TRUE(store.hasReadyChunk());
+        EXPECT_EQ(store.bytes(), 2 * chunkWithAttributes + PointStore::chunkBytes);
+        EXPECT_EQ(wrongPoints(store), 0);
+        ASSERT_TRUE(store.order());
+        EXPECT_EQ(store.point(0).x, xOf(store.count() - 1));
+
+        // Cleared, its chunks and the one made ready wait in the pool, still booked.
+        store.clear();
+        EXPECT_FALSE(store.hasReadyChunk());
+        EXPECT_EQ(PointStore::pooledBytes(), 3 * PointStore::chunkBytes);
+        EXPECT_EQ(MemoryGuard::heldBytes() - heldBefore, PointStore::pooledBytes());
+
+        // While the pool has chunks for the next grow() nothing is made ready.
+        ASSERT_TRUE(fill(store, PointStore::chunkPoints + PointStore::readyMark + 1));
+        EXPECT_EQ(wrongPoints(store), 0);
+        EXPECT_EQ(PointStore::pooledBytes(), PointStore::chunkBytes);
+        EXPECT_FALSE(store.hasReadyChunk());
+
+        // Past the mark again with the pool empty, then gone while the chunk may be coming in.
+        ASSERT_TRUE(fill(store, 2 * PointStore::chunkPoints + PointStore::readyMark + 1));
+        EXPECT_TRUE(store.hasReadyChunk());
+    }
+    EXPECT_EQ(MemoryGuard::heldBytes() - heldBefore, PointStore::pooledBytes());
+}
+
+TEST_F(ReadyChunk, NeverTakesMemoryThePointsNeed)
+{
+    // Room for two chunks of points of two attributes: the second is made ready at the first's
+    // mark and taken when it is full; at the second's mark there is no room for a third.
+    MemoryGuard::setBudget(MemoryGuard::heldBytes() + 2 * chunkWithAttributes);
+    PointStore store;
+    ASSERT_TRUE(fill(store, PointStore::chunkPoints + PointStore::readyMark + 1));
+    EXPECT_FALSE(store.hasReadyChunk());
+    EXPECT_TRUE(fill(store, 2 * PointStore::chunkPoints));
+    EXPECT_FALSE(fill(store, 2 * PointStore::chunkPoints + 1));
+    EXPECT_EQ(store.count(), 2 * PointStore::chunkPoints);
+    EXPECT_EQ(wrongPoints(store), 0);
+    store.clear();
+    PointStore::releasePool();
+
+    // A chunk made ready gives way when the attributes of the points need its memory: room for
+    // one chunk of one bit and a chunk made ready, or for the chunk widened to 17 bits (the
+    // new attributes are taken before the old are given back), not for both.
+    MemoryGuard::setBudget(MemoryGuard::heldBytes() + PointStore::chunkBytes +
+                           PointStore::attributeBytes(1) + PointStore::attributeBytes(17) +
+                           PointStore::chunkBytes - 1);
+    ASSERT_TRUE(fill(store, PointStore::readyMark + 1));
+    ASSERT_TRUE(store.hasReadyChunk());
+    EXPECT_FALSE(store.tryAppend(1, 1, 70000));
+    ASSERT_TRUE(store.widen(70000));
+    EXPECT_FALSE(store.hasReadyChunk());
+    ASSERT_TRUE(store.tryAppend(1, 1, 70000));
+    EXPECT_EQ(store.attribute(store.count() - 1), 70000u);
+    EXPECT_EQ(store.attribute(store.count() - 2), attributeOf(PointStore::readyMark));
 }
 
 } // namespace
