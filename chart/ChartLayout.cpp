@@ -49,7 +49,8 @@ ChartLayout ChartLayout::compute(const ChartModel &model, QSize deviceSize, qrea
         std::max(static_cast<int>(std::lround(4 * ratio)), std::min(width, height) / 40);
     layout.tickLength = static_cast<int>(std::lround(4 * ratio));
     layout.gap = static_cast<int>(std::lround(3 * ratio));
-    layout.markerRadius = static_cast<int>(std::lround(2 * ratio));
+    layout.markerRadius = static_cast<int>(std::lround(logicalMarkerRadius * ratio));
+    layout.lineWidth = std::max(1, static_cast<int>(std::lround(ratio)));
 
     const TStrings &title = model.Title().Text();
     double top = margin;

@@ -80,6 +80,8 @@ public:
 
 private:
     QImage newImage(QSize deviceSize) const;
+    // The fonts of labels and legend, and of the title, for the current ratio.
+    QFont labelFont() const;
     QFont titleFont() const;
     void paintFrame();
 

@@ -4,6 +4,9 @@
 #include "TPointSeries.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -34,21 +37,94 @@ inline void fillRun(QRgb *d, int n, QRgb colour)
         d[i] = colour;
 }
 
+// colour over d, covering `coverage` 255ths of the pixel; on opaque pixels and premultiplied
+// ones alike, for an opaque colour.
+inline QRgb blendPixel(QRgb d, QRgb colour, std::uint32_t coverage)
+{
+    const std::uint32_t rest = 255 - coverage;
+    auto mix = [](std::uint32_t t) {
+        return ((t + ((t >> 8) & 0x00FF00FFu) + 0x00800080u) >> 8) & 0x00FF00FFu;
+    };
+    const std::uint32_t rb = mix((colour & 0x00FF00FFu) * coverage + (d & 0x00FF00FFu) * rest);
+    const std::uint32_t ag =
+        mix(((colour >> 8) & 0x00FF00FFu) * coverage + ((d >> 8) & 0x00FF00FFu) * rest);
+    return rb | (ag << 8);
+}
+
+// How much of the length from a to a + 1 lies between low and high.
+double overlap(double a, double low, double high)
+{
+    return std::max(0.0, std::min(a + 1.0, high) - std::max(a, low));
+}
+
+// The marker's pixels and the share of each that it covers, row by row. At ratio 1 the
+// pixels within radius of the centre pixel: a square, or for a circle those whose distance
+// squared is at most r * r + r. At any other ratio the same shape scaled: a square of that
+// side times the ratio, or a disc of that pixel count times the ratio squared as its area,
+// laid so that the square's edges fall on pixel edges where its side is a whole number.
+std::vector<std::pair<QPoint, std::uint8_t>> markerPixels(TSeriesPointerStyle style, int radius,
+                                                          qreal ratio)
+{
+    std::vector<std::pair<QPoint, std::uint8_t>> pixels;
+    int designCount = 0;
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx)
+            if (style == psRectangle || dx * dx + dy * dy <= radius * radius + radius) {
+                pixels.emplace_back(QPoint(dx, dy), 255);
+                ++designCount;
+            }
+    if (ratio == 1.0)
+        return pixels;
+    pixels.clear();
+    // Coordinates from the centre pixel's top left corner; the centre sits within that pixel.
+    const double side = (2 * radius + 1) * ratio;
+    const double centre = side / 2 - std::floor(side / 2);
+    const double half =
+        style == psRectangle ? side / 2 : std::sqrt(designCount / std::numbers::pi) * ratio;
+    const int first = static_cast<int>(std::floor(centre - half));
+    const int last = static_cast<int>(std::ceil(centre + half));
+    // A disc's coverage from samples: 16 x 16 a pixel, as fine as a byte tells it.
+    constexpr int samples = 16;
+    for (int dy = first; dy <= last; ++dy)
+        for (int dx = first; dx <= last; ++dx) {
+            double covered = 0.0;
+            if (style == psRectangle) {
+                covered = overlap(dx, centre - half, centre + half) *
+                    overlap(dy, centre - half, centre + half);
+            } else {
+                int inside = 0;
+                for (int sy = 0; sy < samples; ++sy)
+                    for (int sx = 0; sx < samples; ++sx) {
+                        const double x = dx + (sx + 0.5) / samples - centre;
+                        const double y = dy + (sy + 0.5) / samples - centre;
+                        inside += x * x + y * y <= half * half;
+                    }
+                covered = inside / double(samples * samples);
+            }
+            const long coverage = std::lround(covered * 255);
+            if (coverage > 0)
+                pixels.emplace_back(QPoint(dx, dy), static_cast<std::uint8_t>(coverage));
+        }
+    return pixels;
+}
+
 } // namespace
 
 void PointsLayer::reset(const QRect &plot, const PixelMapping &mapping, TSeriesPointerStyle style,
-                        int markerRadius)
+                        int markerRadius, qreal pixelRatio)
 {
     plot_ = plot;
     mapping_ = mapping;
-    markerRadius_ = std::max(0, markerRadius);
     marker_.clear();
     markerStride_ = -1;
-    const int r = markerRadius_;
-    for (int dy = -r; dy <= r; ++dy)
-        for (int dx = -r; dx <= r; ++dx)
-            if (style == psRectangle || dx * dx + dy * dy <= r * r + r)
-                marker_.emplace_back(dx, dy);
+    if (!(pixelRatio > 0.0) || !std::isfinite(pixelRatio))
+        pixelRatio = 1.0;
+    markerReach_ = QRect(0, 0, 1, 1);
+    for (const auto &[offset, coverage] :
+         markerPixels(style, std::max(0, markerRadius), pixelRatio)) {
+        marker_.push_back({offset, coverage});
+        markerReach_ |= QRect(offset, QSize(1, 1));
+    }
     smallOwner_.clear();
     smallOwner_.shrink_to_fit();
     wideOwner_.clear();
@@ -211,24 +287,35 @@ void PointsLayer::stampAll(QRgb *bits, qsizetype stride, const PendingStamp *beg
         return;
     if (markerStride_ != stride) {
         markerSpans_.clear();
-        for (std::size_t i = 0; i < marker_.size(); ++i) {
-            const QPoint &d = marker_[i];
-            if (i > 0 && d.y() == marker_[i - 1].y() && d.x() == marker_[i - 1].x() + 1)
+        markerEdges_.clear();
+        const QPoint *previous = nullptr;
+        for (const MarkerPixel &pixel : marker_) {
+            const QPoint &d = pixel.offset;
+            const qsizetype offset = qsizetype(d.y()) * stride + d.x();
+            if (pixel.coverage != 255) {
+                markerEdges_.push_back({offset, pixel.coverage});
+                previous = nullptr;
+                continue;
+            }
+            if (previous != nullptr && d.y() == previous->y() && d.x() == previous->x() + 1)
                 ++markerSpans_.back().length;
             else
-                markerSpans_.push_back({qsizetype(d.y()) * stride + d.x(), 1});
+                markerSpans_.push_back({offset, 1});
+            previous = &d;
         }
         markerStride_ = stride;
     }
     const MarkerSpan *spans = markerSpans_.data();
     const std::size_t spanCount = markerSpans_.size();
+    const MarkerEdge *edges = markerEdges_.data();
+    const std::size_t edgeCount = markerEdges_.size();
     const QRgb *colours = palette_.data();
-    const int r = markerRadius_;
+    const QRect reach = markerReach_;
     // Centres from which the whole marker lies inside the plotting area.
-    const int innerLeft = plot_.left() + r;
-    const int innerRight = plot_.right() - r;
-    const int innerTop = plot_.top() + r;
-    const int innerBottom = plot_.bottom() - r;
+    const int innerLeft = plot_.left() - reach.left();
+    const int innerRight = plot_.right() - reach.right();
+    const int innerTop = plot_.top() - reach.top();
+    const int innerBottom = plot_.bottom() - reach.bottom();
     int minX = begin->x, maxX = begin->x, minY = begin->y, maxY = begin->y;
     for (const PendingStamp *s = begin; s != end; ++s) {
         minX = std::min(minX, s->x);
@@ -241,15 +328,23 @@ void PointsLayer::stampAll(QRgb *bits, qsizetype stride, const PendingStamp *beg
             QRgb *centre = bits + qsizetype(s->y) * stride + s->x;
             for (std::size_t i = 0; i < spanCount; ++i)
                 fillRun(centre + spans[i].offset, spans[i].length, colour);
+            for (std::size_t i = 0; i < edgeCount; ++i) {
+                QRgb &pixel = centre[edges[i].offset];
+                pixel = blendPixel(pixel, colour, edges[i].coverage);
+            }
             continue;
         }
         // Near the edge of the plotting area the marker is clipped to it.
-        for (const QPoint &d : marker_) {
-            const int px = s->x + d.x();
-            const int py = s->y + d.y();
-            if (plot_.contains(px, py))
-                bits[qsizetype(py) * stride + px] = colour;
+        for (const MarkerPixel &pixel : marker_) {
+            const int px = s->x + pixel.offset.x();
+            const int py = s->y + pixel.offset.y();
+            if (!plot_.contains(px, py))
+                continue;
+            QRgb &target = bits[qsizetype(py) * stride + px];
+            target = pixel.coverage == 255 ? colour : blendPixel(target, colour, pixel.coverage);
         }
     }
-    changed_ |= QRect(QPoint(minX - r, minY - r), QPoint(maxX + r, maxY + r)) & plot_;
+    changed_ |= QRect(QPoint(minX + reach.left(), minY + reach.top()),
+                      QPoint(maxX + reach.right(), maxY + reach.bottom())) &
+        plot_;
 }
