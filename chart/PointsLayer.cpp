@@ -51,6 +51,29 @@ inline QRgb blendPixel(QRgb d, QRgb colour, std::uint32_t coverage)
     return rb | (ag << 8);
 }
 
+#if defined(__SSE2__)
+// The same for four pixels from d on, each covered as the blend says: source is the colour's
+// channels as 16-bit numbers, twice.
+template <class Chunk>
+inline void blendFour(QRgb *d, __m128i source, const Chunk &chunk)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
+    const __m128i *coverage = reinterpret_cast<const __m128i *>(chunk.coverage);
+    const __m128i *rest = reinterpret_cast<const __m128i *>(chunk.rest);
+    auto mix = [&](__m128i below, int half) {
+        __m128i t = _mm_add_epi16(_mm_mullo_epi16(source, _mm_load_si128(coverage + half)),
+                                  _mm_mullo_epi16(below, _mm_load_si128(rest + half)));
+        // t / 255, rounded, as blendPixel does it.
+        t = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80));
+        return _mm_srli_epi16(t, 8);
+    };
+    const __m128i low = mix(_mm_unpacklo_epi8(under, zero), 0);
+    const __m128i high = mix(_mm_unpackhi_epi8(under, zero), 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_packus_epi16(low, high));
+}
+#endif
+
 // How much of the length from a to a + 1 lies between low and high.
 double overlap(double a, double low, double high)
 {
@@ -280,35 +303,74 @@ void PointsLayer::draw(const PointStore &store, int from, int to, std::vector<Ce
     stampAll(bits, stride, pending, pending + waiting);
 }
 
+void PointsLayer::layOutMarker(qsizetype stride)
+{
+    markerSpans_.clear();
+    markerEdges_.clear();
+    markerChunks_.clear();
+    // Row by row; each row of the marker is one run of pixels, its shape being convex.
+    for (std::size_t rowStart = 0; rowStart < marker_.size();) {
+        std::size_t rowEnd = rowStart + 1;
+        while (rowEnd < marker_.size() &&
+               marker_[rowEnd].offset.y() == marker_[rowStart].offset.y())
+            ++rowEnd;
+        const int y = marker_[rowStart].offset.y();
+        const int first = marker_[rowStart].offset.x();
+        const int length = static_cast<int>(rowEnd - rowStart);
+        auto coverageAt = [&](int i) { return marker_[rowStart + std::size_t(i)].coverage; };
+        auto offsetAt = [&](int i) { return qsizetype(y) * stride + first + i; };
+        // Pixels the four-pixel blends take: every partly covered one of a row of four or
+        // more, four at a time, the last four of the row at most.
+        std::vector<bool> blended(std::size_t(length), false);
+#if defined(__SSE2__)
+        if (length >= 4) {
+            for (int i = 0; i < length; ++i) {
+                if (coverageAt(i) == 255 || blended[std::size_t(i)])
+                    continue;
+                const int at = std::min(i, length - 4);
+                MarkerChunk chunk{};
+                chunk.offset = offsetAt(at);
+                for (int k = 0; k < 4; ++k) {
+                    // Pixels an earlier blend took are left as they are.
+                    const std::uint16_t c = blended[std::size_t(at + k)] ? 0 : coverageAt(at + k);
+                    blended[std::size_t(at + k)] = true;
+                    for (int channel = 0; channel < 4; ++channel) {
+                        chunk.coverage[4 * k + channel] = c;
+                        chunk.rest[4 * k + channel] = static_cast<std::uint16_t>(255 - c);
+                    }
+                }
+                markerChunks_.push_back(chunk);
+            }
+        }
+#endif
+        for (int i = 0; i < length; ++i) {
+            if (blended[std::size_t(i)])
+                continue;
+            if (coverageAt(i) != 255)
+                markerEdges_.push_back({offsetAt(i), coverageAt(i)});
+            else if (i > 0 && !blended[std::size_t(i - 1)] && coverageAt(i - 1) == 255)
+                ++markerSpans_.back().length;
+            else
+                markerSpans_.push_back({offsetAt(i), 1});
+        }
+        rowStart = rowEnd;
+    }
+    markerStride_ = stride;
+}
+
 void PointsLayer::stampAll(QRgb *bits, qsizetype stride, const PendingStamp *begin,
                            const PendingStamp *end)
 {
     if (begin == end)
         return;
-    if (markerStride_ != stride) {
-        markerSpans_.clear();
-        markerEdges_.clear();
-        const QPoint *previous = nullptr;
-        for (const MarkerPixel &pixel : marker_) {
-            const QPoint &d = pixel.offset;
-            const qsizetype offset = qsizetype(d.y()) * stride + d.x();
-            if (pixel.coverage != 255) {
-                markerEdges_.push_back({offset, pixel.coverage});
-                previous = nullptr;
-                continue;
-            }
-            if (previous != nullptr && d.y() == previous->y() && d.x() == previous->x() + 1)
-                ++markerSpans_.back().length;
-            else
-                markerSpans_.push_back({offset, 1});
-            previous = &d;
-        }
-        markerStride_ = stride;
-    }
+    if (markerStride_ != stride)
+        layOutMarker(stride);
     const MarkerSpan *spans = markerSpans_.data();
     const std::size_t spanCount = markerSpans_.size();
     const MarkerEdge *edges = markerEdges_.data();
     const std::size_t edgeCount = markerEdges_.size();
+    const MarkerChunk *chunks = markerChunks_.data();
+    const std::size_t chunkCount = markerChunks_.size();
     const QRgb *colours = palette_.data();
     const QRect reach = markerReach_;
     // Centres from which the whole marker lies inside the plotting area.
@@ -328,6 +390,15 @@ void PointsLayer::stampAll(QRgb *bits, qsizetype stride, const PendingStamp *beg
             QRgb *centre = bits + qsizetype(s->y) * stride + s->x;
             for (std::size_t i = 0; i < spanCount; ++i)
                 fillRun(centre + spans[i].offset, spans[i].length, colour);
+#if defined(__SSE2__)
+            if (chunkCount != 0) {
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i source =
+                    _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+                for (std::size_t i = 0; i < chunkCount; ++i)
+                    blendFour(centre + chunks[i].offset, source, chunks[i]);
+            }
+#endif
             for (std::size_t i = 0; i < edgeCount; ++i) {
                 QRgb &pixel = centre[edges[i].offset];
                 pixel = blendPixel(pixel, colour, edges[i].coverage);

@@ -85,6 +85,8 @@ private:
         int y;
         std::uint32_t attribute;
     };
+    // Lays the marker's pixels out for images of that stride.
+    void layOutMarker(qsizetype stride);
     void stampAll(QRgb *bits, qsizetype stride, const PendingStamp *begin, const PendingStamp *end);
     std::size_t cellCount() const;
 
@@ -116,6 +118,14 @@ private:
     };
     std::vector<MarkerSpan> markerSpans_;
     std::vector<MarkerEdge> markerEdges_;
+    // Four pixels of a row blended at once: their shares, and what is left of them (255 - share),
+    // for each of their four channels.
+    struct MarkerChunk {
+        qsizetype offset;
+        alignas(16) std::uint16_t coverage[16];
+        alignas(16) std::uint16_t rest[16];
+    };
+    std::vector<MarkerChunk> markerChunks_;
     qsizetype markerStride_ = -1;
     // How far the marker reaches from its centre pixel: to the left, right, top and bottom.
     QRect markerReach_;
