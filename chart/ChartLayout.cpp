@@ -70,8 +70,9 @@ ChartLayout ChartLayout::compute(const ChartModel &model, QSize deviceSize, qrea
         double textWidth = 0.0;
         for (const TChartSeries *s : series)
             textWidth = std::max(textWidth, labelMetrics.horizontalAdvance(qText(s->Title())));
+        // Four gaps of three logical pixels, unrounded: rounded four times they would add up.
         const int legendWidth =
-            static_cast<int>(std::ceil(textWidth + labelHeight + 4 * layout.gap));
+            static_cast<int>(std::ceil(textWidth + labelHeight + 4 * 3 * ratio));
         const int legendHeight =
             static_cast<int>(std::ceil(series.size() * layout.legendRowHeight + 2 * layout.gap));
         right -= legendWidth + margin;

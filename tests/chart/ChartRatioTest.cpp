@@ -4,6 +4,7 @@
 // edge pixels blended by their share; the outlines of square and circle stay unblended where
 // their pens are a whole number of device pixels wide.
 #include "ChartRenderer.h"
+#include "PointsLayer.h"
 #include "TChart.h"
 #include "TChartShape.h"
 #include "TPointSeries.h"
@@ -297,5 +298,83 @@ INSTANTIATE_TEST_SUITE_P(Ratios, AtRatio, ::testing::Values(1.0, 1.25, 1.5, 1.75
                          [](const ::testing::TestParamInfo<qreal> &info) {
                              return "x" + std::to_string(std::lround(info.param * 100));
                          });
+
+} // namespace
+
+namespace {
+
+// The blended markers, a point at a time or all at once, whole or clipped at the plotting
+// area's edge: the same pixels.
+class BlendedMarkers : public ::testing::TestWithParam<TSeriesPointerStyle> {
+protected:
+    void SetUp() override
+    {
+        for (TChartAxis *axis : {&chart.BottomAxis(), &chart.LeftAxis()}) {
+            axis->SetAutomatic(false);
+            axis->SetMinimum(0);
+            axis->SetMaximum(100);
+        }
+        points = new TPointSeries(&chart);
+        points->Pointer().SetStyle(GetParam());
+    }
+
+    TChart chart;
+    TPointSeries *points = nullptr;
+};
+
+TEST_P(BlendedMarkers, OverlappingOnesDrawnAsTheyComeOrAllAtOnceGiveOnePicture)
+{
+    ChartRenderer live(chart.model());
+    live.setStyle(chart.chartStyle());
+    live.setTarget(QSizeF(300, 300), 1.5);
+    live.updatePicture();
+    // Overlapping markers of three colours, each pixel changing hands more than once.
+    const TColor colours[] = {clRed, clBlue, clGreen};
+    for (int i = 0; i < 60; ++i) {
+        points->AddXY(40 + (i * 7) % 20 * 0.4, 40 + (i * 11) % 20 * 0.4, "", colours[i % 3]);
+        if (i % 7 == 0)
+            live.updatePicture();
+    }
+    live.updatePicture();
+
+    ChartRenderer whole(chart.model());
+    whole.setStyle(chart.chartStyle());
+    whole.setTarget(QSizeF(300, 300), 1.5);
+    whole.updatePicture();
+    EXPECT_EQ(live.picture(), whole.picture());
+}
+
+TEST_P(BlendedMarkers, AtTheEdgeTheSameMarkerClipped)
+{
+    PointsLayer layer;
+    const QRect plot(10, 10, 60, 60);
+    // One pixel a unit, from the plotting area's left and top.
+    const PixelMapping mapping{1.0, 10.5, 1.0, 10.5};
+    QImage inside(80, 80, QImage::Format_RGB32);
+    inside.fill(Qt::white);
+    QImage edge = inside;
+    points->AddXY(30, 30, "", clRed);
+    layer.reset(plot, mapping, GetParam(), 2, 1.75);
+    layer.replay(*points, inside);
+    points->Clear();
+    points->AddXY(1, 2, "", clRed);
+    layer.reset(plot, mapping, GetParam(), 2, 1.75);
+    layer.replay(*points, edge);
+    int compared = 0;
+    for (int dy = -6; dy <= 6; ++dy)
+        for (int dx = -6; dx <= 6; ++dx) {
+            const QPoint near = QPoint(11, 12) + QPoint(dx, dy);
+            if (!plot.contains(near)) {
+                EXPECT_EQ(edge.pixel(near), 0xFFFFFFFFu) << dx << "," << dy;
+                continue;
+            }
+            EXPECT_EQ(edge.pixel(near), inside.pixel(QPoint(40, 40) + QPoint(dx, dy)))
+                << dx << "," << dy;
+            compared += edge.pixel(near) != 0xFFFFFFFFu;
+        }
+    EXPECT_GT(compared, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, BlendedMarkers, ::testing::Values(psRectangle, psCircle));
 
 } // namespace
