@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -296,7 +297,9 @@ TEST_P(AtRatio, PensKeepTheirWidthAndWholeWidthsStayUnblended)
 
 INSTANTIATE_TEST_SUITE_P(Ratios, AtRatio, ::testing::Values(1.0, 1.25, 1.5, 1.75, 2.0, 3.0),
                          [](const ::testing::TestParamInfo<qreal> &info) {
-                             return "x" + std::to_string(std::lround(info.param * 100));
+                             std::string name = "at";
+                             name += std::to_string(std::lround(info.param * 100));
+                             return name;
                          });
 
 } // namespace
