@@ -49,7 +49,8 @@ ChartLayout ChartLayout::compute(const ChartModel &model, QSize deviceSize, qrea
         std::max(static_cast<int>(std::lround(4 * ratio)), std::min(width, height) / 40);
     layout.tickLength = static_cast<int>(std::lround(4 * ratio));
     layout.gap = static_cast<int>(std::lround(3 * ratio));
-    layout.markerRadius = static_cast<int>(std::lround(2 * ratio));
+    layout.markerRadius = static_cast<int>(std::lround(logicalMarkerRadius * ratio));
+    layout.lineWidth = std::max(1, static_cast<int>(std::lround(ratio)));
 
     const TStrings &title = model.Title().Text();
     double top = margin;
@@ -69,8 +70,9 @@ ChartLayout ChartLayout::compute(const ChartModel &model, QSize deviceSize, qrea
         double textWidth = 0.0;
         for (const TChartSeries *s : series)
             textWidth = std::max(textWidth, labelMetrics.horizontalAdvance(qText(s->Title())));
+        // Four gaps of three logical pixels, unrounded: rounded four times they would add up.
         const int legendWidth =
-            static_cast<int>(std::ceil(textWidth + labelHeight + 4 * layout.gap));
+            static_cast<int>(std::ceil(textWidth + labelHeight + 4 * 3 * ratio));
         const int legendHeight =
             static_cast<int>(std::ceil(series.size() * layout.legendRowHeight + 2 * layout.gap));
         right -= legendWidth + margin;

@@ -38,7 +38,12 @@ struct ChartLayout {
     QRect plot;
     AxisLayout x;
     AxisLayout y;
+    // The markers' radius in logical pixels, and how many device pixels that is (rounded).
+    static constexpr int logicalMarkerRadius = 2;
     int markerRadius = 2;
+    // The width of the frame's lines (axes, ticks, grid, legend box): one logical pixel,
+    // rounded to whole device pixels so that they stay sharp.
+    int lineWidth = 1;
     // Title lines' top and height, the legend's box and the height of its rows.
     double titleTop = 0.0;
     double titleLineHeight = 0.0;

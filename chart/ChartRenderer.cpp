@@ -37,10 +37,12 @@ void paintShape(QPainter &painter, const ChartLayout &layout, const TChartShape 
 
     painter.save();
     painter.setClipRect(layout.plot);
-    // Unsmoothed, so that an outline has exactly its pen's colour.
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    // Unsmoothed, so that an outline has exactly its pen's colour, while the pen is a whole
+    // number of device pixels wide; smoothed when it is not, so that it keeps its weight.
+    const double width = shape.Pen().Width() * layout.pixelRatio;
+    painter.setRenderHint(QPainter::Antialiasing, width != std::floor(width));
     QPen pen(toQColor(shape.Pen().Color()));
-    pen.setWidthF(shape.Pen().Width() * layout.pixelRatio);
+    pen.setWidthF(width);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
     painter.setBrush(shape.Brush().Style() == bsSolid ? QBrush(toQColor(shape.Brush().Color()))
@@ -52,6 +54,28 @@ void paintShape(QPainter &painter, const ChartLayout &layout, const TChartShape 
     painter.restore();
 }
 
+// A line of the frame, lineWidth device pixels wide; the cosmetic pen at one.
+QPen framePen(const QColor &colour, int lineWidth, Qt::PenStyle style = Qt::SolidLine)
+{
+    if (lineWidth <= 1)
+        return QPen(colour, 0, style);
+    return QPen(QBrush(colour), lineWidth, style, Qt::FlatCap, Qt::MiterJoin);
+}
+
+// A frame of w device pixels just inside rect.
+void frameRect(QPainter &painter, const QRect &rect, int w)
+{
+    const QColor black(Qt::black);
+    painter.fillRect(QRect(rect.topLeft(), QSize(rect.width(), w)), black);
+    painter.fillRect(QRect(QPoint(rect.left(), rect.bottom() - w + 1), QSize(rect.width(), w)),
+                     black);
+    painter.fillRect(QRect(QPoint(rect.left(), rect.top() + w), QSize(w, rect.height() - 2 * w)),
+                     black);
+    painter.fillRect(
+        QRect(QPoint(rect.right() - w + 1, rect.top() + w), QSize(w, rect.height() - 2 * w)),
+        black);
+}
+
 // In the painter's current font.
 void paintLegend(QPainter &painter, const ChartModel &model, const ChartLayout &layout,
                  const ChartStyle &style)
@@ -60,15 +84,15 @@ void paintLegend(QPainter &painter, const ChartModel &model, const ChartLayout &
     if (box.isNull())
         return;
     painter.save();
-    painter.setPen(QPen(Qt::black, 0));
-    painter.setBrush(Qt::white);
-    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    const int w = layout.lineWidth;
+    painter.fillRect(box, Qt::white);
+    frameRect(painter, box, w);
     const double row = layout.legendRowHeight;
     const double swatch = row * 0.6;
     double y = box.top() + layout.gap;
     for (const TChartSeries *series : model.allSeries()) {
         const QRectF mark(box.left() + layout.gap, y + (row - swatch) / 2, swatch, swatch);
-        painter.setPen(QPen(Qt::black, 0));
+        painter.setPen(framePen(Qt::black, w));
         painter.setBrush(toQColor(series->SeriesColor()));
         const TPointSeries *points = series->asPointSeries();
         if (points != nullptr && points->Pointer().Style() == psCircle)
@@ -104,28 +128,38 @@ void paintFrame(QPainter &painter, const ChartModel &model, const ChartLayout &l
         if (wall.Style() == bsSolid)
             painter.fillRect(l.plot, toQColor(wall.Color()));
 
-        QPen grid(QColor(192, 192, 192), 0, Qt::DotLine);
-        painter.setPen(grid);
+        // Lines of w device pixels: a line at pixel p covers p - w / 2 to p - w / 2 + w - 1,
+        // as the painter lays a wide pen.
+        const int w = l.lineWidth;
+        painter.setPen(framePen(QColor(192, 192, 192), w, Qt::DotLine));
         for (double v : l.x.ticks) {
             const int px = l.x.devicePixel(v);
-            painter.drawLine(px, l.plot.top(), px, l.plot.bottom());
+            if (w <= 1)
+                painter.drawLine(px, l.plot.top(), px, l.plot.bottom());
+            else
+                painter.drawLine(QPointF(px, l.plot.top()), QPointF(px, l.plot.bottom() + 1));
         }
         for (double v : l.y.ticks) {
             const int py = l.y.devicePixel(v);
-            painter.drawLine(l.plot.left(), py, l.plot.right(), py);
+            if (w <= 1)
+                painter.drawLine(l.plot.left(), py, l.plot.right(), py);
+            else
+                painter.drawLine(QPointF(l.plot.left(), py), QPointF(l.plot.right() + 1, py));
         }
 
         // The wall's frame runs just outside the plotting area, the axes along its left and
         // bottom sides, the ticks outwards.
+        const QRect &p = l.plot;
+        const QColor black(Qt::black);
+        frameRect(painter, p.adjusted(-w, -w, w, w), w);
         painter.setPen(QPen(Qt::black, 0));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(l.plot.adjusted(-1, -1, 0, 0));
         painter.setFont(fonts.label);
         const QFontMetricsF metrics(fonts.label, painter.device());
         const double labelHeight = l.labelHeight;
         for (double v : l.x.ticks) {
             const int px = l.x.devicePixel(v);
-            painter.drawLine(px, l.plot.bottom() + 1, px, l.plot.bottom() + l.tickLength);
+            painter.fillRect(QRect(px - w / 2, p.bottom() + 1, w, l.tickLength), black);
             const QString text = qText(AxisScale::labelText(v));
             const double w = metrics.horizontalAdvance(text);
             painter.drawText(
@@ -134,7 +168,7 @@ void paintFrame(QPainter &painter, const ChartModel &model, const ChartLayout &l
         }
         for (double v : l.y.ticks) {
             const int py = l.y.devicePixel(v);
-            painter.drawLine(l.plot.left() - l.tickLength, py, l.plot.left() - 2, py);
+            painter.fillRect(QRect(p.left() - l.tickLength, py - w / 2, l.tickLength, w), black);
             const QString text = qText(AxisScale::labelText(v));
             const double right = l.plot.left() - 1 - l.tickLength - l.gap;
             painter.drawText(QRectF(0, py - labelHeight, right, 2 * labelHeight),
@@ -181,7 +215,9 @@ void paintPointsInBands(QPainter &painter, const ChartLayout &l,
     // The band is as wide as the picture, so that points land on the same columns as there;
     // booked with the pixel cells a layer keeps for it, at their widest (4 bytes a pixel).
     constexpr std::size_t largestBand = std::size_t(256) << 20;
-    const int reach = std::max(0, l.markerRadius);
+    // One row more than the rounded radius: a marker drawn with its coverage at a fractional
+    // ratio may touch it.
+    const int reach = std::max(0, l.markerRadius) + 1;
     const std::size_t rowBytes = 2 * pictureBytes(QSize(l.deviceSize.width(), 1));
     int rows = static_cast<int>(
         std::clamp<std::size_t>(largestBand / rowBytes, 1, std::size_t(wanted.height())));
@@ -210,7 +246,8 @@ void paintPointsInBands(QPainter &painter, const ChartLayout &l,
         const QRect bandPlot(plot.left(), 0, plot.width(), reached.height());
         for (const TPointSeries *points : shown) {
             PointsLayer layer;
-            layer.reset(bandPlot, mapping, points->Pointer().Style(), l.markerRadius);
+            layer.reset(bandPlot, mapping, points->Pointer().Style(),
+                        ChartLayout::logicalMarkerRadius, l.pixelRatio);
             try {
                 layer.replay(*points, band);
             } catch (const std::bad_alloc &) {
@@ -292,6 +329,17 @@ void ChartRenderer::releasePictures()
     picturesBooked_ = 0;
 }
 
+QFont ChartRenderer::labelFont() const
+{
+    QFont f = style_.font;
+    // A size in pixels is one in logical pixels: at another ratio it becomes the size in points
+    // that comes out as many logical pixels at the style's resolution, which the picture's
+    // resolution then scales.
+    if (f.pixelSize() > 0 && pixelRatio_ != 1.0 && style_.logicalDpi > 0)
+        f.setPointSizeF(f.pixelSize() * 72.0 / style_.logicalDpi);
+    return f;
+}
+
 QFont ChartRenderer::titleFont() const
 {
     QFont f = style_.font;
@@ -325,7 +373,7 @@ const ChartLayout &ChartRenderer::layout()
     // Text is measured on an image like the one it will be painted on.
     const QImage probe = newImage(QSize(1, 1));
     layout_ = ChartLayout::compute(model_, (logicalSize_ * pixelRatio_).toSize(), pixelRatio_,
-                                   QFontMetricsF(style_.font, &probe),
+                                   QFontMetricsF(labelFont(), &probe),
                                    QFontMetricsF(titleFont(), &probe));
     valid_ = true;
     ++layoutSerial_;
@@ -348,7 +396,7 @@ void ChartRenderer::paintFrame()
     if (frame_.isNull())
         return;
     QPainter painter(&frame_);
-    ::paintFrame(painter, model_, layout_, style_, {style_.font, titleFont()});
+    ::paintFrame(painter, model_, layout_, style_, {labelFont(), titleFont()});
 }
 
 void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
@@ -369,7 +417,7 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
         for (const TChartSeries *s : series)
             if (const TPointSeries *points = s->asPointSeries())
                 layers_[s].reset(layout_.plot, mapping, points->Pointer().Style(),
-                                 layout_.markerRadius);
+                                 ChartLayout::logicalMarkerRadius, layout_.pixelRatio);
         recompose = true;
     }
     if (frame_.isNull())
@@ -451,7 +499,8 @@ void ChartRenderer::render(const ChartModel &model, const ChartStyle &style, QPa
             font.setPointSizeF(font.pointSizeF() * fontScale);
         return font;
     };
-    ::paintFrame(painter, model, l, style, {scaled(style.font), scaled(renderer.titleFont())});
+    ::paintFrame(painter, model, l, style,
+                 {scaled(renderer.labelFont()), scaled(renderer.titleFont())});
 
     // The points of each run of point series as pictures at the output's resolution; shapes
     // above them as painter calls between.

@@ -92,6 +92,8 @@ private:
     // fit or cannot be allocated.
     bool holdPictures(QSize deviceSize);
     void releasePictures();
+    // The fonts of labels and legend, and of the title, for the current ratio.
+    QFont labelFont() const;
     QFont titleFont() const;
     void paintFrame();
 

@@ -5,6 +5,9 @@
 // Adding points between paints and drawing them all at once after a resize thus give the same
 // picture, and the markers stamped are bounded by the pixels that change, not by N, while the
 // points have few colours.
+// At a pixel ratio other than 1 the marker is the same shape scaled by the ratio, pre-rendered
+// once with the share of each pixel it covers: whole pixels are set, the pixels along its edge
+// blended by their share, so that its area grows as the square of the ratio.
 #pragma once
 
 #include "ChartParts.h"
@@ -31,9 +34,11 @@ struct PixelMapping {
 
 class PointsLayer {
 public:
-    // Starts afresh for a plotting area (device pixels), a mapping and a marker.
+    // Starts afresh for a plotting area (device pixels), a mapping and a marker: markerRadius
+    // logical pixels each side of its centre pixel, drawn at pixelRatio device pixels a
+    // logical one.
     void reset(const QRect &plot, const PixelMapping &mapping, TSeriesPointerStyle style,
-               int markerRadius);
+               int markerRadius, qreal pixelRatio = 1.0);
 
     // Whether the picture of this layer has to be made again from the first point: the layer
     // is new, the series was cleared, or ordering moved points not yet drawn.
@@ -80,6 +85,8 @@ private:
         int y;
         std::uint32_t attribute;
     };
+    // Lays the marker's pixels out for images of that stride.
+    void layOutMarker(qsizetype stride);
     void stampAll(QRgb *bits, qsizetype stride, const PendingStamp *begin, const PendingStamp *end);
     std::size_t cellCount() const;
 
@@ -91,17 +98,37 @@ private:
     std::vector<std::uint32_t> wideOwner_;
     bool wide_ = false;
     std::vector<QRgb> palette_; // per attribute
-    // The marker as pixel offsets from its centre.
-    std::vector<QPoint> marker_;
-    // The same as runs of pixels along a row: where each starts, as an offset into the
-    // image's pixels for the stride they were made for, and how long it is.
+    // The marker as pixel offsets from its centre, with the share of the pixel it covers
+    // (255 for all of it), row by row.
+    struct MarkerPixel {
+        QPoint offset;
+        std::uint8_t coverage;
+    };
+    std::vector<MarkerPixel> marker_;
+    // Its whole pixels as runs along a row: where each starts, as an offset into the image's
+    // pixels for the stride they were made for, and how long it is; its partly covered pixels
+    // as offsets with their share.
     struct MarkerSpan {
         qsizetype offset;
         int length;
     };
+    struct MarkerEdge {
+        qsizetype offset;
+        std::uint32_t coverage;
+    };
     std::vector<MarkerSpan> markerSpans_;
+    std::vector<MarkerEdge> markerEdges_;
+    // Four pixels of a row blended at once: their shares, and what is left of them (255 - share),
+    // for each of their four channels.
+    struct MarkerChunk {
+        qsizetype offset;
+        alignas(16) std::uint16_t coverage[16];
+        alignas(16) std::uint16_t rest[16];
+    };
+    std::vector<MarkerChunk> markerChunks_;
     qsizetype markerStride_ = -1;
-    int markerRadius_ = 0;
+    // How far the marker reaches from its centre pixel: to the left, right, top and bottom.
+    QRect markerReach_;
 
     QRect changed_;
     bool started_ = false;

@@ -142,3 +142,15 @@ void TChart::changeEvent(QEvent *event)
         settingsChanged();
     QWidget::changeEvent(event);
 }
+
+bool TChart::event(QEvent *event)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    const bool ratioChange = event->type() == QEvent::DevicePixelRatioChange;
+#else
+    const bool ratioChange = false;
+#endif
+    if (ratioChange || event->type() == QEvent::ScreenChangeInternal)
+        settingsChanged();
+    return QWidget::event(event);
+}

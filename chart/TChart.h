@@ -62,6 +62,9 @@ protected:
     bool paintsOnScreen() const;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // A move to a screen of another pixel ratio (or a change of the ratio) lays the chart out
+    // and paints it anew at the new ratio.
+    bool event(QEvent *event) override;
 
 private:
     // What the series report.

@@ -126,6 +126,16 @@ struct PictureChart {
     TPointSeries *points = nullptr;
 };
 
+// An image to render a chart of that size into, at the chart's pixel ratio (QT_SCALE_FACTOR
+// sets it): the chart's picture goes into it pixel for pixel.
+QImage targetFor(const QWidget &chart, QSize size)
+{
+    const qreal ratio = chart.devicePixelRatioF();
+    QImage target((QSizeF(size) * ratio).toSize(), QImage::Format_RGB32);
+    target.setDevicePixelRatio(ratio);
+    return target;
+}
+
 // Reads a "Name:   123 kB" line of /proc/self/status, in bytes.
 std::size_t statusBytes(const char *name)
 {
@@ -247,7 +257,7 @@ void BM_DrawNewPoints(benchmark::State &state)
 {
     const RunPoints &p = runPointsOnce();
     PictureChart picture;
-    QImage target(688, 721, QImage::Format_RGB32);
+    QImage target = targetFor(picture.chart, QSize(688, 721));
     const std::string noLabel;
     constexpr std::size_t batch = 100'000;
     double seconds = 0;
@@ -278,7 +288,7 @@ void BM_FullRepaint(benchmark::State &state)
     PictureChart picture;
     BenchWindow window(picture.points, false);
     RunEstimation(window);
-    QImage target(688 + 1, 721, QImage::Format_RGB32);
+    QImage target = targetFor(picture.chart, QSize(688 + 1, 721));
     int width = 688;
     double seconds = 0;
     for (auto _ : state) {

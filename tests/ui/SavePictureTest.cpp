@@ -16,6 +16,8 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -298,6 +300,13 @@ struct PdfImage {
 
 std::vector<PdfImage> imagesIn(const QByteArray &pdf)
 {
+    // The objects that serve as another image's soft mask (the partly covered pixels of
+    // smoothed markers give the points image one).
+    QSet<QByteArray> softMasks;
+    static const QRegularExpression softMask(QStringLiteral("/SMask (\\d+) 0 R"));
+    for (auto it = softMask.globalMatch(QString::fromLatin1(pdf)); it.hasNext();)
+        softMasks.insert(it.next().captured(1).toLatin1());
+
     std::vector<PdfImage> images;
     const QByteArray subtype = "/Subtype /Image";
     for (qsizetype at = pdf.indexOf(subtype); at >= 0; at = pdf.indexOf(subtype, at + 1)) {
@@ -307,6 +316,11 @@ std::vector<PdfImage> imagesIn(const QByteArray &pdf)
             break;
         const QByteArray dictionary = pdf.mid(begin, end - begin);
         if (dictionary.contains("/ImageMask true"))
+            continue;
+        // "N 0 obj" before the dictionary names the object.
+        const qsizetype header = pdf.lastIndexOf(" 0 obj", begin);
+        const qsizetype lineStart = pdf.lastIndexOf('\n', header) + 1;
+        if (header >= 0 && softMasks.contains(pdf.mid(lineStart, header - lineStart).trimmed()))
             continue;
         auto number = [&dictionary](const QByteArray &key) {
             const qsizetype k = dictionary.indexOf(key);
