@@ -14,8 +14,10 @@
 
 namespace {
 
-// The room for one line, with what its writes may use beyond its text: the start (16 bytes of
-// prefix and 8 of digits, 10 + 1 + 10 + 1 of text at most), two floats and ",i\n".
+// The longest line's text: "run,index," (11 + 11), two floats of 15 characters and ",",
+// then ",i\n"; and the room that writing one line takes, with what its writes may use beyond
+// its text (16 bytes of prefix and 8 of digits at the start), which the block's last line needs.
+constexpr std::size_t maxLineText = 11 + 11 + 15 + 1 + 15 + 3;
 constexpr std::size_t maxLineSize = 16 + 8 + 1 + shortestFloatRoom + 1 + shortestFloatRoom + 3;
 
 // The shift that brings byte `i` of a 64-bit word, as stored in memory, to the lowest byte.
@@ -68,24 +70,35 @@ LineStart prepareLineStart(std::int32_t run, std::uint32_t index)
 
 PointsWriter::PointsWriter(OutputFile &file, unsigned formatters) : file_(file)
 {
-    for (unsigned i = 0; i < std::max(formatters, 1u); ++i) {
+    const std::size_t blockCount =
+        formatters == 0 ? 1 : std::size_t{formatters} * blocksPerFormatter;
+    for (std::size_t i = 0; i < blockCount; ++i) {
         blocks_.push_back(std::make_unique<Block>());
-        blocks_.back()->text.resize(blockPoints * maxLineSize);
+        blocks_.back()->text.resize(blockPoints * maxLineText + maxLineSize);
     }
     for (unsigned i = 0; i < formatters; ++i) {
+        std::vector<Block *> own;
+        for (std::size_t j = i; j < blockCount; j += formatters)
+            own.push_back(blocks_[j].get());
         auto formatter = std::make_unique<Formatter>();
         try {
             formatter->thread =
-                std::thread(&PointsWriter::formatLoop, std::ref(*formatter), std::ref(*blocks_[i]));
+                std::thread(&PointsWriter::formatLoop, std::ref(*formatter), std::move(own));
         } catch (const std::system_error &) {
-            break; // fewer threads, or none: the run's thread formats what they would have
+            // No threads then, as the started ones were dealt their blocks for this many: the
+            // run's thread formats everything.
+            stopFormatters();
+            formatters_.clear();
+            blocks_.resize(1);
+            return;
         }
         formatters_.push_back(std::move(formatter));
     }
-    blocks_.resize(std::max<std::size_t>(formatters_.size(), 1));
 }
 
-PointsWriter::~PointsWriter()
+PointsWriter::~PointsWriter() { stopFormatters(); }
+
+void PointsWriter::stopFormatters()
 {
     for (auto &formatter : formatters_) {
         {
@@ -105,10 +118,11 @@ unsigned PointsWriter::suitableFormatters()
     cpu_set_t allowed;
     if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
         cores = static_cast<unsigned>(CPU_COUNT(&allowed));
-    // Six formatters keep the run going on any number of cores but one: on two cores, one or two
-    // formatters leave the run's core waiting for formatted blocks (4.3 and 2.5 times the run
-    // without points, against 2.1 with six); more than six add nothing where cores are many.
-    return cores > 1 ? 6 : 0;
+    // Formatting a point costs about one and a half times drawing it. Four formatters with two
+    // blocks each keep the run going on two cores (1.4 times the run without points, against
+    // 2.4 with one and 1.5 to 1.9 with six of one block) and on eight (1.2 to 1.6, against 1.7
+    // to 1.9 with six), where more threads only cost more processor time in passing blocks on.
+    return cores > 1 ? 4 : 0;
 }
 
 bool PointsWriter::writeHeader() { return file_.writeBlock(header, sizeof header - 1); }
@@ -122,15 +136,21 @@ void PointsWriter::beginRun(std::int32_t run)
     block.firstIndex = nextIndex_;
 }
 
+const std::size_t PointsWriter::lineRoom = maxLineSize;
+
 void PointsWriter::format(Block &block)
 {
-    const Point *point = block.points.data();
-    const Point *const last = point + block.count;
-    char *const text = block.text.data();
-    char *out = text;
-    std::uint32_t index = block.firstIndex;
+    const char *const end = formatLines(block.text.data(), block.points.data(), block.count,
+                                        block.run, block.firstIndex);
+    block.textSize = static_cast<std::size_t>(end - block.text.data());
+}
+
+char *PointsWriter::formatLines(char *out, const Point *point, std::size_t count, std::int32_t run,
+                                std::uint32_t index)
+{
+    const Point *const last = point + count;
     while (point != last) {
-        const LineStart start = prepareLineStart(block.run, index);
+        const LineStart start = prepareLineStart(run, index);
         const std::uint64_t prefixLow = start.prefix[0];
         const std::uint64_t prefixHigh = start.prefix[1];
         const std::size_t prefixSize = start.prefixSize;
@@ -170,13 +190,14 @@ void PointsWriter::format(Block &block)
             }
         }
     }
-    block.textSize = static_cast<std::size_t>(out - text);
+    return out;
 }
 
-void PointsWriter::formatLoop(Formatter &formatter, Block &block)
+void PointsWriter::formatLoop(Formatter &formatter, std::vector<Block *> blocks)
 {
     std::unique_lock lock(formatter.mutex);
-    for (;;) {
+    for (std::size_t k = 0;; k = (k + 1) % blocks.size()) {
+        Block &block = *blocks[k];
         formatter.changed.wait(
             lock, [&] { return formatter.stopping || block.state == Block::State::queued; });
         if (formatter.stopping)
@@ -199,11 +220,12 @@ bool PointsWriter::submit()
         block.firstIndex = nextIndex_;
         return file_.writeBlock(block.text.data(), block.textSize);
     }
+    Formatter &formatter = *formatters_[current_ % formatters_.size()];
     {
-        const std::lock_guard lock(formatters_[current_]->mutex);
+        const std::lock_guard lock(formatter.mutex);
         block.state = Block::State::queued;
     }
-    formatters_[current_]->changed.notify_all();
+    formatter.changed.notify_all();
     current_ = (current_ + 1) % blocks_.size();
     const bool written = drain(current_);
     blocks_[current_]->run = run_;
@@ -214,7 +236,7 @@ bool PointsWriter::submit()
 bool PointsWriter::drain(std::size_t slot)
 {
     Block &block = *blocks_[slot];
-    Formatter &formatter = *formatters_[slot];
+    Formatter &formatter = *formatters_[slot % formatters_.size()];
     {
         std::unique_lock lock(formatter.mutex);
         formatter.changed.wait(lock, [&] { return block.state != Block::State::queued; });
@@ -222,7 +244,7 @@ bool PointsWriter::drain(std::size_t slot)
     const bool wasFormatted = block.state == Block::State::formatted;
     block.state = Block::State::free;
     block.count = 0;
-    return !wasFormatted || file_.writeBlock(block.text.data(), block.textSize);
+    return wasFormatted ? file_.writeBlock(block.text.data(), block.textSize) : !file_.failed();
 }
 
 bool PointsWriter::endRun()
