@@ -119,9 +119,10 @@ unsigned PointsWriter::suitableFormatters()
     if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
         cores = static_cast<unsigned>(CPU_COUNT(&allowed));
     // Formatting a point costs about one and a half times drawing it. Four formatters with two
-    // blocks each keep the run going on two cores (1.4 times the run without points, against
-    // 2.4 with one and 1.5 to 1.9 with six of one block) and on eight (1.2 to 1.6, against 1.7
-    // to 1.9 with six), where more threads only cost more processor time in passing blocks on.
+    // blocks each keep the run going on two cores (1.5 to 1.7 times the run without points;
+    // 2.3 to 2.8 with one formatter, 1.5 to 1.9 with six of one block each) and on eight (1.3 to
+    // 1.6; 1.7 to 1.9 with six of one block), where more threads only add processor time in
+    // handing blocks over.
     return cores > 1 ? 4 : 0;
 }
 
