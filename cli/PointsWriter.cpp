@@ -5,40 +5,100 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <system_error>
 
 namespace {
 
-// The room for the longest line: two 10-digit numbers, two floats and the separators, and room
-// for the copy of the whole line prefix.
-constexpr std::size_t maxLineSize = 10 + 1 + 10 + 1 + shortestFloatRoom + 1 + shortestFloatRoom + 3;
-static_assert(maxLineSize >= 32);
+// The longest line's text: "run,index," (11 + 11), two floats of 15 characters and ",",
+// then ",i\n"; and the room that writing one line takes, with what its writes may use beyond
+// its text (16 bytes of prefix and 8 of digits at the start), which the block's last line needs.
+constexpr std::size_t maxLineText = 11 + 11 + 15 + 1 + 15 + 3;
+constexpr std::size_t maxLineSize = 16 + 8 + 1 + shortestFloatRoom + 1 + shortestFloatRoom + 3;
+
+// The shift that brings byte `i` of a 64-bit word, as stored in memory, to the lowest byte.
+constexpr int byteShift(int i)
+{
+    return std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
+}
+
+// "run,index," of one line after the other. The index counts up in a word of its last (up to)
+// eight digits, kept in a register; the run and the digits before those eight are a prepared
+// prefix of 16 bytes, in two more, made again only when the index gains a digit or its last
+// eight digits roll over. The loop keeps all of it in locals: a member the text's stores (char)
+// might alias would be stored and loaded again for every line.
+struct LineStart {
+    std::uint64_t prefix[2];
+    std::size_t prefixSize;
+    std::uint64_t digits;
+    int digitCount;
+    std::uint32_t nextPrepare; // the index at which to prepare again
+};
+
+LineStart prepareLineStart(std::int32_t run, std::uint32_t index)
+{
+    char text[32] = {};
+    char *end = std::to_chars(text, text + 11, run).ptr;
+    *end++ = ',';
+    const auto runSize = static_cast<std::size_t>(end - text);
+    char *const indexEnd = std::to_chars(end, end + 10, index).ptr;
+    const int indexSize = static_cast<int>(indexEnd - end);
+    LineStart start{};
+    start.digitCount = std::min(indexSize, 8);
+    start.prefixSize = runSize + static_cast<std::size_t>(indexSize - start.digitCount);
+    char prefix[16] = {};
+    std::memcpy(prefix, text, start.prefixSize);
+    std::memcpy(start.prefix, prefix, sizeof prefix);
+    std::memcpy(&start.digits, indexEnd - start.digitCount,
+                static_cast<std::size_t>(start.digitCount));
+    // The next power of ten, or the next multiple of 10^8, whichever comes first; past the
+    // largest index, never.
+    std::uint64_t power = 10;
+    while (power <= index)
+        power *= 10;
+    const std::uint64_t roll = (index / 100000000 + 1) * std::uint64_t{100000000};
+    start.nextPrepare = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::min(power, roll), std::numeric_limits<std::uint32_t>::max()));
+    return start;
+}
 
 } // namespace
 
 PointsWriter::PointsWriter(OutputFile &file, unsigned formatters) : file_(file)
 {
-    for (unsigned i = 0; i < std::max(formatters, 1u); ++i) {
+    const std::size_t blockCount =
+        formatters == 0 ? 1 : std::size_t{formatters} * blocksPerFormatter;
+    for (std::size_t i = 0; i < blockCount; ++i) {
         blocks_.push_back(std::make_unique<Block>());
-        blocks_.back()->text.resize(blockPoints * maxLineSize);
+        blocks_.back()->text.resize(blockPoints * maxLineText + maxLineSize);
     }
     for (unsigned i = 0; i < formatters; ++i) {
+        std::vector<Block *> own;
+        for (std::size_t j = i; j < blockCount; j += formatters)
+            own.push_back(blocks_[j].get());
         auto formatter = std::make_unique<Formatter>();
         try {
             formatter->thread =
-                std::thread(&PointsWriter::formatLoop, std::ref(*formatter), std::ref(*blocks_[i]));
+                std::thread(&PointsWriter::formatLoop, std::ref(*formatter), std::move(own));
         } catch (const std::system_error &) {
-            break; // fewer threads, or none: the run's thread formats what they would have
+            // No threads then, as the started ones were dealt their blocks for this many: the
+            // run's thread formats everything.
+            stopFormatters();
+            formatters_.clear();
+            blocks_.resize(1);
+            return;
         }
         formatters_.push_back(std::move(formatter));
     }
-    blocks_.resize(std::max<std::size_t>(formatters_.size(), 1));
 }
 
-PointsWriter::~PointsWriter()
+PointsWriter::~PointsWriter() { stopFormatters(); }
+
+void PointsWriter::stopFormatters()
 {
     for (auto &formatter : formatters_) {
         {
@@ -58,10 +118,12 @@ unsigned PointsWriter::suitableFormatters()
     cpu_set_t allowed;
     if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
         cores = static_cast<unsigned>(CPU_COUNT(&allowed));
-    // Six formatters keep the run going on any number of cores but one: on two cores, one or two
-    // formatters leave the run's core waiting for formatted blocks (4.3 and 2.5 times the run
-    // without points, against 2.1 with six); more than six add nothing where cores are many.
-    return cores > 1 ? 6 : 0;
+    // Formatting a point costs about one and a half times drawing it. Four formatters with two
+    // blocks each keep the run going on two cores (1.5 to 1.7 times the run without points;
+    // 2.3 to 2.8 with one formatter, 1.5 to 1.9 with six of one block each) and on eight (1.3 to
+    // 1.6; 1.7 to 1.9 with six of one block), where more threads only add processor time in
+    // handing blocks over.
+    return cores > 1 ? 4 : 0;
 }
 
 bool PointsWriter::writeHeader() { return file_.writeBlock(header, sizeof header - 1); }
@@ -75,48 +137,68 @@ void PointsWriter::beginRun(std::int32_t run)
     block.firstIndex = nextIndex_;
 }
 
+const std::size_t PointsWriter::lineRoom = maxLineSize;
+
 void PointsWriter::format(Block &block)
 {
-    // "run,index," with the index counted up in place, digit by digit.
-    char prefix[32] = {};
-    char *end = std::to_chars(prefix, prefix + 11, block.run).ptr;
-    *end++ = ',';
-    char *const indexStart = end;
-    end = std::to_chars(end, end + 11, block.firstIndex).ptr;
-    *end++ = ',';
-
-    char *out = block.text.data();
-    for (std::size_t i = 0; i < block.count; ++i) {
-        const Point &point = block.points[i];
-        // The whole array, fixed in size, is quicker to copy than its used part.
-        std::memcpy(out, prefix, sizeof prefix);
-        out += end - prefix;
-        out = writeShortestFloat(out, point.x);
-        *out++ = ',';
-        out = writeShortestFloat(out, point.y);
-        out[0] = ',';
-        out[1] = point.inside ? '1' : '0';
-        out[2] = '\n';
-        out += 3;
-
-        char *digit = end - 2;
-        while (digit >= indexStart && *digit == '9')
-            *digit-- = '0';
-        if (digit >= indexStart) {
-            ++*digit;
-        } else { // 99 became 00: one digit more
-            *indexStart = '1';
-            end[-1] = '0';
-            *end++ = ',';
-        }
-    }
-    block.textSize = static_cast<std::size_t>(out - block.text.data());
+    const char *const end = formatLines(block.text.data(), block.points.data(), block.count,
+                                        block.run, block.firstIndex);
+    block.textSize = static_cast<std::size_t>(end - block.text.data());
 }
 
-void PointsWriter::formatLoop(Formatter &formatter, Block &block)
+char *PointsWriter::formatLines(char *out, const Point *point, std::size_t count, std::int32_t run,
+                                std::uint32_t index)
+{
+    const Point *const last = point + count;
+    while (point != last) {
+        const LineStart start = prepareLineStart(run, index);
+        const std::uint64_t prefixLow = start.prefix[0];
+        const std::uint64_t prefixHigh = start.prefix[1];
+        const std::size_t prefixSize = start.prefixSize;
+        const int digitCount = start.digitCount;
+        const int lastShift = byteShift(digitCount - 1);
+        std::uint64_t digits = start.digits;
+        // Up to the next index that needs a new start, or the end of the block.
+        const Point *const stretchEnd = point +
+            std::min<std::size_t>(static_cast<std::size_t>(last - point),
+                                  std::size_t{start.nextPrepare} - index);
+        index += static_cast<std::uint32_t>(stretchEnd - point);
+        for (; point != stretchEnd; ++point) {
+            std::memcpy(out, &prefixLow, 8);
+            std::memcpy(out + 8, &prefixHigh, 8);
+            out += prefixSize;
+            std::memcpy(out, &digits, 8);
+            out += digitCount;
+            *out++ = ',';
+            out = writeShortestFloat(out, point->x);
+            *out++ = ',';
+            out = writeShortestFloat(out, point->y);
+            out[0] = ',';
+            out[1] = static_cast<char>('0' + point->inside);
+            out[2] = '\n';
+            out += 3;
+
+            if (((digits >> lastShift) & 0xFF) != '9') {
+                digits += std::uint64_t{1} << lastShift;
+            } else {
+                // Nines become zeros up to the digit that counts up; after the stretch's last
+                // line there may be none, but then the digits are prepared again.
+                int i = digitCount - 1;
+                for (; i >= 0 && ((digits >> byteShift(i)) & 0xFF) == '9'; --i)
+                    digits -= std::uint64_t{'9' - '0'} << byteShift(i);
+                if (i >= 0)
+                    digits += std::uint64_t{1} << byteShift(i);
+            }
+        }
+    }
+    return out;
+}
+
+void PointsWriter::formatLoop(Formatter &formatter, std::vector<Block *> blocks)
 {
     std::unique_lock lock(formatter.mutex);
-    for (;;) {
+    for (std::size_t k = 0;; k = (k + 1) % blocks.size()) {
+        Block &block = *blocks[k];
         formatter.changed.wait(
             lock, [&] { return formatter.stopping || block.state == Block::State::queued; });
         if (formatter.stopping)
@@ -139,11 +221,12 @@ bool PointsWriter::submit()
         block.firstIndex = nextIndex_;
         return file_.writeBlock(block.text.data(), block.textSize);
     }
+    Formatter &formatter = *formatters_[current_ % formatters_.size()];
     {
-        const std::lock_guard lock(formatters_[current_]->mutex);
+        const std::lock_guard lock(formatter.mutex);
         block.state = Block::State::queued;
     }
-    formatters_[current_]->changed.notify_all();
+    formatter.changed.notify_all();
     current_ = (current_ + 1) % blocks_.size();
     const bool written = drain(current_);
     blocks_[current_]->run = run_;
@@ -154,7 +237,7 @@ bool PointsWriter::submit()
 bool PointsWriter::drain(std::size_t slot)
 {
     Block &block = *blocks_[slot];
-    Formatter &formatter = *formatters_[slot];
+    Formatter &formatter = *formatters_[slot % formatters_.size()];
     {
         std::unique_lock lock(formatter.mutex);
         formatter.changed.wait(lock, [&] { return block.state != Block::State::queued; });
@@ -162,7 +245,7 @@ bool PointsWriter::drain(std::size_t slot)
     const bool wasFormatted = block.state == Block::State::formatted;
     block.state = Block::State::free;
     block.count = 0;
-    return !wasFormatted || file_.writeBlock(block.text.data(), block.textSize);
+    return wasFormatted ? file_.writeBlock(block.text.data(), block.textSize) : !file_.failed();
 }
 
 bool PointsWriter::endRun()

@@ -1,8 +1,9 @@
 // The points file: every point of every run as a CSV line `run,index,x,y,inside`, x and y as the
 // shortest text of their single. Points are gathered in blocks of fixed size, so memory stays the
 // same whatever the count; the text of a block is made by formatting threads while the run goes
-// on (formatting costs about three times what drawing a point does), and the run's thread writes
-// the finished blocks in order. Without those threads it formats on the run's thread.
+// on (formatting costs about one and a half times what drawing a point does), and the run's
+// thread writes the finished blocks in order. Without those threads it formats on the run's
+// thread.
 #pragma once
 
 #include "OutputFile.h"
@@ -41,12 +42,19 @@ public:
     }
     bool endRun();
 
-private:
     struct Point {
         float x;
         float y;
         bool inside;
     };
+    // The room that formatLines needs for each point.
+    static const std::size_t lineRoom;
+    // Writes the lines of `count` points of run `run`, numbered from `firstIndex`, at `out`;
+    // returns the end of the text.
+    static char *formatLines(char *out, const Point *points, std::size_t count, std::int32_t run,
+                             std::uint32_t firstIndex);
+
+private:
     struct Block {
         std::vector<Point> points = std::vector<Point>(blockPoints);
         std::size_t count = 0;
@@ -56,8 +64,10 @@ private:
         std::size_t textSize = 0;
         enum class State { free, queued, formatted } state = State::free;
     };
-    // One formatting thread per block: block i is formatted by thread i, so the blocks come back
-    // in the order in which they are written.
+    // Each formatting thread has blocksPerFormatter blocks, taken in turn: of F threads, thread i
+    // formats blocks i, i + F, i + 2F, ... in that order, so the blocks come back in the order in
+    // which they are written, and the run goes on filling blocks while a thread is slow to get
+    // to its next one.
     struct Formatter {
         std::thread thread;
         std::mutex mutex;
@@ -66,7 +76,9 @@ private:
     };
 
     static void format(Block &block);
-    static void formatLoop(Formatter &formatter, Block &block);
+    static constexpr std::size_t blocksPerFormatter = 2;
+    static void formatLoop(Formatter &formatter, std::vector<Block *> blocks);
+    void stopFormatters();
     bool submit();
     // Waits for the block in `slot` to be formatted and writes it, if it holds anything.
     bool drain(std::size_t slot);

@@ -50,6 +50,28 @@ TEST(ShortestFloat, EdgeCasesReadAsToChars)
         1.5f,
         123456.0f,
         1e30f,
+        // A tie between the two nearest of the last decimal, in each exponent written fixed:
+        // the even one is written.
+        0x1.4p-9f,
+        0x1.2p-8f,
+        0x1.1p-7f,
+        0x1.1p-6f,
+        0x1.08p-5f,
+        0x1.04p-4f,
+        0x1.04p-3f,
+        0x1.02p-2f,
+        0x1.01p-1f,
+        // Just below 2^-9, where the inline path ends, and further down, where the text turns
+        // scientific.
+        0x1.fffffep-10f,
+        0x1.fffffep-11f,
+        0x1.fffffep-14f,
+        // Where the interval's ends are whole numbers (from 2^24 up, units of 2 and 4): they
+        // belong to it for an even significand (16777220, 33554440), not for an odd one.
+        16777218.0f,
+        16777220.0f,
+        33554436.0f,
+        33554440.0f,
         std::numeric_limits<float>::min(),
         std::numeric_limits<float>::denorm_min(),
         std::numeric_limits<float>::max(),
