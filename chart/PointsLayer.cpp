@@ -82,9 +82,10 @@ double overlap(double a, double low, double high)
 
 // The marker's pixels and the share of each that it covers, row by row. At ratio 1 the
 // pixels within radius of the centre pixel: a square, or for a circle those whose distance
-// squared is at most r * r + r. At any other ratio the same shape scaled: a square of that
-// side times the ratio, or a disc of that pixel count times the ratio squared as its area,
-// laid so that the square's edges fall on pixel edges where its side is a whole number.
+// squared is at most r * r + r. At a whole ratio those pixels scaled, each a block of whole
+// pixels. At any other ratio the same shape scaled: a square of that side times the ratio, or
+// a disc of that pixel count times the ratio squared as its area, laid so that the square's
+// edges fall on pixel edges where its side is a whole number.
 std::vector<std::pair<QPoint, std::uint8_t>> markerPixels(TSeriesPointerStyle style, int radius,
                                                           qreal ratio)
 {
@@ -98,10 +99,32 @@ std::vector<std::pair<QPoint, std::uint8_t>> markerPixels(TSeriesPointerStyle st
             }
     if (ratio == 1.0)
         return pixels;
-    pixels.clear();
     // Coordinates from the centre pixel's top left corner; the centre sits within that pixel.
     const double side = (2 * radius + 1) * ratio;
     const double centre = side / 2 - std::floor(side / 2);
+    if (ratio == std::floor(ratio) && ratio <= 64.0) {
+        // At a whole ratio every pixel of the design becomes a block of ratio x ratio whole
+        // pixels: the shape and its area exactly, its edges as crisp as at 1, and nothing to
+        // blend with what lies beneath, which the stamp then need not read.
+        const int n = static_cast<int>(ratio);
+        const int left = static_cast<int>(centre - side / 2);
+        std::vector<std::pair<QPoint, std::uint8_t>> scaled;
+        scaled.reserve(pixels.size() * std::size_t(n * n));
+        for (std::size_t row = 0; row < pixels.size();) {
+            std::size_t rowEnd = row;
+            while (rowEnd < pixels.size() && pixels[rowEnd].first.y() == pixels[row].first.y())
+                ++rowEnd;
+            const int top = left + (pixels[row].first.y() + radius) * n;
+            for (int sy = 0; sy < n; ++sy)
+                for (std::size_t i = row; i < rowEnd; ++i)
+                    for (int sx = 0; sx < n; ++sx)
+                        scaled.emplace_back(
+                            QPoint(left + (pixels[i].first.x() + radius) * n + sx, top + sy), 255);
+            row = rowEnd;
+        }
+        return scaled;
+    }
+    pixels.clear();
     const double half =
         style == psRectangle ? side / 2 : std::sqrt(designCount / std::numbers::pi) * ratio;
     const int first = static_cast<int>(std::floor(centre - half));

@@ -5,9 +5,10 @@
 // Adding points between paints and drawing them all at once after a resize thus give the same
 // picture, and the markers stamped are bounded by the pixels that change, not by N, while the
 // points have few colours.
-// At a pixel ratio other than 1 the marker is the same shape scaled by the ratio, pre-rendered
-// once with the share of each pixel it covers: whole pixels are set, the pixels along its edge
-// blended by their share, so that its area grows as the square of the ratio.
+// At a pixel ratio other than 1 the marker is the same shape scaled by the ratio, so that its
+// area grows as the square of the ratio. At a whole ratio each of its pixels becomes a block of
+// whole pixels; at any other it is pre-rendered once with the share of each pixel it covers:
+// whole pixels are set, the pixels along its edge blended by their share.
 #pragma once
 
 #include "ChartParts.h"

@@ -1,8 +1,9 @@
 // The chart at pixel ratios other than 1, drawn through the renderer onto images of that ratio:
 // the picture at ratio r is the picture at 1 scaled by r. Text, ticks, lines and margins grow
-// with r to within a pixel or two of text metrics; a marker's area grows as r squared, its
-// edge pixels blended by their share; the outlines of square and circle stay unblended where
-// their pens are a whole number of device pixels wide.
+// with r to within a pixel or two of text metrics; a marker's area grows as r squared, at a
+// whole r as blocks of whole pixels, at any other its edge pixels blended by their share; the
+// outlines of square and circle stay unblended where their pens are a whole number of device
+// pixels wide.
 #include "ChartRenderer.h"
 #include "PointsLayer.h"
 #include "TChart.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -185,6 +187,8 @@ struct Coverage {
     double area = 0.0;
     QPointF centre;
     bool blended = false;
+    // The pixels it touches, from the top left of their bounding box.
+    std::set<std::pair<int, int>> pixels;
 };
 
 Coverage coverageAround(const QImage &image, QPoint centre, int reach, QRgb background)
@@ -202,9 +206,20 @@ Coverage coverageAround(const QImage &image, QPoint centre, int reach, QRgb back
             sumX += share * (x + 0.5);
             sumY += share * (y + 0.5);
             c.blended = c.blended || share < 0.99;
+            c.pixels.insert({x, y});
         }
     if (c.area > 0)
         c.centre = QPointF(sumX / c.area, sumY / c.area);
+    int left = centre.x() + reach;
+    int top = centre.y() + reach;
+    for (auto [x, y] : c.pixels) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+    }
+    std::set<std::pair<int, int>> fromCorner;
+    for (auto [x, y] : c.pixels)
+        fromCorner.insert({x - left, y - top});
+    c.pixels = std::move(fromCorner);
     return c;
 }
 
@@ -242,16 +257,28 @@ TEST_P(AtRatio, MarkersKeepTheirShapeAndGrowInAreaAsTheRatioSquared)
             EXPECT_FALSE(c.blended);
         }
         // The shares come from 16 x 16 samples a pixel, kept in bytes, over an edge of some
-        // 40 pixels at ratio 2: a few hundredths of a pixel off in all, under one per cent
+        // 40 pixels at ratio 1.75: a few hundredths of a pixel off in all, under one per cent
         // of the square root of the area.
         for (std::size_t i = 0; i < at.size(); ++i) {
             EXPECT_NEAR(std::sqrt(scaled[i].area) / std::sqrt(one[i].area), r, 0.01 * r)
                 << "style " << style << ", point " << i << ": " << scaled[i].area;
-            // A square whose side is a whole number of device pixels has no blended edge.
             const double side = 5 * r;
-            if (style == psRectangle && side == std::floor(side)) {
+            if (r == std::floor(r)) {
+                // At a whole ratio the marker at 1, each pixel a block of r x r whole pixels:
+                // crisp, and its area exactly r squared times the design's.
                 EXPECT_FALSE(scaled[i].blended) << i;
-            } else if (r != 1.0) {
+                EXPECT_DOUBLE_EQ(scaled[i].area, r * r * one[i].area) << i;
+                const int n = static_cast<int>(r);
+                std::set<std::pair<int, int>> blocks;
+                for (auto [x, y] : one[i].pixels)
+                    for (int sy = 0; sy < n; ++sy)
+                        for (int sx = 0; sx < n; ++sx)
+                            blocks.insert({x * n + sx, y * n + sy});
+                EXPECT_EQ(scaled[i].pixels, blocks) << "style " << style << ", point " << i;
+            } else if (style == psRectangle && side == std::floor(side)) {
+                // A square whose side is a whole number of device pixels has no blended edge.
+                EXPECT_FALSE(scaled[i].blended) << i;
+            } else {
                 EXPECT_TRUE(scaled[i].blended) << i;
             }
         }
