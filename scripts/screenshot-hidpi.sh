@@ -1,57 +1,10 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot-200.png: the window at 200 % (QT_SCALE_FACTOR=2, as on a screen of 192
-# dots per inch) right after its first run of 1000 points, on a virtual X display (Xvfb),
-# clicked with xdotool and photographed with ImageMagick's import, as scripts/screenshot.sh
-# does at 100 %. Builds nothing. Usage: scripts/screenshot-hidpi.sh [EXECUTABLE [OUTPUT]]
+# dots per inch) right after its first run of 1000 points, as scripts/screenshot.sh does at
+# 100 %. Builds nothing. Usage: scripts/screenshot-hidpi.sh [EXECUTABLE [OUTPUT]]
 # (default build/dev/app/circle-area and docs/screenshot-200.png).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-program=${1:-$top/build/dev/app/circle-area}
-output=${2:-$top/docs/screenshot-200.png}
-scale=2
-
-if [ ! -x "$program" ]; then
-    echo "screenshot-hidpi.sh: $program is not built; build it first (scripts/run.sh does)" >&2
-    exit 1
-fi
-"$top/scripts/deps.sh" screenshot
-
-display=
-for n in $(seq 90 190); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-        display=:$n
-        break
-    fi
-done
-[ -n "$display" ] || { echo "screenshot-hidpi.sh: no free X display number" >&2; exit 1; }
-
-# The window, 947 x 723 at 192, 107 in the design, takes twice that in device pixels.
-Xvfb "$display" -screen 0 2400x1800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-app=
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null
-    kill "$xvfb" 2>/dev/null
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-export DISPLAY=$display
-for _ in $(seq 100); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.1
-done
-
-QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$program" >/dev/null 2>&1 &
-app=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)
-[ -n "$window" ] || { echo "screenshot-hidpi.sh: the window did not appear" >&2; exit 1; }
-sleep 0.5
-# The Run button: 105 x 33 at 16, 552 in the left panel, which starts at the window's corner;
-# xdotool counts device pixels.
-xdotool mousemove --window "$window" $((68 * scale)) $((568 * scale)) click 1
-# A run of 1000 points takes milliseconds; the wait leaves the chart its repaint.
-sleep 1
-mkdir -p "$(dirname "$output")"
-import -window "$window" "$output"
-echo "wrote $output"
+SCALE=2 exec "$top/scripts/screenshot.sh" "${1:-$top/build/dev/app/circle-area}" \
+    "${2:-$top/docs/screenshot-200.png}"

@@ -2,12 +2,15 @@
 # Takes docs/screenshot.png: the window right after its first run of 1000 points, on a virtual
 # X display (Xvfb), clicked with xdotool and photographed with ImageMagick's import.
 # Builds nothing. Usage: scripts/screenshot.sh [EXECUTABLE [OUTPUT]]
-# (default build/dev/app/circle-area and docs/screenshot.png).
+# (default build/dev/app/circle-area and docs/screenshot.png). With SCALE set (a whole
+# number; scripts/screenshot-hidpi.sh sets 2), the window is scaled by it (QT_SCALE_FACTOR),
+# as on a screen of SCALE × 96 dots per inch.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$top/build/dev/app/circle-area}
 output=${2:-$top/docs/screenshot.png}
+scale=${SCALE:-1}
 
 if [ ! -x "$program" ]; then
     echo "screenshot.sh: $program is not built; build it first (scripts/run.sh does)" >&2
@@ -24,7 +27,8 @@ for n in $(seq 90 190); do
 done
 [ -n "$display" ] || { echo "screenshot.sh: no free X display number" >&2; exit 1; }
 
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+# The window, 947 x 723 at 192, 107 in the design, takes SCALE times that in device pixels.
+Xvfb "$display" -screen 0 $((1280 * scale))x$((900 * scale))x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 app=
 cleanup() {
@@ -39,13 +43,14 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 
-QT_QPA_PLATFORM=xcb "$program" >/dev/null 2>&1 &
+QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$program" >/dev/null 2>&1 &
 app=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)
 [ -n "$window" ] || { echo "screenshot.sh: the window did not appear" >&2; exit 1; }
 sleep 0.5
-# The Run button: 105 x 33 at 16, 552 in the left panel, which starts at the window's corner.
-xdotool mousemove --window "$window" 68 568 click 1
+# The Run button: 105 x 33 at 16, 552 in the left panel, which starts at the window's corner;
+# xdotool counts device pixels.
+xdotool mousemove --window "$window" $((68 * scale)) $((568 * scale)) click 1
 # A run of 1000 points takes milliseconds; the wait leaves the chart its repaint.
 sleep 1
 mkdir -p "$(dirname "$output")"
