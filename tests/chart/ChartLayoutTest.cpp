@@ -2,6 +2,7 @@
 // and axis mappings out; no widget anywhere.
 #include "ChartLayout.h"
 #include "ChartModel.h"
+#include "FixedAxes.h"
 #include "TPointSeries.h"
 
 #include <QFont>
@@ -23,12 +24,7 @@ protected:
         model.Legend().SetVisible(false);
         model.Title().Text().Clear();
         model.Title().Text().Add("A title");
-        for (TChartAxis *axis : {&model.BottomAxis(), &model.LeftAxis()}) {
-            axis->SetAutomatic(false);
-            axis->SetMinimum(-1.5);
-            axis->SetMaximum(1.5);
-            axis->SetDesiredIncrement(0.5);
-        }
+        fixAxes(model, -1.5, 1.5, 0.5);
     }
 
     ChartLayout layOut(QSize logicalSize, qreal ratio = 1.0) const

@@ -1,6 +1,7 @@
 // The chart's pictures are booked with MemoryGuard like its points: a picture that does not fit
 // (or cannot be allocated) is not kept, the chart is painted straight onto the widget instead,
 // and the picture comes back once there is room again.
+#include "FixedAxes.h"
 #include "MemoryGuard.h"
 #include "PointStore.h"
 #include "TChart.h"
@@ -38,11 +39,7 @@ protected:
         chart.BackWall().Brush().SetStyle(bsClear);
         chart.Title().Text().Clear();
         chart.Title().Text().Add("Pictures within the budget");
-        for (TChartAxis *axis : {&chart.BottomAxis(), &chart.LeftAxis()}) {
-            axis->SetAutomatic(false);
-            axis->SetMinimum(-1.5);
-            axis->SetMaximum(1.5);
-        }
+        fixAxes(chart, -1.5, 1.5);
         points = new TPointSeries(&chart);
         points->Pointer().SetStyle(psCircle);
         points->Marks().SetVisible(false);

@@ -1,3 +1,4 @@
+#include "FixedAxes.h"
 #include "TChart.h"
 #include "TChartShape.h"
 #include "TPointSeries.h"
@@ -29,12 +30,7 @@ protected:
         chart.Title().Text().Clear();
         chart.Title().Font().SetSize(20);
         chart.Title().Text().Add("Points over shapes");
-        for (TChartAxis *axis : {&chart.BottomAxis(), &chart.LeftAxis()}) {
-            axis->SetAutomatic(false);
-            axis->SetMinimum(-1.5);
-            axis->SetMaximum(1.5);
-            axis->SetDesiredIncrement(0.5);
-        }
+        fixAxes(chart, -1.5, 1.5, 0.5);
         square = new TChartShape(&chart);
         setCorners(*square);
         square->Pen().SetWidth(2);

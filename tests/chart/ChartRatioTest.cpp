@@ -5,6 +5,7 @@
 // outlines of square and circle stay unblended where their pens are a whole number of device
 // pixels wide.
 #include "ChartRenderer.h"
+#include "FixedAxes.h"
 #include "PointsLayer.h"
 #include "TChart.h"
 #include "TChartShape.h"
@@ -49,12 +50,7 @@ protected:
         chart.Title().Text().Clear();
         chart.Title().Font().SetSize(20);
         chart.Title().Text().Add("Points over shapes");
-        for (TChartAxis *axis : {&chart.BottomAxis(), &chart.LeftAxis()}) {
-            axis->SetAutomatic(false);
-            axis->SetMinimum(-1.5);
-            axis->SetMaximum(1.5);
-            axis->SetDesiredIncrement(0.5);
-        }
+        fixAxes(chart, -1.5, 1.5, 0.5);
         for (TChartShapeStyle style : {chasRectangle, chasCircle}) {
             auto *shape = new TChartShape(&chart);
             shape->SetStyle(style);
@@ -339,11 +335,7 @@ class BlendedMarkers : public ::testing::TestWithParam<TSeriesPointerStyle> {
 protected:
     void SetUp() override
     {
-        for (TChartAxis *axis : {&chart.BottomAxis(), &chart.LeftAxis()}) {
-            axis->SetAutomatic(false);
-            axis->SetMinimum(0);
-            axis->SetMaximum(100);
-        }
+        fixAxes(chart, 0, 100);
         points = new TPointSeries(&chart);
         points->Pointer().SetStyle(GetParam());
     }

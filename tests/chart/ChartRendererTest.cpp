@@ -1,6 +1,7 @@
 // The renderer on devices other than the widget: the same picture as the widget's at its size,
 // twice the pixels at twice the ratio, and the frame as painter calls for vector outputs.
 #include "ChartRenderer.h"
+#include "FixedAxes.h"
 #include "TChart.h"
 #include "TChartShape.h"
 #include "TPointSeries.h"
@@ -24,11 +25,7 @@ protected:
         chart.resize(400, 420);
         chart.Title().Text().Add("Points between shapes");
         chart.BackWall().Brush().SetColor(0xE0FFFF);
-        for (TChartAxis *axis : {&chart.BottomAxis(), &chart.LeftAxis()}) {
-            axis->SetAutomatic(false);
-            axis->SetMinimum(-1.5);
-            axis->SetMaximum(1.5);
-        }
+        fixAxes(chart, -1.5, 1.5);
         auto *square = new TChartShape(&chart);
         square->SetX0(-1);
         square->SetY0(-1);

@@ -1,6 +1,7 @@
 // The drawer that draws a live series' newest points on a thread of its own, alone and inside
 // a shown chart while points arrive.
 #include "DrawingAhead.h"
+#include "FixedAxes.h"
 #include "PointsLayer.h"
 #include "TChart.h"
 #include "TPointSeries.h"
@@ -161,11 +162,7 @@ TEST(ChartDrawingAhead, LivePictureIsTheFullRedraws)
 {
     TChart chart;
     chart.resize(500, 500);
-    for (TChartAxis *axis : {&chart.BottomAxis(), &chart.LeftAxis()}) {
-        axis->SetAutomatic(false);
-        axis->SetMinimum(-1.5);
-        axis->SetMaximum(1.5);
-    }
+    fixAxes(chart, -1.5, 1.5);
     auto *points = new TPointSeries(&chart);
     chart.show();
     QApplication::processEvents();
