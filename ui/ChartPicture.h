@@ -25,8 +25,10 @@ QImage chartImage(TChart &chart, int scale = 1);
 
 enum class PictureFormat { Png, Svg, Pdf };
 
-// The image of the points inside a PDF has this many pixels to the inch, enough for print.
-inline constexpr int pdfImageDpi = 300;
+// The image of the points inside a PDF has this many pixels to the inch, enough for print:
+// three device pixels to a logical one, a whole ratio, at which the markers are laid in whole
+// pixels (at 300, a ratio of 3.125, their blended edges took half as long again to draw).
+inline constexpr int pdfImageDpi = 288;
 // The image of the points inside an SVG has this many pixels to a logical one (1/96 inch):
 // sharp on a dense screen and on a slide shown larger than the window.
 inline constexpr int svgImageRatio = 2;
