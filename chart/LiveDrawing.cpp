@@ -106,7 +106,9 @@ void LiveDrawing::arm(const DrawingAhead::Lock &held)
     }
     aheadSeries_ = points;
     aheadLayer_ = layer;
-    ahead_.publish(points->Count());
+    // StoredPoints() writes the attributes of the points published into memory, where the
+    // drawer reads them.
+    ahead_.publish(points->StoredPoints().count());
     if (!publishTimer_.isActive())
         publishTimer_.start();
 }
@@ -121,7 +123,7 @@ void LiveDrawing::publish()
         const auto lock = ahead_.hold();
         aheadLayer_->learnAttributes(*aheadSeries_);
     }
-    ahead_.publish(aheadSeries_->Count());
+    ahead_.publish(aheadSeries_->StoredPoints().count());
 }
 
 void LiveDrawing::tick()

@@ -345,6 +345,7 @@ bool PointStore::grow(std::uint32_t attribute)
         return false;
     }
     const unsigned width = std::max(widest_, widthFor(attribute));
+    flushPending();
     StoredPoint *points = takeReadyChunk();
     if (points == nullptr)
         points = obtainChunk(!chunks_.empty());
@@ -411,6 +412,7 @@ bool PointStore::rewiden(std::size_t index, unsigned width)
     Chunk &chunk = chunks_[index];
     if (chunk.width >= width)
         return true;
+    flushPending();
     std::uint64_t *words = takeAttributes(width);
     if (words == nullptr) {
         // The chunk made ready ahead of need may be just what is missing.
@@ -466,7 +468,7 @@ void PointStore::clear()
 PointStore::Item PointStore::item(int index) const
 {
     const StoredPoint p = point(index);
-    return {p.x, p.y, attribute(index)};
+    return {p.x, p.y, packedAttribute(index)};
 }
 
 void PointStore::setItem(int index, const Item &item)
@@ -514,6 +516,8 @@ bool PointStore::order()
 {
     if (ordered_ == count_)
         return true;
+    // Sorting reads and writes the words themselves.
+    flushPending();
     for (std::size_t i = 0; i < chunks_.size(); ++i)
         if (!rewiden(i, widest_))
             return false;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct StoredPoint {
@@ -190,9 +191,18 @@ public:
     }
     std::uint32_t attribute(int index) const
     {
-        const Chunk &chunk = chunks_[static_cast<std::size_t>(index >> chunkShift)];
-        return readPacked(chunk.attributes, chunk.width,
-                          static_cast<std::size_t>(index & (chunkPoints - 1)));
+        flushPending();
+        return packedAttribute(index);
+    }
+
+    // Writes the attributes added so far into the chunk's words: they are written a whole word
+    // at a time while points are added, so a reader on another thread sees the points of a
+    // count published after this. Only the thread adding points calls it.
+    void flushPending() const
+    {
+        // At a word's start nothing is pending, and the word may lie past the chunk's end.
+        if (filled_ != 0)
+            storePackedWord(*word_, pending_);
     }
 
     bool isOrdered() const { return ordered_ == count_; }
@@ -202,10 +212,18 @@ public:
     bool order();
 
     // Calls visit(begin, end, attributes) for the contiguous runs that make up positions
-    // from .. to-1. Safe on another thread while points are added past `to`: it reads nothing
-    // but the chunk table, which never moves, and those points.
+    // from .. to-1, on the thread adding points.
     template <class Visit>
     void forEachRun(int from, int to, Visit &&visit) const
+    {
+        flushPending();
+        forEachPublishedRun(from, to, std::forward<Visit>(visit));
+    }
+    // The same, safe on another thread while points are added past `to`, as long as the count
+    // `to` was published to it after flushPending(): it reads nothing but the chunk table,
+    // which never moves, and those points.
+    template <class Visit>
+    void forEachPublishedRun(int from, int to, Visit &&visit) const
     {
         while (from < to) {
             const Chunk &chunk = chunks_[static_cast<std::size_t>(from >> chunkShift)];
@@ -240,19 +258,26 @@ private:
     friend class PointOrdering;
     class ChunkFaulter;
 
+    // The word is written when it is full or flushed: a store with every point costs more
+    // than a nanosecond a point.
     void packAttribute(std::uint32_t attribute)
     {
         pending_ |= std::uint64_t(attribute) << filled_;
-        storePackedWord(*word_, pending_);
         filled_ += width_;
         if (filled_ >= 64) [[unlikely]] {
             // The word is full; what did not fit goes to the next.
+            storePackedWord(*word_, pending_);
             filled_ -= 64;
             ++word_;
             pending_ = filled_ == 0 ? 0 : std::uint64_t(attribute) >> (width_ - filled_);
-            if (filled_ != 0)
-                storePackedWord(*word_, pending_);
         }
+    }
+    // As stored in the words, without what is pending.
+    std::uint32_t packedAttribute(int index) const
+    {
+        const Chunk &chunk = chunks_[static_cast<std::size_t>(index >> chunkShift)];
+        return readPacked(chunk.attributes, chunk.width,
+                          static_cast<std::size_t>(index & (chunkPoints - 1)));
     }
     // Makes chunk `index` hold `width` bits an attribute; false when the memory cannot be had.
     bool rewiden(std::size_t index, unsigned width);

@@ -277,7 +277,7 @@ void PointsLayer::draw(const PointStore &store, int from, int to, std::vector<Ce
     constexpr int batch = 1024;
     PendingStamp pending[batch];
     int waiting = 0;
-    store.forEachRun(
+    store.forEachPublishedRun(
         from, to,
         [&](const StoredPoint *begin, const StoredPoint *end, PackedAttributes attributes) {
 #if defined(__SSE2__)

@@ -71,8 +71,9 @@ public:
     void learnAttributes(const TPointSeries &series) { updatePalette(series); }
     // Draws the stored points from drawnCount() up to `to` onto the picture at bits (stride
     // pixels a row), the picture addNewPoints last drew on. Looks at nothing of the series but
-    // those points, so it may run on another thread while the series grows past `to`; the
-    // points must have attributes the layer knows.
+    // those points, so it may run on another thread while the series grows past `to` (the
+    // store flushed before `to` was published to it); the points must have attributes the
+    // layer knows.
     void drawStored(const PointStore &store, int to, QRgb *bits, qsizetype stride);
 
 private:

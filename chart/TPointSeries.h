@@ -82,7 +82,13 @@ public:
 
     // For the chart's painting: the points in the order they are stored, the colour an
     // attribute stands for, and what tells a painter whether its picture still fits.
-    const PointStore &StoredPoints() const { return store_; }
+    // With every attribute added so far written into the store's words (see
+    // PointStore::flushPending), on the thread adding points.
+    const PointStore &StoredPoints() const
+    {
+        store_.flushPending();
+        return store_;
+    }
     std::size_t AttributeCount() const { return attributes_.size(); }
     TColor AttributeColour(std::uint32_t attribute) const;
     // Changes on every Clear.
