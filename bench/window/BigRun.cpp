@@ -4,6 +4,7 @@
 // Prints the run's three result lines last, for scripts/big-run.sh to compare with the
 // command-line tool's.
 #include "Application.h"
+#include "MainWindow.h"
 #include "Unit1.h"
 
 #include <QElapsedTimer>
@@ -54,13 +55,9 @@ public:
 int main(int argc, char **argv)
 {
     const std::string count = argc > 1 ? argv[1] : "2147483647";
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferHeadless();
     TApplication application(argv);
-    Application->Initialize();
-    Application->CreateForm(Form1);
-    Form1->show();
-    Application->ProcessMessages();
+    showMainWindow();
 
     PaintWatch chartPaints;
     ProgressWatch progressPaints;

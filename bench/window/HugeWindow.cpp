@@ -4,6 +4,7 @@
 // chart booked for its pictures. scripts/huge-window.sh runs it and judges the figures.
 // Usage: huge_window [WIDTH HEIGHT]
 #include "Application.h"
+#include "MainWindow.h"
 #include "MemoryGuard.h"
 #include "Unit1.h"
 
@@ -59,13 +60,9 @@ int main(int argc, char **argv)
 {
     const int width = argc > 2 ? std::atoi(argv[1]) : 40000;
     const int height = argc > 2 ? std::atoi(argv[2]) : 40000;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferHeadless();
     TApplication application(argv);
-    Application->Initialize();
-    Application->CreateForm(Form1);
-    Form1->show();
-    Application->ProcessMessages();
+    showMainWindow();
     const QSize own = Form1->size();
 
     Form1->edtNumbers->setText(QStringLiteral("100000"));

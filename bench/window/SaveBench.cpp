@@ -16,6 +16,7 @@
 #include "Application.h"
 #include "ChartPicture.h"
 #include "ChartRenderer.h"
+#include "MainWindow.h"
 #include "Unit1.h"
 #include "WindowSaving.h"
 
@@ -181,15 +182,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    // Headless unless told otherwise, so that figures from different machines compare.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferHeadless();
     TApplication application(argv);
-    Application->Initialize();
-    Application->CreateForm(Form1);
-    form = Form1;
-    form->show();
-    Application->ProcessMessages();
+    form = showMainWindow();
     QTemporaryDir dir;
     folder = &dir;
     // A run of 10,000,000 points through the window, shown to the last.

@@ -12,6 +12,7 @@
 // Runs offscreen unless QT_QPA_PLATFORM says else.
 #include "Application.h"
 #include "EstimationRun.h"
+#include "MainWindow.h"
 #include "NullWindow.h"
 #include "Unit1.h"
 
@@ -114,15 +115,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    // Headless unless told otherwise, so that figures from different machines compare.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferHeadless();
     TApplication application(argv);
-    Application->Initialize();
-    Application->CreateForm(Form1);
-    form = Form1;
-    form->show();
-    Application->ProcessMessages();
+    form = showMainWindow();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -3,6 +3,7 @@
 // and the picture comes back once there is room again.
 #include "FixedAxes.h"
 #include "MemoryGuard.h"
+#include "PaintCounter.h"
 #include "PointStore.h"
 #include "TChart.h"
 #include "TPointSeries.h"
@@ -154,14 +155,7 @@ TEST_F(ChartPictureMemory, LivePointsWithoutPictureShowAndStopRepainting)
     chart.show();
     QApplication::processEvents();
 
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     chart.installEventFilter(&counter);
 
     // A run while there is no picture, then one while there is again: the drawer comes back.

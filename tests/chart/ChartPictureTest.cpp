@@ -1,4 +1,5 @@
 #include "FixedAxes.h"
+#include "PaintCounter.h"
 #include "TChart.h"
 #include "TChartShape.h"
 #include "TPointSeries.h"
@@ -435,14 +436,7 @@ TEST(ChartLiveRepaint, PointsShowWithoutAskingAndNotOnEveryAdd)
     chart.show();
     QApplication::processEvents();
 
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     chart.installEventFilter(&counter);
 
     // Like a long run: points, and an event pass every 100 of them.

@@ -2,6 +2,7 @@
 // it: three headless screens at 100, 150 and 200 %. After each move the chart lays itself out
 // and paints anew at the screen's ratio, by itself, and shows what the renderer draws at it.
 #include "ChartRenderer.h"
+#include "PaintCounter.h"
 #include "TChart.h"
 #include "TChartShape.h"
 #include "TPointSeries.h"
@@ -23,16 +24,6 @@ QImage renderedAt(const TChart &chart, qreal ratio)
     ChartRenderer::render(chart.model(), chart.chartStyle(), painter, QSizeF(chart.size()), ratio);
     return image;
 }
-
-// Counts the paints the widget gets, of its own accord.
-struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
 
 class OnScreens : public ::testing::Test {
 protected:
