@@ -58,6 +58,9 @@ public:
     double XValue(int index) const;
     double YValue(int index) const;
     TColor ValueColor(int index) const;
+    // How many points are drawn in `colour`: one pass over their colour numbers, in the order
+    // they are stored (no ordering needed).
+    int CountWithColour(TColor colour) const;
     std::string Label(int index) const;
 
     TSeriesPointer &Pointer() { return pointer_; }

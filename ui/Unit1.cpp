@@ -281,19 +281,9 @@ QString TForm1::ChartDescription() const
     const int points = Series3->Count();
     if (points == 0)
         return title.join(u' ') + QStringLiteral(": no points.");
-    // One pass over the points' colour numbers, after the run: nothing on the path that adds
-    // them. The colour of the points inside is the run's.
-    std::vector<char> inside(Series3->AttributeCount());
-    for (std::size_t attribute = 0; attribute < inside.size(); ++attribute)
-        inside[attribute] =
-            Series3->AttributeColour(static_cast<std::uint32_t>(attribute)) == insideColour;
-    long long insideCount = 0;
-    Series3->StoredPoints().forEachRun(
-        0, points,
-        [&](const StoredPoint *begin, const StoredPoint *end, PackedAttributes attributes) {
-            for (const StoredPoint *point = begin; point != end; ++point)
-                insideCount += inside[attributes.next()];
-        });
+    // After the run, nothing on the path that adds points. The colour of the points inside
+    // is the run's.
+    const int insideCount = Series3->CountWithColour(insideColour);
     if (points == 1)
         return title.join(u' ') +
             (insideCount == 1 ? QStringLiteral(": 1 point, inside the circle.")

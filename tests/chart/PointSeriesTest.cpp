@@ -151,6 +151,26 @@ TEST(PointSeries, DefaultColourIsTheSeriesColour)
     EXPECT_EQ(series.ValueColor(0), clGreen);
 }
 
+TEST(PointSeries, CountsThePointsOfAColourAcrossChunksAndLabels)
+{
+    TPointSeries series(nullptr);
+    // Past one chunk, with a labelled point and points of the series' own colour among them.
+    const int count = PointStore::chunkPoints + 1000;
+    int red = 0;
+    for (int i = 0; i < count; ++i) {
+        const TColor colour = i % 3 == 0 ? clRed : i % 3 == 1 ? clBlue : TPointSeries::clDefault;
+        red += colour != clBlue;
+        series.AddXY(count - i, i, i == 5 ? "labelled" : "", colour);
+    }
+    EXPECT_EQ(series.CountWithColour(clRed), red);
+    EXPECT_EQ(series.CountWithColour(clBlue), count - red);
+    EXPECT_EQ(series.CountWithColour(clGreen), 0);
+    series.SetSeriesColor(clGreen);
+    EXPECT_EQ(series.CountWithColour(clGreen), count / 3);
+    series.Clear();
+    EXPECT_EQ(series.CountWithColour(clRed), 0);
+}
+
 TEST(PointSeries, IndexOutOfRangeRaises)
 {
     TPointSeries series(nullptr);
