@@ -41,6 +41,8 @@ public:
     // How often the view repaints while points arrive, in milliseconds: as often as the
     // screen refreshes, but no more than 60 and no fewer than 20 times a second.
     int repaintInterval() const;
+    // Whether the drawer is armed: on the chart's thread, which alone arms and disarms it.
+    bool drawsAhead() const { return aheadSeries_ != nullptr; }
 
     // What the chart hears from its series.
     void pointsAppended();

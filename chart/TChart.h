@@ -49,6 +49,8 @@ public:
     // How often the chart repaints while points arrive, in milliseconds: as often as the
     // screen refreshes, but no more than 60 and no fewer than 20 times a second.
     int LiveRepaintInterval() const { return live_.repaintInterval(); }
+    // Whether the newest points of the top series are drawn on the drawing thread now.
+    bool drawsAhead() const { return live_.drawsAhead(); }
 
     // What the chart shows: its settings and series, and the font and colours it takes from
     // the widget; together what ChartRenderer::render needs to draw it elsewhere.

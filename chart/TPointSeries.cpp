@@ -129,6 +129,10 @@ void TPointSeries::appendGrowing(float x, float y, std::uint32_t attribute)
             ParentChart()->pointsChanging(*this);
         if (!store_.widen(attribute))
             rejectForMemory(static_cast<long long>(Count()) + 1);
+        // The chart stopped drawing ahead for the widening; the point is reported again, so
+        // that it starts again at once rather than with its next repaint, which would draw
+        // all points come meanwhile on the thread adding them.
+        liveSignalled_ = false;
     }
     store_.tryAppend(x, y, attribute);
 }

@@ -158,6 +158,29 @@ QImage onScreen(TChart &chart)
         .convertToFormat(QImage::Format_RGB32);
 }
 
+// Widening the stored colour numbers (a second colour, a fifth) stops the drawer for a moment;
+// it must start again at once, or the next repaint draws every point come meanwhile on the
+// thread adding them.
+TEST(ChartDrawingAhead, GoesOnAfterANewColourWidensTheStoredColours)
+{
+    TChart chart;
+    chart.resize(400, 400);
+    fixAxes(chart, -1.5, 1.5);
+    auto *points = new TPointSeries(&chart);
+    chart.show();
+    QApplication::processEvents();
+
+    const TColor colours[] = {clRed, clBlue, clGreen, clBlack, TColor(0x00FF00FF)};
+    for (int i = 0; i < 5; ++i) {
+        points->AddXY(-1 + 0.5 * i, 0.25 * i - 0.5, "", colours[i]);
+        EXPECT_TRUE(chart.drawsAhead()) << "after colour " << i + 1;
+    }
+    Scatter scatter;
+    arrive(*points, scatter, 20000);
+    settle();
+    EXPECT_EQ(onScreen(chart), grabbed(chart));
+}
+
 TEST(ChartDrawingAhead, LivePictureIsTheFullRedraws)
 {
     TChart chart;
