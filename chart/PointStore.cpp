@@ -3,6 +3,7 @@
 #include "MemoryGuard.h"
 
 #include <array>
+#include <bit>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -14,6 +15,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Chunks that cleared stores gave back, by kind: with large pages and without. Booked with
@@ -24,6 +29,8 @@ std::vector<StoredPoint *> &smallPagePool = *new std::vector<StoredPoint *>;
 
 constexpr std::size_t largePage = std::size_t(2) << 20;
 static_assert(PointStore::chunkBytes % largePage == 0);
+// Chunks are aligned to their size, which tells a point's place in its chunk from its address.
+constexpr std::size_t chunkAlignment = PointStore::chunkBytes;
 
 void freeChunk(StoredPoint *chunk)
 {
@@ -290,7 +297,7 @@ StoredPoint *PointStore::obtainChunk(bool largePages)
         if (!MemoryGuard::take(chunkBytes))
             return nullptr;
     }
-    void *memory = std::aligned_alloc(largePage, chunkBytes);
+    void *memory = std::aligned_alloc(chunkAlignment, chunkBytes);
     if (memory == nullptr) {
         MemoryGuard::give(chunkBytes);
         return nullptr;
@@ -328,10 +335,67 @@ void PointStore::resumeAppending()
     end_ = markAhead_ && used < readyMark ? chunk.points + readyMark : chunkEnd_;
     width_ = chunk.width;
     mask_ = (std::uint64_t(1) << width_) - 1;
-    const std::size_t bit = std::size_t(used) * width_;
-    word_ = chunk.attributes + (bit >> 6);
-    filled_ = bit & 63;
-    pending_ = filled_ == 0 ? 0 : loadPackedWord(*word_) & ((std::uint64_t(1) << filled_) - 1);
+    const auto group = static_cast<std::size_t>(used) / groupPoints;
+    word_ = chunk.attributes + group * width_;
+    // What the words hold of the group being filled, which widening or ordering may have moved.
+    const auto first = group * groupPoints;
+    for (std::size_t i = first; i < static_cast<std::size_t>(used); ++i)
+        staged_[i - first] = readPacked(chunk.attributes, width_, i);
+}
+
+void PointStore::flushPending() const
+{
+    // At a group's start nothing is staged, and its words may lie past the chunk's end.
+    if (const auto count = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(next_) /
+                                                 sizeof(StoredPoint) % groupPoints);
+        count != 0)
+        packStaged(count);
+}
+
+void PointStore::packStaged(unsigned count) const
+{
+    if (width_ == 0)
+        return;
+    std::uint64_t *word = word_;
+    if (width_ == 1) {
+        // Two colours, the usual case: a whole group in sixteen vector loads.
+        std::uint64_t bits = 0;
+#if defined(__SSE2__)
+        if (count == groupPoints) {
+            const auto *staged = reinterpret_cast<const __m128i *>(staged_);
+            for (unsigned part = 0; part < 4; ++part) {
+                const __m128i low = _mm_packs_epi32(_mm_loadu_si128(staged + 4 * part),
+                                                    _mm_loadu_si128(staged + 4 * part + 1));
+                const __m128i high = _mm_packs_epi32(_mm_loadu_si128(staged + 4 * part + 2),
+                                                     _mm_loadu_si128(staged + 4 * part + 3));
+                // Each attribute, 0 or 1, to the top bit of its byte.
+                const __m128i bytes = _mm_slli_epi16(_mm_packs_epi16(low, high), 7);
+                bits |= std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(bytes)))
+                    << (16 * part);
+            }
+            storePackedWord(*word, bits);
+            return;
+        }
+#endif
+        for (unsigned i = 0; i < count; ++i)
+            bits |= std::uint64_t(staged_[i]) << i;
+        storePackedWord(*word, bits);
+        return;
+    }
+    std::uint64_t bits = 0;
+    unsigned filled = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        const std::uint64_t value = staged_[i];
+        bits |= value << filled;
+        filled += width_;
+        if (filled >= 64) {
+            storePackedWord(*word++, bits);
+            filled -= 64;
+            bits = filled == 0 ? 0 : value >> (width_ - filled);
+        }
+    }
+    if (filled != 0)
+        storePackedWord(*word, bits);
 }
 
 bool PointStore::grow(std::uint32_t attribute)
@@ -381,7 +445,7 @@ void PointStore::makeNextChunkReady()
         return;
     if (!MemoryGuard::take(chunkBytes))
         return;
-    void *memory = std::aligned_alloc(largePage, chunkBytes);
+    void *memory = std::aligned_alloc(chunkAlignment, chunkBytes);
     if (memory == nullptr) {
         MemoryGuard::give(chunkBytes);
         return;
@@ -457,12 +521,38 @@ void PointStore::clear()
     word_ = nullptr;
     width_ = 0;
     mask_ = 0;
-    filled_ = 0;
-    pending_ = 0;
     widest_ = 0;
     count_ = 0;
     ordered_ = 0;
     lastOrderedX_ = -std::numeric_limits<float>::infinity();
+}
+
+int PointStore::countMatching(const std::vector<char> &matches) const
+{
+    flushPending();
+    int count = 0;
+    for (std::size_t index = 0; index < chunks_.size(); ++index) {
+        const Chunk &chunk = chunks_[index];
+        const int used = usedIn(index);
+        if (chunk.width == 0) {
+            count += matches[0] ? used : 0;
+        } else if (chunk.width == 1) {
+            // Two attributes: count the ones, a word at a time.
+            int ones = 0;
+            const auto words = static_cast<std::size_t>(used) / 64;
+            for (std::size_t w = 0; w < words; ++w)
+                ones += std::popcount(loadPackedWord(chunk.attributes[w]));
+            if (const unsigned rest = static_cast<unsigned>(used) % 64; rest != 0)
+                ones += std::popcount(loadPackedWord(chunk.attributes[words]) &
+                                      ((std::uint64_t(1) << rest) - 1));
+            count += (matches[0] ? used - ones : 0) + (matches.size() > 1 && matches[1] ? ones : 0);
+        } else {
+            PackedAttributes attributes(chunk.attributes, chunk.width, 0);
+            for (int i = 0; i < used; ++i)
+                count += matches[attributes.next()];
+        }
+    }
+    return count;
 }
 
 PointStore::Item PointStore::item(int index) const

@@ -154,9 +154,13 @@ public:
     {
         if (next_ == end_ || attribute > mask_) [[unlikely]]
             return next_ == end_ && end_ != chunkEnd_ && passReadyMark(x, y, attribute);
+        // The point's place in its group, from its address: chunks are aligned to their size.
+        const auto slot = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(next_) /
+                                                sizeof(StoredPoint) % groupPoints);
         *next_++ = StoredPoint{x, y};
-        if (width_ != 0)
-            packAttribute(attribute);
+        staged_[slot] = attribute;
+        if (slot == groupPoints - 1) [[unlikely]]
+            packGroup();
         // Points that arrive in ascending x keep the store ordered at no cost.
         if (ordered_ == count_ && !(x < lastOrderedX_)) {
             ++ordered_;
@@ -195,15 +199,14 @@ public:
         return packedAttribute(index);
     }
 
-    // Writes the attributes added so far into the chunk's words: they are written a whole word
-    // at a time while points are added, so a reader on another thread sees the points of a
-    // count published after this. Only the thread adding points calls it.
-    void flushPending() const
-    {
-        // At a word's start nothing is pending, and the word may lie past the chunk's end.
-        if (filled_ != 0)
-            storePackedWord(*word_, pending_);
-    }
+    // Writes the attributes added so far into the chunk's words: they are written a group of
+    // points at a time while points are added, so a reader on another thread sees the points
+    // of a count published after this. Only the thread adding points calls it.
+    void flushPending() const;
+
+    // How many points have an attribute `a` with matches[a] true; matches holds an entry for
+    // every attribute the store holds.
+    int countMatching(const std::vector<char> &matches) const;
 
     bool isOrdered() const { return ordered_ == count_; }
     // Sorts the points by x (ties in no particular order). Every chunk's attributes are first
@@ -258,19 +261,16 @@ private:
     friend class PointOrdering;
     class ChunkFaulter;
 
-    // The word is written when it is full or flushed: a store with every point costs more
-    // than a nanosecond a point.
-    void packAttribute(std::uint32_t attribute)
+    // Attributes are kept as they come for a group of 64 points, whose packed attributes are
+    // `width` whole words, and packed when the group is full or flushed: packing with every
+    // point costs more than a nanosecond a point.
+    static constexpr unsigned groupPoints = 64;
+    // Packs the staged attributes of the group's first `count` points into its words.
+    void packStaged(unsigned count) const;
+    void packGroup()
     {
-        pending_ |= std::uint64_t(attribute) << filled_;
-        filled_ += width_;
-        if (filled_ >= 64) [[unlikely]] {
-            // The word is full; what did not fit goes to the next.
-            storePackedWord(*word_, pending_);
-            filled_ -= 64;
-            ++word_;
-            pending_ = filled_ == 0 ? 0 : std::uint64_t(attribute) >> (width_ - filled_);
-        }
+        packStaged(groupPoints);
+        word_ += width_;
     }
     // As stored in the words, without what is pending.
     std::uint32_t packedAttribute(int index) const
@@ -302,8 +302,8 @@ private:
     std::size_t bytes_ = 0;
     // Appending into the last chunk: where the next point goes, where appending stops (the
     // chunk's end, or its ready mark while `markAhead_`), where the chunk ends, and its
-    // attributes, `width_` bits each: the next goes into `word_` at bit `filled_`, and
-    // `pending_` is that word as written so far.
+    // attributes, `width_` bits each: those of the group being filled are staged, one a slot,
+    // and go to the words from `word_` on.
     StoredPoint *next_ = nullptr;
     StoredPoint *end_ = nullptr;
     StoredPoint *chunkEnd_ = nullptr;
@@ -311,8 +311,7 @@ private:
     std::uint64_t *word_ = nullptr;
     unsigned width_ = 0;
     std::uint64_t mask_ = 0;
-    unsigned filled_ = 0;
-    std::uint64_t pending_ = 0;
+    std::uint32_t staged_[groupPoints] = {};
     // The widest attributes of any chunk.
     unsigned widest_ = 0;
     int count_ = 0;

@@ -214,14 +214,7 @@ int TPointSeries::CountWithColour(TColor colour) const
     std::vector<char> matches(attributes_.size());
     for (std::size_t attribute = 0; attribute < matches.size(); ++attribute)
         matches[attribute] = AttributeColour(static_cast<std::uint32_t>(attribute)) == colour;
-    int count = 0;
-    StoredPoints().forEachRun(
-        0, Count(),
-        [&](const StoredPoint *begin, const StoredPoint *end, PackedAttributes attributes) {
-            for (const StoredPoint *point = begin; point != end; ++point)
-                count += matches[attributes.next()];
-        });
-    return count;
+    return store_.countMatching(matches);
 }
 
 int TPointSeries::indexOf(float x, float y, std::uint32_t attribute) const

@@ -171,6 +171,26 @@ TEST(PointSeries, CountsThePointsOfAColourAcrossChunksAndLabels)
     EXPECT_EQ(series.CountWithColour(clRed), 0);
 }
 
+// One colour stores no colour numbers and two store a bit a point, counted a word at a time:
+// past a chunk and into a word filled only in part.
+TEST(PointSeries, CountsThePointsOfAColourWhenOneOrTwoColoursArePacked)
+{
+    for (const bool twoColours : {false, true}) {
+        SCOPED_TRACE(twoColours ? "two colours" : "one colour");
+        TPointSeries series(nullptr);
+        const int count = PointStore::chunkPoints + 1037;
+        int red = 0;
+        for (int i = 0; i < count; ++i) {
+            const bool isRed = !twoColours || (i * 7919) % 5 < 2;
+            red += isRed;
+            series.AddXY(i, -i, "", isRed ? clRed : clBlue);
+        }
+        EXPECT_EQ(series.CountWithColour(clRed), red);
+        EXPECT_EQ(series.CountWithColour(clBlue), count - red);
+        EXPECT_EQ(series.CountWithColour(clGreen), 0);
+    }
+}
+
 TEST(PointSeries, IndexOutOfRangeRaises)
 {
     TPointSeries series(nullptr);
