@@ -330,27 +330,50 @@ void PointStore::resumeAppending()
 {
     const Chunk &chunk = chunks_.back();
     const int used = usedIn(chunks_.size() - 1);
+    chunkStart_ = chunk.points;
+    countBefore_ = static_cast<int>(chunks_.size() - 1) * chunkPoints;
     next_ = chunk.points + used;
     chunkEnd_ = chunk.points + chunkPoints;
-    end_ = markAhead_ && used < readyMark ? chunk.points + readyMark : chunkEnd_;
+    if (used > readyMark)
+        markAhead_ = false;
     width_ = chunk.width;
     mask_ = (std::uint64_t(1) << width_) - 1;
-    const auto group = static_cast<std::size_t>(used) / groupPoints;
-    word_ = chunk.attributes + group * width_;
-    // What the words hold of the group being filled, which widening or ordering may have moved.
+    // The group that holds the last point; a full one is packed again when the next point comes.
+    const auto group = used == 0 ? 0 : static_cast<std::size_t>(used - 1) / groupPoints;
     const auto first = group * groupPoints;
+    end_ = chunk.points + first + groupPoints;
+    word_ = chunk.attributes + group * width_;
+    // What the words hold of the group, which widening or ordering may have moved.
     for (std::size_t i = first; i < static_cast<std::size_t>(used); ++i)
         staged_[i - first] = readPacked(chunk.attributes, width_, i);
 }
 
+bool PointStore::appendAtGroupEnd(float x, float y, std::uint32_t attribute)
+{
+    if (next_ == chunkEnd_)
+        return false;
+    if (next_ == end_) {
+        if (next_ != chunkStart_) {
+            packStaged(groupPoints);
+            word_ += width_;
+        }
+        end_ += groupPoints;
+        if (markAhead_ && next_ == chunkStart_ + readyMark) {
+            markAhead_ = false;
+            makeNextChunkReady();
+        }
+    }
+    return tryAppendTaken(x, y, attribute);
+}
+
 void PointStore::flushPending() const
 {
-    // At a group's start nothing is staged, and its words may lie past the chunk's end.
-    if (const auto count = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(next_) /
-                                                 sizeof(StoredPoint) % groupPoints);
-        count != 0)
-        packStaged(count);
+    // The points of the group so far; at a chunk's start there are none, and its words may
+    // lie past the chunk's end.
+    if (next_ != chunkStart_)
+        packStaged(static_cast<unsigned>(next_ - (end_ - groupPoints)));
 }
+
 
 void PointStore::packStaged(unsigned count) const
 {
@@ -429,13 +452,6 @@ bool PointStore::grow(std::uint32_t attribute)
     return true;
 }
 
-bool PointStore::passReadyMark(float x, float y, std::uint32_t attribute)
-{
-    markAhead_ = false;
-    end_ = chunkEnd_;
-    makeNextChunkReady();
-    return tryAppend(x, y, attribute);
-}
 
 // Only when the pool has no chunk for the next grow(), and only with memory to spare: else
 // grow() takes its chunk as it would have.
@@ -522,7 +538,9 @@ void PointStore::clear()
     width_ = 0;
     mask_ = 0;
     widest_ = 0;
-    count_ = 0;
+    chunkStart_ = nullptr;
+    countBefore_ = 0;
+    inOrder_ = true;
     ordered_ = 0;
     lastOrderedX_ = -std::numeric_limits<float>::infinity();
 }
@@ -575,7 +593,8 @@ void PointStore::sortRange(int from, int to) { PointOrdering(*this).sort(from, t
 // the tail only. False when that buffer cannot be had.
 bool PointStore::mergeTail()
 {
-    const int tail = count_ - ordered_;
+    const int count = this->count();
+    const int tail = count - ordered_;
     const std::size_t bufferBytes = std::size_t(tail) * sizeof(Item);
     if (!MemoryGuard::take(bufferBytes))
         return false;
@@ -584,13 +603,13 @@ bool PointStore::mergeTail()
         MemoryGuard::give(bufferBytes);
         return false;
     }
-    sortRange(ordered_, count_);
+    sortRange(ordered_, count);
     for (int i = 0; i < tail; ++i)
         buffer[static_cast<std::size_t>(i)] = item(ordered_ + i);
 
     int head = ordered_ - 1;
     int fromTail = tail - 1;
-    int write = count_ - 1;
+    int write = count - 1;
     while (fromTail >= 0) {
         const Item &candidate = buffer[static_cast<std::size_t>(fromTail)];
         if (head >= 0 && candidate.x < point(head).x)
@@ -604,7 +623,7 @@ bool PointStore::mergeTail()
 
 bool PointStore::order()
 {
-    if (ordered_ == count_)
+    if (inOrder_)
         return true;
     // Sorting reads and writes the words themselves.
     flushPending();
@@ -613,11 +632,12 @@ bool PointStore::order()
             return false;
     // A short tail is merged in; a long one, or no room for the merge buffer, means sorting
     // everything in place.
-    const int tail = count_ - ordered_;
-    if (ordered_ == 0 || tail > count_ / 4 || !mergeTail())
-        sortRange(0, count_);
-    ordered_ = count_;
-    lastOrderedX_ = point(count_ - 1).x;
+    const int count = this->count();
+    const int tail = count - ordered_;
+    if (ordered_ == 0 || tail > count / 4 || !mergeTail())
+        sortRange(0, count);
+    inOrder_ = true;
+    lastOrderedX_ = point(count - 1).x;
     // The word the next attribute goes into may hold others now.
     resumeAppending();
     return true;

@@ -146,27 +146,31 @@ public:
     PointStore(const PointStore &) = delete;
     PointStore &operator=(const PointStore &) = delete;
 
-    int count() const { return count_; }
+    int count() const { return countBefore_ + static_cast<int>(next_ - chunkStart_); }
 
     // Adds a point when the current chunk has room and its attributes are wide enough for
-    // this one; false when grow() or widen() must come first.
+    // this one; false when grow() or widen() must come first. The usual add is a handful of
+    // instructions: it is most of what a run does besides drawing its random numbers.
     bool tryAppend(float x, float y, std::uint32_t attribute)
     {
-        if (next_ == end_ || attribute > mask_) [[unlikely]]
-            return next_ == end_ && end_ != chunkEnd_ && passReadyMark(x, y, attribute);
-        // The point's place in its group, from its address: chunks are aligned to their size.
-        const auto slot = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(next_) /
-                                                sizeof(StoredPoint) % groupPoints);
-        *next_++ = StoredPoint{x, y};
-        staged_[slot] = attribute;
-        if (slot == groupPoints - 1) [[unlikely]]
-            packGroup();
+        return attribute <= mask_ && tryAppendTaken(x, y, attribute);
+    }
+    // The same for an attribute of a point the store took since it was last cleared, which
+    // always fits: attributes are widened, never narrowed. False when grow() must come first.
+    bool tryAppendTaken(float x, float y, std::uint32_t attribute)
+    {
+        if (next_ == end_) [[unlikely]]
+            return appendAtGroupEnd(x, y, attribute);
+        StoredPoint *at = next_++;
+        *at = StoredPoint{x, y};
+        // The point's slot in its group, from its address: chunks are aligned to their size.
+        *reinterpret_cast<std::uint32_t *>(reinterpret_cast<char *>(staged_) +
+                                           ((reinterpret_cast<std::uintptr_t>(at) >> 1) &
+                                            (groupPoints - 1) * sizeof(std::uint32_t))) =
+            attribute;
         // Points that arrive in ascending x keep the store ordered at no cost.
-        if (ordered_ == count_ && !(x < lastOrderedX_)) {
-            ++ordered_;
-            lastOrderedX_ = x;
-        }
-        ++count_;
+        if (inOrder_) [[unlikely]]
+            keepOrder(x);
         return true;
     }
     bool hasRoom() const { return next_ != chunkEnd_; }
@@ -208,7 +212,7 @@ public:
     // every attribute the store holds.
     int countMatching(const std::vector<char> &matches) const;
 
-    bool isOrdered() const { return ordered_ == count_; }
+    bool isOrdered() const { return inOrder_; }
     // Sorts the points by x (ties in no particular order). Every chunk's attributes are first
     // made as wide as the widest's, so that any point can go anywhere: false, and nothing
     // moved, when the memory for that cannot be had.
@@ -265,12 +269,20 @@ private:
     // `width` whole words, and packed when the group is full or flushed: packing with every
     // point costs more than a nanosecond a point.
     static constexpr unsigned groupPoints = 64;
+    static_assert(chunkPoints % groupPoints == 0 && readyMark % groupPoints == 0);
     // Packs the staged attributes of the group's first `count` points into its words.
     void packStaged(unsigned count) const;
-    void packGroup()
+    // At the end of a group: packs the group, has the next chunk made ready at the ready mark,
+    // starts the next group and adds the point; false at the chunk's end.
+    bool appendAtGroupEnd(float x, float y, std::uint32_t attribute);
+    void keepOrder(float x)
     {
-        packStaged(groupPoints);
-        word_ += width_;
+        if (x < lastOrderedX_) {
+            inOrder_ = false;
+            ordered_ = count() - 1;
+        } else {
+            lastOrderedX_ = x;
+        }
     }
     // As stored in the words, without what is pending.
     std::uint32_t packedAttribute(int index) const
@@ -284,8 +296,6 @@ private:
     int usedIn(std::size_t index) const;
     // Points the appending state at the last chunk.
     void resumeAppending();
-    // At the ready mark: has the next chunk made ready, then adds the point as tryAppend does.
-    bool passReadyMark(float x, float y, std::uint32_t attribute);
     void makeNextChunkReady();
     // Waits until the chunk made ready is, and hands it over; null when there is none.
     StoredPoint *takeReadyChunk();
@@ -300,10 +310,13 @@ private:
 
     std::vector<Chunk> chunks_;
     std::size_t bytes_ = 0;
-    // Appending into the last chunk: where the next point goes, where appending stops (the
-    // chunk's end, or its ready mark while `markAhead_`), where the chunk ends, and its
-    // attributes, `width_` bits each: those of the group being filled are staged, one a slot,
-    // and go to the words from `word_` on.
+    // Appending into the last chunk, which starts at `chunkStart_` after `countBefore_` points:
+    // where the next point goes, where the group of points it belongs to ends (the group
+    // starts groupPoints before), where the chunk ends, and whether the ready mark is still to
+    // come. The attributes, `width_` bits each, of the group are staged, one a slot, and go
+    // to the words from `word_` on.
+    StoredPoint *chunkStart_ = nullptr;
+    int countBefore_ = 0;
     StoredPoint *next_ = nullptr;
     StoredPoint *end_ = nullptr;
     StoredPoint *chunkEnd_ = nullptr;
@@ -314,8 +327,9 @@ private:
     std::uint32_t staged_[groupPoints] = {};
     // The widest attributes of any chunk.
     unsigned widest_ = 0;
-    int count_ = 0;
-    // Positions 0 .. ordered_-1 are known to be in ascending x; lastOrderedX_ is the last x.
+    // Whether every point is in ascending x, the last x being lastOrderedX_; if not, the first
+    // ordered_ are.
+    bool inOrder_ = true;
     int ordered_ = 0;
     float lastOrderedX_ = -std::numeric_limits<float>::infinity();
     // The next chunk, booked, while the faulter brings in its memory or once it has.

@@ -63,10 +63,8 @@ std::uint32_t TPointSeries::attributeFor(const std::string &label, TColor colour
     std::string key;
     if (label.empty()) {
         if (const auto found = unlabelledAttributes_.find(colour);
-            found != unlabelledAttributes_.end()) {
-            colourCache_[slotOf(colour)] = {colour, found->second + 1};
+            found != unlabelledAttributes_.end())
             return found->second;
-        }
     } else {
         key = label;
         key.push_back('\0');
@@ -98,8 +96,6 @@ std::uint32_t TPointSeries::attributeFor(const std::string &label, TColor colour
         rejectForMemory(static_cast<long long>(Count()) + 1);
     }
     attributeBytesUsed_ += price;
-    if (label.empty())
-        colourCache_[slotOf(colour)] = {colour, attribute + 1};
     return attribute;
 }
 
@@ -135,6 +131,19 @@ void TPointSeries::appendGrowing(float x, float y, std::uint32_t attribute)
         liveSignalled_ = false;
     }
     store_.tryAppend(x, y, attribute);
+}
+
+TAddedPoint TPointSeries::addWithAttribute(float x, float y, const std::string &label,
+                                           TColor colour)
+{
+    const std::uint32_t attribute = attributeFor(label, colour);
+    if (!store_.tryAppend(x, y, attribute))
+        appendGrowing(x, y, attribute);
+    if (label.empty())
+        colourCache_[slotOf(colour)] = {colour, attribute + 1};
+    if (!liveSignalled_)
+        signalLive();
+    return TAddedPoint(*this, x, y, attribute, contentsGeneration_);
 }
 
 void TPointSeries::CheckRoomFor(int count) const

@@ -110,8 +110,9 @@ private:
         TColor colour;
         std::string label;
     };
-    // Colours of unlabelled points seen lately, so that the usual add finds its attribute with
-    // one comparison.
+    // Colours of unlabelled points added lately, so that the usual add finds its attribute with
+    // one comparison. Only colours of points the store took are kept, so their attributes fit
+    // its packing.
     struct ColourSlot {
         TColor colour = 0;
         std::uint32_t attributePlusOne = 0;
@@ -122,6 +123,7 @@ private:
     [[noreturn]] void rejectCoordinates(double x, double y) const;
     [[noreturn]] void rejectForMemory(long long points) const;
     void appendGrowing(float x, float y, std::uint32_t attribute);
+    TAddedPoint addWithAttribute(float x, float y, const std::string &label, TColor colour);
     void signalLive();
     void ensureOrdered() const;
     // Checks the index and orders the points.
@@ -155,13 +157,14 @@ inline TAddedPoint TPointSeries::AddXY(double x, double y, const std::string &la
     if (!(std::fabs(x) <= largestSingle && std::fabs(y) <= largestSingle)) [[unlikely]]
         rejectCoordinates(x, y);
     const ColourSlot &slot = colourCache_[slotOf(colour)];
-    const std::uint32_t attribute =
-        label.empty() && slot.attributePlusOne != 0 && slot.colour == colour
-        ? slot.attributePlusOne - 1
-        : attributeFor(label, colour);
     const float fx = static_cast<float>(x);
     const float fy = static_cast<float>(y);
-    if (!store_.tryAppend(fx, fy, attribute)) [[unlikely]]
+    // A point of a colour added before and no label; the others take the longer way, out of
+    // line, so that the usual one keeps the point in registers.
+    if (!label.empty() || slot.attributePlusOne == 0 || slot.colour != colour) [[unlikely]]
+        return addWithAttribute(fx, fy, label, colour);
+    const std::uint32_t attribute = slot.attributePlusOne - 1;
+    if (!store_.tryAppendTaken(fx, fy, attribute)) [[unlikely]]
         appendGrowing(fx, fy, attribute);
     if (!liveSignalled_) [[unlikely]]
         signalLive();

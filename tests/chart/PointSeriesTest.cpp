@@ -284,6 +284,26 @@ TEST_F(MemoryBudget, RunningOutRaisesAndKeepsTheSeriesUsable)
     EXPECT_EQ(series.Count(), 1000 + 4 * PointStore::chunkPoints);
 }
 
+// A point of a new colour that finds no room to widen the stored colour numbers is refused,
+// and so is the next point of that colour: it must not slip in as a colour already stored.
+TEST_F(MemoryBudget, ANewColourWithoutRoomIsRefusedEveryTime)
+{
+    TPointSeries series(nullptr);
+    series.AddXY(0, 0, "", clRed);
+    TPointSeries::SetMemoryBudget(MemoryGuard::heldBytes() + 1024);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_THROW(series.AddXY(1, 1, "", clBlue), Exception) << attempt;
+        EXPECT_EQ(series.Count(), 1);
+    }
+    TPointSeries::SetMemoryBudget(0);
+    series.AddXY(1, 1, "", clBlue);
+    series.AddXY(2, 2, "", clRed);
+    ASSERT_EQ(series.Count(), 3);
+    EXPECT_EQ(series.ValueColor(0), clRed);
+    EXPECT_EQ(series.ValueColor(1), clBlue);
+    EXPECT_EQ(series.ValueColor(2), clRed);
+}
+
 TEST_F(MemoryBudget, IsSharedByAllSeries)
 {
     TPointSeries::SetMemoryBudget(MemoryGuard::heldBytes() + PointStore::chunkBytes +

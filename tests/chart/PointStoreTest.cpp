@@ -166,6 +166,58 @@ TEST(PointStore, WidthIsTheBitsTheLargestAttributeNeeds)
     EXPECT_EQ(PointStore::bytesFor(0, 1), 0u);
 }
 
+// Colours are packed 64 points at a time: a new colour that widens them, a read, or an
+// ordering that comes just before, at or after the end of such a group or of a chunk finds
+// every colour where it was put.
+TEST(PointStore, WideningReadingAndOrderingAtGroupAndChunkEndsKeepEveryColour)
+{
+    const int ends[] = {1,   63, 64, 65, 128, PointStore::readyMark, PointStore::chunkPoints - 1,
+                        PointStore::chunkPoints, PointStore::chunkPoints + 64};
+    for (const int end : ends) {
+        SCOPED_TRACE(end);
+        TPointSeries series(nullptr);
+        // x ascends but for the first point, so that ordering moves the first to the end.
+        std::vector<std::pair<float, TColor>> expected;
+        const auto add = [&](int count, TColor colour) {
+            for (int i = 0; i < count; ++i) {
+                const float x = expected.empty() ? 1e9f : static_cast<float>(expected.size());
+                series.AddXY(x, 0, "", colour);
+                expected.emplace_back(x, colour);
+            }
+        };
+        const auto wrongInStoredOrder = [&] {
+            int wrong = 0;
+            std::size_t at = 0;
+            series.StoredPoints().forEachRun(
+                0, series.Count(),
+                [&](const StoredPoint *begin, const StoredPoint *stop, PackedAttributes colours) {
+                    for (const StoredPoint *p = begin; p != stop; ++p, ++at)
+                        wrong += p->x != expected[at].first ||
+                            series.AttributeColour(colours.next()) != expected[at].second;
+                });
+            return wrong + (at != expected.size());
+        };
+
+        add(end, clRed);
+        EXPECT_EQ(wrongInStoredOrder(), 0) << "read at the end";
+        add(1, clBlue); // one bit a point from here
+        add(end % 64 + 3, clRed);
+        add(end - 1, clBlue);
+        add(1, clGreen); // two bits
+        EXPECT_EQ(wrongInStoredOrder(), 0) << "after widening";
+
+        // Ordered where the adding stands, then added to.
+        EXPECT_EQ(series.ValueColor(series.Count() - 1), clRed);
+        std::rotate(expected.begin(), expected.begin() + 1, expected.end());
+        EXPECT_EQ(wrongInStoredOrder(), 0) << "after ordering";
+        add(64, clGreen);
+        add(1, clBlack);
+        add(1, TColor(0x00FF00FF)); // three bits, past the end of the ordered group
+        EXPECT_EQ(wrongInStoredOrder(), 0) << "added after ordering";
+        EXPECT_EQ(series.CountWithColour(clGreen), 65);
+    }
+}
+
 // The next chunk is made ready ahead of need, on a thread of the store's, only when the pool
 // has none and memory allows; it is booked while the store holds it.
 class ReadyChunk : public ::testing::Test {
