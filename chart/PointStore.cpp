@@ -374,7 +374,6 @@ void PointStore::flushPending() const
         packStaged(static_cast<unsigned>(next_ - (end_ - groupPoints)));
 }
 
-
 void PointStore::packStaged(unsigned count) const
 {
     if (width_ == 0)
@@ -451,7 +450,6 @@ bool PointStore::grow(std::uint32_t attribute)
     resumeAppending();
     return true;
 }
-
 
 // Only when the pool has no chunk for the next grow(), and only with memory to spare: else
 // grow() takes its chunk as it would have.

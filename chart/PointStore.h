@@ -166,8 +166,7 @@ public:
         // The point's slot in its group, from its address: chunks are aligned to their size.
         *reinterpret_cast<std::uint32_t *>(reinterpret_cast<char *>(staged_) +
                                            ((reinterpret_cast<std::uintptr_t>(at) >> 1) &
-                                            (groupPoints - 1) * sizeof(std::uint32_t))) =
-            attribute;
+                                            (groupPoints - 1) * sizeof(std::uint32_t))) = attribute;
         // Points that arrive in ascending x keep the store ordered at no cost.
         if (inOrder_) [[unlikely]]
             keepOrder(x);

@@ -171,8 +171,15 @@ TEST(PointStore, WidthIsTheBitsTheLargestAttributeNeeds)
 // every colour where it was put.
 TEST(PointStore, WideningReadingAndOrderingAtGroupAndChunkEndsKeepEveryColour)
 {
-    const int ends[] = {1,   63, 64, 65, 128, PointStore::readyMark, PointStore::chunkPoints - 1,
-                        PointStore::chunkPoints, PointStore::chunkPoints + 64};
+    const int ends[] = {1,
+                        63,
+                        64,
+                        65,
+                        128,
+                        PointStore::readyMark,
+                        PointStore::chunkPoints - 1,
+                        PointStore::chunkPoints,
+                        PointStore::chunkPoints + 64};
     for (const int end : ends) {
         SCOPED_TRACE(end);
         TPointSeries series(nullptr);
