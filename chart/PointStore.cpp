@@ -6,6 +6,8 @@
 #include <bit>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -32,18 +34,46 @@ static_assert(PointStore::chunkBytes % largePage == 0);
 // Chunks are aligned to their size, which tells a point's place in its chunk from its address.
 constexpr std::size_t chunkAlignment = PointStore::chunkBytes;
 
+// The attribute words of cleared chunks, with their widths, booked while they wait: asking
+// the machine for its memory costs about 50 microseconds, once a chunk.
+struct PooledAttributes {
+    std::uint64_t *words;
+    unsigned width;
+};
+std::vector<PooledAttributes> &attributePool = *new std::vector<PooledAttributes>;
+std::size_t attributePoolBytes = 0;
+constexpr std::size_t attributePoolLimit = PointStore::poolBytes / 8;
+
 void freeChunk(StoredPoint *chunk)
 {
     std::free(chunk);
     MemoryGuard::give(PointStore::chunkBytes);
 }
 
+void freeAttributes(std::uint64_t *words, unsigned width)
+{
+    std::free(words);
+    MemoryGuard::give(PointStore::attributeBytes(width));
+}
+
 // Zeroed words for a chunk's attributes at a width, booked; null when they cannot be had.
 std::uint64_t *takeAttributes(unsigned width)
 {
     const std::size_t bytes = PointStore::attributeBytes(width);
-    if (!MemoryGuard::take(bytes))
-        return nullptr;
+    for (auto pooled = attributePool.rbegin(); pooled != attributePool.rend(); ++pooled)
+        if (pooled->width == width) {
+            std::uint64_t *words = pooled->words;
+            attributePool.erase(std::next(pooled).base());
+            attributePoolBytes -= bytes;
+            std::memset(words, 0, bytes);
+            return words;
+        }
+    if (!MemoryGuard::take(bytes)) {
+        // What waits in the pools may be just what is missing.
+        PointStore::releasePool();
+        if (!MemoryGuard::take(bytes))
+            return nullptr;
+    }
     void *memory = std::calloc(bytes / sizeof(std::uint64_t), sizeof(std::uint64_t));
     if (memory == nullptr) {
         MemoryGuard::give(bytes);
@@ -56,8 +86,15 @@ void giveAttributes(std::uint64_t *words, unsigned width)
 {
     if (words == nullptr)
         return;
-    std::free(words);
-    MemoryGuard::give(PointStore::attributeBytes(width));
+    const std::size_t bytes = PointStore::attributeBytes(width);
+    if (attributePoolBytes + bytes <= attributePoolLimit) {
+        try {
+            attributePool.push_back({words, width});
+            attributePoolBytes += bytes;
+            return;
+        } catch (const std::bad_alloc &) {}
+    }
+    freeAttributes(words, width);
 }
 
 void writePacked(std::uint64_t *words, unsigned width, std::size_t position, std::uint32_t value)
@@ -273,11 +310,15 @@ void PointStore::releasePool()
             freeChunk(chunk);
         pool->clear();
     }
+    for (const PooledAttributes &pooled : attributePool)
+        freeAttributes(pooled.words, pooled.width);
+    attributePool.clear();
+    attributePoolBytes = 0;
 }
 
 std::size_t PointStore::pooledBytes()
 {
-    return (largePagePool.size() + smallPagePool.size()) * chunkBytes;
+    return (largePagePool.size() + smallPagePool.size()) * chunkBytes + attributePoolBytes;
 }
 
 // Large pages take a 512th of the page faults; not for a store's first chunk, which may hold

@@ -182,13 +182,13 @@ public:
     // meanwhile.
     bool widen(std::uint32_t attribute);
 
-    // Empties the store. Its chunks, and one made ready, go to the pool, up to poolBytes; the
-    // rest are freed.
+    // Empties the store. Its chunks, and one made ready, go to the pool, up to poolBytes, and
+    // their attribute words, up to an eighth of that; the rest are freed.
     void clear();
     static constexpr std::size_t poolBytes = std::size_t(256) << 20;
-    // Frees the pooled chunks.
+    // Frees the pooled chunks and attribute words.
     static void releasePool();
-    // What the pooled chunks take.
+    // What the pooled chunks and attribute words take.
     static std::size_t pooledBytes();
 
     StoredPoint point(int index) const

@@ -289,16 +289,19 @@ TEST_F(ReadyChunk, ComesPastTheMarkIsBookedAndGoesToThePool)
         ASSERT_TRUE(store.order());
         EXPECT_EQ(store.point(0).x, xOf(store.count() - 1));
 
-        // Cleared, its chunks and the one made ready wait in the pool, still booked.
+        // Cleared, its chunks with their attribute words and the one made ready wait in the
+        // pool, still booked.
         store.clear();
         EXPECT_FALSE(store.hasReadyChunk());
-        EXPECT_EQ(PointStore::pooledBytes(), 3 * PointStore::chunkBytes);
+        EXPECT_EQ(PointStore::pooledBytes(),
+                  3 * PointStore::chunkBytes + 2 * PointStore::attributeBytes(1));
         EXPECT_EQ(MemoryGuard::heldBytes() - heldBefore, PointStore::pooledBytes());
 
         // While the pool has chunks for the next grow() nothing is made ready.
         ASSERT_TRUE(fill(store, PointStore::chunkPoints + PointStore::readyMark + 1));
         EXPECT_EQ(wrongPoints(store), 0);
         EXPECT_EQ(PointStore::pooledBytes(), PointStore::chunkBytes);
+        EXPECT_EQ(store.bytes(), 2 * chunkWithAttributes);
         EXPECT_FALSE(store.hasReadyChunk());
 
         // Past the mark again with the pool empty, then gone while the chunk may be coming in.
