@@ -294,7 +294,7 @@ std::size_t PointStore::bytesFor(std::int64_t count, unsigned width)
     return chunks * (chunkBytes + attributeBytes(width));
 }
 
-PointStore::PointStore() = default;
+PointStore::PointStore(int capacity) : capacity_(std::max(capacity, 1)) {}
 
 PointStore::~PointStore()
 {
@@ -374,7 +374,8 @@ void PointStore::resumeAppending()
     chunkStart_ = chunk.points;
     countBefore_ = static_cast<int>(chunks_.size() - 1) * chunkPoints;
     next_ = chunk.points + used;
-    chunkEnd_ = chunk.points + chunkPoints;
+    const int room = std::min(chunkPoints, capacity_ - countBefore_);
+    chunkEnd_ = chunk.points + room;
     if (used > readyMark)
         markAhead_ = false;
     width_ = chunk.width;
@@ -382,7 +383,7 @@ void PointStore::resumeAppending()
     // The group that holds the last point; a full one is packed again when the next point comes.
     const auto group = used == 0 ? 0 : static_cast<std::size_t>(used - 1) / groupPoints;
     const auto first = group * groupPoints;
-    end_ = chunk.points + first + groupPoints;
+    end_ = chunk.points + std::min(first + groupPoints, static_cast<std::size_t>(room));
     word_ = chunk.attributes + group * width_;
     // What the words hold of the group, which widening or ordering may have moved.
     for (std::size_t i = first; i < static_cast<std::size_t>(used); ++i)
@@ -398,7 +399,7 @@ bool PointStore::appendAtGroupEnd(float x, float y, std::uint32_t attribute)
             packStaged(groupPoints);
             word_ += width_;
         }
-        end_ += groupPoints;
+        end_ = std::min(end_ + groupPoints, chunkEnd_);
         if (markAhead_ && next_ == chunkStart_ + readyMark) {
             markAhead_ = false;
             makeNextChunkReady();
@@ -409,10 +410,10 @@ bool PointStore::appendAtGroupEnd(float x, float y, std::uint32_t attribute)
 
 void PointStore::flushPending() const
 {
-    // The points of the group so far; at a chunk's start there are none, and its words may
-    // lie past the chunk's end.
-    if (next_ != chunkStart_)
-        packStaged(static_cast<unsigned>(next_ - (end_ - groupPoints)));
+    // The points of the group the last point belongs to; at a chunk's start there are none,
+    // and its words may lie past the chunk's end.
+    if (const auto used = next_ - chunkStart_; used != 0)
+        packStaged(static_cast<unsigned>((used - 1) % groupPoints + 1));
 }
 
 void PointStore::packStaged(unsigned count) const
@@ -471,6 +472,8 @@ bool PointStore::grow(std::uint32_t attribute)
     } catch (const std::bad_alloc &) {
         return false;
     }
+    if (count() >= capacity_)
+        return false;
     const unsigned width = std::max(widest_, widthFor(attribute));
     flushPending();
     StoredPoint *points = takeReadyChunk();
@@ -487,7 +490,8 @@ bool PointStore::grow(std::uint32_t attribute)
     bytes_ += chunkBytes + attributeBytes(width);
     widest_ = width;
     next_ = points;
-    markAhead_ = chunks_.size() < maxChunks;
+    // A chunk after this one can come.
+    markAhead_ = static_cast<std::int64_t>(chunks_.size()) * chunkPoints < capacity_;
     resumeAppending();
     return true;
 }

@@ -141,7 +141,8 @@ public:
     // enough that the next chunk is ready when the current one is full.
     static constexpr int readyMark = chunkPoints / 2;
 
-    PointStore();
+    // A store holds at most `capacity` points (a test may give fewer than the most).
+    explicit PointStore(int capacity = std::numeric_limits<int>::max());
     ~PointStore();
     PointStore(const PointStore &) = delete;
     PointStore &operator=(const PointStore &) = delete;
@@ -311,9 +312,11 @@ private:
     std::size_t bytes_ = 0;
     // Appending into the last chunk, which starts at `chunkStart_` after `countBefore_` points:
     // where the next point goes, where the group of points it belongs to ends (the group
-    // starts groupPoints before), where the chunk ends, and whether the ready mark is still to
-    // come. The attributes, `width_` bits each, of the group are staged, one a slot, and go
+    // starts groupPoints before; the last group of a store's last chunk may be shorter), where
+    // the chunk's room ends (short of its end in the last chunk, so that the store holds no
+    // more than capacity_), and whether the ready mark is still to come. The attributes, `width_` bits each, of the group are staged, one a slot, and go
     // to the words from `word_` on.
+    int capacity_;
     StoredPoint *chunkStart_ = nullptr;
     int countBefore_ = 0;
     StoredPoint *next_ = nullptr;

@@ -225,6 +225,45 @@ TEST(PointStore, WideningReadingAndOrderingAtGroupAndChunkEndsKeepEveryColour)
     }
 }
 
+// A store holds no more points than its capacity, std::numeric_limits<int>::max() for a
+// series: the last chunk's room ends short of the chunk, inside a group of 64 or at its end.
+TEST(PointStore, HoldsNoMorePointsThanItsCapacity)
+{
+    for (const int capacity :
+         {1, 100, 3 * 64, PointStore::chunkPoints + 37, 2 * PointStore::chunkPoints}) {
+        SCOPED_TRACE(capacity);
+        PointStore store(capacity);
+        const auto attributeOf = [](int i) { return static_cast<std::uint32_t>(i * 7 % 3); };
+        int refused = 0;
+        for (int i = 0; i < capacity + 10; ++i) {
+            const float x = static_cast<float>(-i);
+            if (store.tryAppend(x, 0, attributeOf(i)))
+                continue;
+            if ((store.hasRoom() ? store.widen(attributeOf(i)) : store.grow(attributeOf(i))) &&
+                store.tryAppend(x, 0, attributeOf(i)))
+                continue;
+            ++refused;
+        }
+        EXPECT_EQ(store.count(), capacity);
+        EXPECT_EQ(refused, 10);
+        EXPECT_FALSE(store.hasRoom());
+        int wrong = 0;
+        int at = 0;
+        store.forEachRun(
+            0, store.count(),
+            [&](const StoredPoint *begin, const StoredPoint *end, PackedAttributes attributes) {
+                for (const StoredPoint *p = begin; p != end; ++p, ++at)
+                    wrong +=
+                        p->x != static_cast<float>(-at) || attributes.next() != attributeOf(at);
+            });
+        EXPECT_EQ(wrong, 0);
+        ASSERT_TRUE(store.order());
+        EXPECT_EQ(store.count(), capacity);
+        EXPECT_EQ(store.point(0).x, static_cast<float>(1 - capacity));
+        EXPECT_EQ(store.attribute(0), attributeOf(capacity - 1));
+    }
+}
+
 // The next chunk is made ready ahead of need, on a thread of the store's, only when the pool
 // has none and memory allows; it is booked while the store holds it.
 class ReadyChunk : public ::testing::Test {
