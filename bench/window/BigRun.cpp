@@ -1,8 +1,9 @@
 // One run of the real window, headless unless QT_QPA_PLATFORM says else, of the count given
 // (2147483647 by default), watched while it goes: how often the chart repaints and the
 // progress bar moves, the longest wait between two chart paints, the peak resident memory.
-// Prints the run's three result lines last, for scripts/big-run.sh to compare with the
-// command-line tool's.
+// At the largest count, one point more must be refused with the series unchanged. Prints the
+// run's three result lines last, for scripts/big-run.sh to compare with the command-line
+// tool's; exits with 1 when the run failed or the point more was taken.
 #include "Application.h"
 #include "MainWindow.h"
 #include "Unit1.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <string>
 
 namespace {
@@ -90,11 +92,23 @@ int main(int argc, char **argv)
                     std::max(1, Form1->Series3->Count()));
     std::printf("peak resident memory: %.2f GiB\n",
                 static_cast<double>(usage.ru_maxrss) / (1024.0 * 1024.0));
+    // A series holds at most this many points; the next is refused and nothing changes.
+    bool pointMoreTaken = false;
+    if (Form1->Series3->Count() == std::numeric_limits<int>::max()) {
+        try {
+            Form1->Series3->AddXY(0, 0, "", clRed);
+            pointMoreTaken = true;
+            std::printf("one point more: taken, %d points held\n", Form1->Series3->Count());
+        } catch (const std::exception &e) {
+            std::printf("one point more: refused (%s), %d points held\n", e.what(),
+                        Form1->Series3->Count());
+        }
+    }
     const std::vector<std::string> lines = Form1->Memo1->Lines();
     std::printf("result lines:\n");
     for (std::size_t i = linesBefore; i < lines.size(); ++i)
         std::printf("%s\n", lines[i].c_str());
     std::fflush(stdout);
     // The points go with the process; freeing 2 GB points one chunk at a time would only wait.
-    std::_Exit(0);
+    std::_Exit(pointMoreTaken ? 1 : 0);
 }
