@@ -421,31 +421,25 @@ void PointStore::packStaged(unsigned count) const
     if (width_ == 0)
         return;
     std::uint64_t *word = word_;
-    if (width_ == 1) {
+#if defined(__SSE2__)
+    if (width_ == 1 && count == groupPoints) {
         // Two colours, the usual case: a whole group in sixteen vector loads.
         std::uint64_t bits = 0;
-#if defined(__SSE2__)
-        if (count == groupPoints) {
-            const auto *staged = reinterpret_cast<const __m128i *>(staged_);
-            for (unsigned part = 0; part < 4; ++part) {
-                const __m128i low = _mm_packs_epi32(_mm_loadu_si128(staged + 4 * part),
-                                                    _mm_loadu_si128(staged + 4 * part + 1));
-                const __m128i high = _mm_packs_epi32(_mm_loadu_si128(staged + 4 * part + 2),
-                                                     _mm_loadu_si128(staged + 4 * part + 3));
-                // Each attribute, 0 or 1, to the top bit of its byte.
-                const __m128i bytes = _mm_slli_epi16(_mm_packs_epi16(low, high), 7);
-                bits |= std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(bytes)))
-                    << (16 * part);
-            }
-            storePackedWord(*word, bits);
-            return;
+        const auto *staged = reinterpret_cast<const __m128i *>(staged_);
+        for (unsigned part = 0; part < 4; ++part) {
+            const __m128i low = _mm_packs_epi32(_mm_loadu_si128(staged + 4 * part),
+                                                _mm_loadu_si128(staged + 4 * part + 1));
+            const __m128i high = _mm_packs_epi32(_mm_loadu_si128(staged + 4 * part + 2),
+                                                 _mm_loadu_si128(staged + 4 * part + 3));
+            // Each attribute, 0 or 1, to the top bit of its byte.
+            const __m128i bytes = _mm_slli_epi16(_mm_packs_epi16(low, high), 7);
+            bits |= std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(bytes)))
+                << (16 * part);
         }
-#endif
-        for (unsigned i = 0; i < count; ++i)
-            bits |= std::uint64_t(staged_[i]) << i;
         storePackedWord(*word, bits);
         return;
     }
+#endif
     std::uint64_t bits = 0;
     unsigned filled = 0;
     for (unsigned i = 0; i < count; ++i) {
@@ -464,6 +458,8 @@ void PointStore::packStaged(unsigned count) const
 
 bool PointStore::grow(std::uint32_t attribute)
 {
+    if (count() >= capacity_)
+        return false;
     try {
         // Room for every chunk a store can have, at once: the table then never moves, so that
         // a reader on another thread may look up the chunks of points already added while
@@ -472,8 +468,6 @@ bool PointStore::grow(std::uint32_t attribute)
     } catch (const std::bad_alloc &) {
         return false;
     }
-    if (count() >= capacity_)
-        return false;
     const unsigned width = std::max(widest_, widthFor(attribute));
     flushPending();
     StoredPoint *points = takeReadyChunk();
@@ -606,7 +600,8 @@ int PointStore::countMatching(const std::vector<char> &matches) const
             if (const unsigned rest = static_cast<unsigned>(used) % 64; rest != 0)
                 ones += std::popcount(loadPackedWord(chunk.attributes[words]) &
                                       ((std::uint64_t(1) << rest) - 1));
-            count += (matches[0] ? used - ones : 0) + (matches.size() > 1 && matches[1] ? ones : 0);
+            // Bits are this wide only once a second attribute was stored.
+            count += (matches[0] ? used - ones : 0) + (matches[1] ? ones : 0);
         } else {
             PackedAttributes attributes(chunk.attributes, chunk.width, 0);
             for (int i = 0; i < used; ++i)

@@ -314,8 +314,9 @@ private:
     // where the next point goes, where the group of points it belongs to ends (the group
     // starts groupPoints before; the last group of a store's last chunk may be shorter), where
     // the chunk's room ends (short of its end in the last chunk, so that the store holds no
-    // more than capacity_), and whether the ready mark is still to come. The attributes, `width_` bits each, of the group are staged, one a slot, and go
-    // to the words from `word_` on.
+    // more than capacity_), and whether the ready mark is still to come. The attributes,
+    // `width_` bits each, of the group are staged, one a slot, and go to the words from
+    // `word_` on.
     int capacity_;
     StoredPoint *chunkStart_ = nullptr;
     int countBefore_ = 0;
