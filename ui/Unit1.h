@@ -1,6 +1,6 @@
 // The main window Form1: along the left edge the result list, the point count, the Run button
 // and the progress bar; the chart fills the rest. Run performs one estimation run, which reaches
-// the controls through the window operations realised in Unit1.cpp.
+// the controls through the window operations FormWindow realises.
 #pragma once
 
 #include "Memo.h"
