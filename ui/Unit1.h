@@ -8,8 +8,8 @@
 #include "ProgressBar.h"
 
 #include "TChart.h"
-#include "TChartShape.h"
-#include "TPointSeries.h"
+#include "model/TChartShape.h"
+#include "model/TPointSeries.h"
 
 #include <QLabel>
 #include <QLineEdit>

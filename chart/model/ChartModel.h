@@ -3,8 +3,8 @@
 // ChartRenderer paints it onto any paint device, TChart shows it in a window.
 #pragma once
 
-#include "ChartParts.h"
-#include "SeriesHost.h"
+#include "model/ChartParts.h"
+#include "model/SeriesHost.h"
 
 #include <functional>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "LiveDrawing.h"
+#include "live/LiveDrawing.h"
 
-#include "PointsLayer.h"
-#include "TChartSeries.h"
-#include "TPointSeries.h"
+#include "model/TChartSeries.h"
+#include "model/TPointSeries.h"
+#include "render/PointsLayer.h"
 
 #include <QScreen>
 #include <QWidget>

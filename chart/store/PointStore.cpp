@@ -1,4 +1,4 @@
-#include "PointStore.h"
+#include "store/PointStore.h"
 
 #include "MemoryGuard.h"
 

@@ -11,7 +11,7 @@
 // whole pixels are set, the pixels along its edge blended by their share.
 #pragma once
 
-#include "ChartParts.h"
+#include "model/ChartParts.h"
 
 #include <QImage>
 #include <QPoint>

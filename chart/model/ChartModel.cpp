@@ -1,8 +1,8 @@
-#include "ChartModel.h"
+#include "model/ChartModel.h"
 
 #include "Exception.h"
-#include "TChartSeries.h"
-#include "TPointSeries.h"
+#include "model/TChartSeries.h"
+#include "model/TPointSeries.h"
 
 #include <algorithm>
 #include <cmath>

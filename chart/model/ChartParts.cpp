@@ -1,4 +1,4 @@
-#include "ChartParts.h"
+#include "model/ChartParts.h"
 
 #include "Exception.h"
 

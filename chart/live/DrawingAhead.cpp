@@ -1,4 +1,4 @@
-#include "DrawingAhead.h"
+#include "live/DrawingAhead.h"
 
 #include <algorithm>
 #include <climits>

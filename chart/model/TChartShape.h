@@ -2,7 +2,7 @@
 // (X0, Y0) and (X1, Y1) in axis values, with an outline pen and a fill brush.
 #pragma once
 
-#include "TChartSeries.h"
+#include "model/TChartSeries.h"
 
 // A fixed underlying type, so that a value from outside (a cast int) can be checked, not assumed.
 enum TChartShapeStyle : int { chasRectangle, chasCircle };

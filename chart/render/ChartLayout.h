@@ -4,8 +4,8 @@
 // ChartRenderer paints by it, and TChart answers ChartRect and CalcPosValue from it.
 #pragma once
 
-#include "ChartModel.h"
-#include "PointsLayer.h"
+#include "model/ChartModel.h"
+#include "render/PointsLayer.h"
 
 #include <QRect>
 #include <QSize>

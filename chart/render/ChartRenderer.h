@@ -5,9 +5,9 @@
 // points of each point series are added as they arrive (PointsLayer).
 #pragma once
 
-#include "ChartLayout.h"
-#include "ChartModel.h"
-#include "PointsLayer.h"
+#include "model/ChartModel.h"
+#include "render/ChartLayout.h"
+#include "render/PointsLayer.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,8 +1,8 @@
-#include "ChartLayout.h"
+#include "render/ChartLayout.h"
 
-#include "AxisScale.h"
-#include "TChartSeries.h"
-#include "TPointSeries.h"
+#include "model/TChartSeries.h"
+#include "model/TPointSeries.h"
+#include "render/AxisScale.h"
 
 #include <QFontMetricsF>
 #include <QString>

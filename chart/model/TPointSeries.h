@@ -7,8 +7,8 @@
 // order is only worked out when somebody reads the points by index.
 #pragma once
 
-#include "PointStore.h"
-#include "TChartSeries.h"
+#include "model/TChartSeries.h"
+#include "store/PointStore.h"
 
 #include <array>
 #include <cmath>

@@ -4,7 +4,7 @@
 // They share one file because each is a handful of getters and setters.
 #pragma once
 
-#include "ChartTools.h"
+#include "model/ChartTools.h"
 
 class TChartTitle {
 public:

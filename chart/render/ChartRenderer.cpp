@@ -1,10 +1,10 @@
-#include "ChartRenderer.h"
+#include "render/ChartRenderer.h"
 
-#include "AxisScale.h"
-#include "ChartColour.h"
 #include "MemoryGuard.h"
-#include "TChartShape.h"
-#include "TPointSeries.h"
+#include "model/TChartShape.h"
+#include "model/TPointSeries.h"
+#include "render/AxisScale.h"
+#include "render/ChartColour.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>

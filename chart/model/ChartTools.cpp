@@ -1,4 +1,4 @@
-#include "ChartTools.h"
+#include "model/ChartTools.h"
 
 #include "Exception.h"
 

@@ -1,9 +1,11 @@
-// The memory limits of control groups, read from a made-up /proc/self/cgroup and /sys/fs/cgroup
-// in a temporary folder: a container's own group, a group nested inside it, both versions.
+// The process-wide memory policy: what the machine has, the reserve kept for it, and the limits
+// of control groups, read from a made-up /proc/self/cgroup and /sys/fs/cgroup in a temporary
+// folder (a container's own group, a group nested inside it, both versions).
 #include "MemoryGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -91,6 +93,25 @@ TEST_F(ControlGroups, MissingFilesTellNothing)
     EXPECT_EQ(headroom(), std::nullopt);
     write("cgroup", "0::/a/b");
     EXPECT_EQ(headroom(), std::nullopt);
+}
+
+TEST(MemoryGuard, RefusesWhatTheMachineDoesNotHave)
+{
+    const auto headroom = MemoryGuard::machineHeadroom();
+    ASSERT_TRUE(headroom.has_value());
+    const std::size_t held = MemoryGuard::heldBytes();
+    // More than the machine has free, and at least 2,000,000,000 points of twelve bytes.
+    EXPECT_FALSE(MemoryGuard::take(std::max<std::size_t>(*headroom + 1, 24'000'000'000)));
+    EXPECT_EQ(MemoryGuard::heldBytes(), held);
+    EXPECT_TRUE(MemoryGuard::take(4096));
+    EXPECT_EQ(MemoryGuard::heldBytes(), held + 4096);
+    MemoryGuard::give(4096);
+}
+
+TEST(MemoryGuard, KeepsAReserveForTheMachine)
+{
+    EXPECT_EQ(MemoryGuard::reserve(std::size_t(1) << 30), std::size_t(256) << 20);
+    EXPECT_EQ(MemoryGuard::reserve(std::size_t(64) << 30), (std::size_t(64) << 30) / 20);
 }
 
 } // namespace

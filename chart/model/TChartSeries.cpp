@@ -1,4 +1,4 @@
-#include "TChartSeries.h"
+#include "model/TChartSeries.h"
 
 TChartSeries::TChartSeries(SeriesHost *parentChart)
     : parent_(parentChart), title_("Series1"), marks_([this] { Changed(); })

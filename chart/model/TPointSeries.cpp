@@ -1,4 +1,4 @@
-#include "TPointSeries.h"
+#include "model/TPointSeries.h"
 
 #include "Exception.h"
 #include "MemoryGuard.h"

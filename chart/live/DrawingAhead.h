@@ -4,7 +4,7 @@
 // LiveDrawing.h tells what each thread may touch, and when.
 #pragma once
 
-#include "PointsLayer.h"
+#include "render/PointsLayer.h"
 
 #include <QRgb>
 #include <QtGlobal>

@@ -13,9 +13,9 @@
 // (no memory for one), arming disarms the drawer: it never draws without a picture.
 #pragma once
 
-#include "ChartModel.h"
-#include "ChartRenderer.h"
-#include "DrawingAhead.h"
+#include "live/DrawingAhead.h"
+#include "model/ChartModel.h"
+#include "render/ChartRenderer.h"
 
 #include <QRect>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "TChartShape.h"
+#include "model/TChartShape.h"
 
 #include "Exception.h"
 

@@ -1,7 +1,7 @@
-#include "PointsLayer.h"
+#include "render/PointsLayer.h"
 
-#include "ChartColour.h"
-#include "TPointSeries.h"
+#include "model/TPointSeries.h"
+#include "render/ChartColour.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,9 +3,9 @@
 // reaches its chart only through SeriesHost.
 #pragma once
 
-#include "ChartParts.h"
 #include "Colour.h"
-#include "SeriesHost.h"
+#include "model/ChartParts.h"
+#include "model/SeriesHost.h"
 
 #include <string>
 #include <utility>
