@@ -7,12 +7,6 @@
 
 #include <cmath>
 
-namespace {
-
-std::string fixedText(float value) { return FloatToStrF(value, ffFixed, 10, 5); }
-
-} // namespace
-
 void RunEstimation(WindowOperations &window)
 {
     std::int32_t seed = runSeed;
@@ -46,10 +40,11 @@ void RunEstimation(WindowOperations &window)
 
     const float area = roundToSingle(4.0 * (static_cast<double>(inside) / n));
     window.appendResultLine(insideCountPrefix + IntToStr(inside));
-    window.appendResultLine(areaPrefix + fixedText(area));
+    window.appendResultLine(areaPrefix + resultText(area));
 
     const float pi = roundToSingle(4.0 * std::atan(1.0));
     const float error = roundToSingle(100.0 * (std::fabs(static_cast<double>(area) - pi) / pi));
-    window.appendResultLine(errorPrefix + fixedText(error));
+    window.appendResultLine(errorPrefix + resultText(error));
+    window.appendResult({n, inside, area, error});
     window.setProgressPosition(0);
 }

@@ -3,7 +3,6 @@
 // list). One lives for each run, so a run started inside another one keeps its own records.
 #pragma once
 
-#include "RunRecords.h"
 #include "WindowOperations.h"
 
 #include <cstdint>
@@ -28,10 +27,14 @@ public:
     void clearPoints() override;
     void addPoint(double x, double y, const std::string &label, TColor colour) override;
     void appendResultLine(const std::string &line) override;
+    // Keeps the numbers for the results file and, unless another run started meanwhile, for
+    // the chart's description.
+    void appendResult(const RunResult &result) override;
 
 private:
     TForm1 &form_;
-    RunRecords::Gathering shown_;
+    // Which run this is of those the window started, counted from 1 once its count is accepted.
+    int runNumber_ = 0;
     // Taken once per run: adding a point is the run's hot path.
     TPointSeries &points_;
     bool progressStarted_ = false;

@@ -163,12 +163,14 @@ QString TForm1::ChartDescription() const
     for (int i = 0; i < lines.Count(); ++i)
         title.append(QString::fromStdString(lines[i]));
 
-    const int points = Series3->Count();
+    const int points = chartResult_ ? chartResult_->points : Series3->Count();
     if (points == 0)
         return title.join(u' ') + QStringLiteral(": no points.");
-    // After the run, nothing on the path that adds points. The colour of the points inside
-    // is the run's.
-    const int insideCount = Series3->CountWithColour(insideColour);
+    // Counted only where no finished run's numbers hold for the chart: at start, after a run
+    // that failed half way or one that another run interrupted. The colour of the points
+    // inside is the run's.
+    const int insideCount =
+        chartResult_ ? chartResult_->inside : Series3->CountWithColour(insideColour);
     if (points == 1)
         return title.join(u' ') +
             (insideCount == 1 ? QStringLiteral(": 1 point, inside the circle.")
@@ -272,6 +274,8 @@ void TForm1::btnRunClick(QObject *)
         // progress showing.
         if (window.progressStarted())
             ProgressBar1->SetPosition(0);
+        // A run inside this one may have finished: its numbers no longer hold for the chart.
+        chartResult_.reset();
         throw;
     }
 }
