@@ -1,13 +1,32 @@
 #!/usr/bin/env bash
 # Builds the Debian package of circle-area: a release build with Debian's build flags (the
-# hardening they bring included) in build/package, then CPack. The last line of output is the
-# path of the .deb.
+# hardening they bring included, with every symbol bound at start) in build/package, or in the
+# folder given, then CPack. The last line of output is the path of the .deb.
+# The same sources give the same .deb, byte for byte, wherever and whenever they are built:
+# every time stamp in it is SOURCE_DATE_EPOCH, taken from the last commit when it is not set.
+# Usage: scripts/package.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh build package
 
-build=build/package
+build=${1:-build/package}
+
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    else
+        # Sources without their history: the day the version was released.
+        release_date=$(sed -n 's/^set(CIRCLE_AREA_RELEASE_DATE \([0-9-]*\))$/\1/p' CMakeLists.txt)
+        SOURCE_DATE_EPOCH=$(date -u -d "$release_date" +%s)
+        echo "package.sh: no git history here; time stamps are the release date, $release_date" >&2
+    fi
+fi
+export SOURCE_DATE_EPOCH
+
+# Debian's defaults link with "-z relro"; "-z now" binds every symbol at start, so that the
+# tables relro protects can be made read-only whole.
+export DEB_BUILD_MAINT_OPTIONS="hardening=+bindnow${DEB_BUILD_MAINT_OPTIONS:+ $DEB_BUILD_MAINT_OPTIONS}"
 flags=(
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
@@ -15,9 +34,9 @@ flags=(
 )
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DCIRCLE_AREA_BENCHMARKS=OFF "${flags[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 (cd "$build" && cpack -G DEB >/dev/null)
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
-deb="$PWD/$build/circle-area_${version}_$(dpkg --print-architecture).deb"
+deb="$(cd "$build" && pwd)/circle-area_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || { echo "package.sh: cpack made no $deb" >&2; exit 1; }
 echo "$deb"
