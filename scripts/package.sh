@@ -6,22 +6,15 @@
 # every time stamp in it is SOURCE_DATE_EPOCH, taken from the last commit when it is not set.
 # Usage: scripts/package.sh [BUILD_DIR]
 set -euo pipefail
+build=build/package
+if [ $# -gt 0 ]; then
+    build=$(realpath -m "$1")
+fi
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh build package
 
-build=${1:-build/package}
-
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-        SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
-    else
-        # Sources without their history: the day the version was released.
-        release_date=$(sed -n 's/^set(CIRCLE_AREA_RELEASE_DATE \([0-9-]*\))$/\1/p' CMakeLists.txt)
-        SOURCE_DATE_EPOCH=$(date -u -d "$release_date" +%s)
-        echo "package.sh: no git history here; time stamps are the release date, $release_date" >&2
-    fi
-fi
+SOURCE_DATE_EPOCH=$(scripts/source-date-epoch.sh)
 export SOURCE_DATE_EPOCH
 
 # Debian's defaults link with "-z relro"; "-z now" binds every symbol at start, so that the
