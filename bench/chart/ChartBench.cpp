@@ -68,6 +68,7 @@ public:
     {
         benchmark::DoNotOptimize(line.data());
     }
+    void appendResult(const RunResult &result) override { benchmark::DoNotOptimize(result); }
 
 private:
     TPointSeries *series_;
