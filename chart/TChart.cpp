@@ -81,13 +81,13 @@ int TChart::CalcPosValue(const TChartAxis &axis, double value) const
     return currentLayout().logicalPosition(axis.Horizontal(), value);
 }
 
-double TChart::AxisMinimum(const TChartAxis &axis) const
+double TChart::axisMinimum(const TChartAxis &axis) const
 {
     const ChartLayout &layout = currentLayout();
     return axis.Horizontal() ? layout.x.minimum : layout.y.minimum;
 }
 
-double TChart::AxisMaximum(const TChartAxis &axis) const
+double TChart::axisMaximum(const TChartAxis &axis) const
 {
     const ChartLayout &layout = currentLayout();
     return axis.Horizontal() ? layout.x.maximum : layout.y.maximum;

@@ -43,12 +43,12 @@ public:
     // Where value lands on axis, in widget pixels (x for the bottom axis, y for the left one).
     int CalcPosValue(const TChartAxis &axis, double value) const;
     // The axis range in use: the fixed one, or the data's with Automatic.
-    double AxisMinimum(const TChartAxis &axis) const;
-    double AxisMaximum(const TChartAxis &axis) const;
+    double axisMinimum(const TChartAxis &axis) const;
+    double axisMaximum(const TChartAxis &axis) const;
 
     // How often the chart repaints while points arrive, in milliseconds: as often as the
     // screen refreshes, but no more than 60 and no fewer than 20 times a second.
-    int LiveRepaintInterval() const { return live_.repaintInterval(); }
+    int liveRepaintInterval() const { return live_.repaintInterval(); }
     // Whether the newest points of the top series are drawn on the drawing thread now.
     bool drawsAhead() const { return live_.drawsAhead(); }
 
