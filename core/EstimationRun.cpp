@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-void RunEstimation(WindowOperations &window)
+void runEstimation(WindowOperations &window)
 {
     std::int32_t seed = runSeed;
     std::int32_t inside = 0;

@@ -31,4 +31,4 @@ inline constexpr std::int32_t pointsPerEventPass = 100;
 
 // Performs one run. Raises Exception, before anything changes, when the count text is no whole
 // number from 1 to 2147483647; errors raised by the window operations pass through unchanged.
-void RunEstimation(WindowOperations &window);
+void runEstimation(WindowOperations &window);

@@ -20,11 +20,11 @@ std::string quotedForMessage(std::string_view text)
 {
     constexpr std::size_t maxBytes = 40;
     if (text.size() <= maxBytes)
-        return "'" + VisibleText(text) + "'";
+        return "'" + visibleText(text) + "'";
     std::size_t cut = maxBytes;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
         --cut;
-    return "'" + VisibleText(text.substr(0, cut)) + "...'";
+    return "'" + visibleText(text.substr(0, cut)) + "...'";
 }
 
 } // namespace

@@ -48,7 +48,7 @@ std::size_t characterLength(std::string_view text)
 
 } // namespace
 
-std::string VisibleText(std::string_view text)
+std::string visibleText(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());

@@ -9,4 +9,4 @@
 // as \xNN, the C1 controls U+0080-U+009F as \u0080-\u009F, and each byte that is not part of a
 // well-formed UTF-8 character as \xNN. Everything else, backslashes included, stays as it is, so
 // applying it twice changes nothing more.
-std::string VisibleText(std::string_view text);
+std::string visibleText(std::string_view text);

@@ -7,7 +7,7 @@
 
 Exception cannotSave(const QString &fileName, const QString &reason)
 {
-    const std::string name = VisibleText(QDir::toNativeSeparators(fileName).toStdString());
+    const std::string name = visibleText(QDir::toNativeSeparators(fileName).toStdString());
     return Exception("Cannot save \"" + name + "\": " + reason.toStdString());
 }
 

@@ -16,9 +16,9 @@ class VisibleTextShows : public testing::TestWithParam<Shown> {};
 
 TEST_P(VisibleTextShows, ControlsWrittenOut)
 {
-    EXPECT_EQ(VisibleText(GetParam().text), GetParam().visible);
+    EXPECT_EQ(visibleText(GetParam().text), GetParam().visible);
     // Written out once, nothing in it is a control any more.
-    EXPECT_EQ(VisibleText(GetParam().visible), GetParam().visible);
+    EXPECT_EQ(visibleText(GetParam().visible), GetParam().visible);
 }
 
 INSTANTIATE_TEST_SUITE_P(
