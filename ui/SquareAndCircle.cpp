@@ -1,7 +1,7 @@
 #include "SquareAndCircle.h"
 
 #include "TChart.h"
-#include "TChartShape.h"
+#include "model/TChartShape.h"
 
 void setUpSquareAndCircle(TChart &chart, TChartShape &square, TChartShape &circle)
 {

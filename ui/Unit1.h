@@ -9,8 +9,8 @@
 #include "RunResult.h"
 
 #include "TChart.h"
-#include "TChartShape.h"
-#include "TPointSeries.h"
+#include "model/TChartShape.h"
+#include "model/TPointSeries.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -7,8 +7,8 @@
 #include "EstimationRun.h"
 #include "SquareAndCircle.h"
 #include "TChart.h"
-#include "TChartShape.h"
-#include "TPointSeries.h"
+#include "model/TChartShape.h"
+#include "model/TPointSeries.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
