@@ -61,16 +61,11 @@ TEST(VisibleText, EchoedValuesAreCutAlikeOnACharacterBoundary)
     EXPECT_EQ(quotedText(std::string(40, 'x')), "'" + std::string(40, 'x') + "'");
     EXPECT_EQ(quotedText(std::string(131072, 'x')), "'" + std::string(40, 'x') + "...'");
     // The cut counts the text's own bytes, before anything is written out.
-    EXPECT_EQ(
-        quotedText(std::string(41, '\x1b')),
-        "'" +
-            [] {
-                std::string escapes;
-                for (int i = 0; i < 40; ++i)
-                    escapes += "\\x1B";
-                return escapes;
-            }() +
-            "...'");
+    std::string escapes = "'";
+    for (int i = 0; i < 40; ++i)
+        escapes += "\\x1B";
+    escapes += "...'";
+    EXPECT_EQ(quotedText(std::string(41, '\x1b')), escapes);
     // 39 bytes, then a three-byte character across the cut: it goes whole.
     EXPECT_EQ(quotedText(std::string(39, 'x') + "\xec\x9b\x90" + "y"),
               "'" + std::string(39, 'x') + "...'");
