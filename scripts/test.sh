@@ -35,6 +35,8 @@ echo "== plain build =="
 rm -rf build/plain
 cmake -S . -B build/plain -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' build/plain/CMakeCache.txt ||
+    { echo "FAILED: the plain build is not a release build" >&2; exit 1; }
 cmake --build build/plain -j "$jobs"
 DESTDIR="$PWD/build/plain/staged" cmake --install build/plain --prefix /usr >/dev/null
 plain_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/plain/CMakeCache.txt)
