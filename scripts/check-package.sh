@@ -90,6 +90,13 @@ for file in usr/bin/circle-area usr/bin/circle-area-cli; do
     grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || fail "/$file is not linked with -z now"
 done
 
+echo "-- no trace of the folders it was built in"
+# The sources' folder, and the build folder the .deb lies in, as scripts/package.sh makes it.
+for folder in "$PWD" "$(dirname "$deb")"; do
+    traces=$(grep -rlF -- "$folder" "$unpacked" || true)
+    [ -z "$traces" ] || fail "these files name $folder: ${traces//"$unpacked"/}"
+done
+
 echo "-- lintian"
 # Warnings fail as errors do: each one is fixed or, with its reason, overridden in the package.
 status=0
