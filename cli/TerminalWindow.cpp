@@ -35,6 +35,7 @@ void TerminalWindow::setProgressMax(std::int32_t maximum)
     maximum_ = maximum;
     runStart_ = clock_();
     ++run_;
+    pointsEnded_ = false;
     if (points_)
         points_->beginRun(run_);
 }
@@ -50,11 +51,20 @@ void TerminalWindow::setProgressPosition(std::int32_t position)
     const auto now = clock_();
     if (now - runStart_ < quietStart || (shownWidth_ > 0 && now - lastDrawn_ < redrawInterval))
         return;
-    const auto percent = static_cast<int>(100.0 * position / maximum_);
-    const std::string text = std::to_string(percent) + "% (" + std::to_string(position) + " of " +
-        std::to_string(maximum_) + " points)";
+    const std::string percent = std::to_string(static_cast<int>(100.0 * position / maximum_)) + '%';
+    std::string text =
+        percent + " (" + std::to_string(position) + " of " + std::to_string(maximum_) + " points)";
+    // A line as wide as the terminal or wider would wrap, and '\r' would go back to its last
+    // row only: the line fits in one column less, or shows the percentage alone, or nothing.
+    std::size_t room = std::string::npos;
+    if (const std::size_t columns = columns_ ? columns_() : 0; columns > 0)
+        room = columns - 1;
+    if (text.size() > room)
+        text = percent.size() <= room ? percent : std::string();
     // Blanks wipe what is left of a longer line drawn before.
-    const std::size_t width = std::max(shownWidth_, text.size());
+    const std::size_t width = std::min(std::max(shownWidth_, text.size()), room);
+    if (width == 0)
+        return;
     setShownProgressWidth(width);
     *progress_ << '\r' << text << std::string(width - text.size(), ' ') << std::flush;
     shownWidth_ = width;
@@ -72,10 +82,12 @@ void TerminalWindow::addPoint(double x, double y, const std::string &, TColor co
 void TerminalWindow::appendResultLine(const std::string &line)
 {
     // The run's lines come in a fixed order; its last one completes its record. The points are
-    // all written before the run reports anything that looks like success.
-    const bool last = line.rfind(errorPrefix, 0) == 0;
-    if (last && points_ && !points_->endRun())
-        throw OutputFailure{OutputFailure::points};
+    // all written before the run's first line, so no run reports anything after a failed write.
+    if (points_ && !pointsEnded_) {
+        pointsEnded_ = true;
+        if (!points_->endRun())
+            throw OutputFailure{OutputFailure::points};
+    }
     if (format_ == ResultFormat::text) {
         writeResults(line + '\n');
         return;
