@@ -111,7 +111,11 @@ std::string VisibleText(std::string_view text, std::size_t maxBytes)
 
 std::string quotedText(std::string_view text)
 {
-    return "'" + VisibleText(text, echoedValueBytes) + "'";
+    // Appended, not added up: GCC 12 warns of an overlap that "'" + std::string cannot have.
+    std::string quoted(1, '\'');
+    quoted += VisibleText(text, echoedValueBytes);
+    quoted += '\'';
+    return quoted;
 }
 
 std::string visibleMessage(std::string_view message) { return writtenOut(message, false); }
