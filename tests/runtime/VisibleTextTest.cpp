@@ -58,22 +58,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VisibleText, EchoedValuesAreCutAlikeOnACharacterBoundary)
 {
-    EXPECT_EQ(quotedText(std::string(40, 'x')), "'" + std::string(40, 'x') + "'");
-    EXPECT_EQ(quotedText(std::string(131072, 'x')), "'" + std::string(40, 'x') + "...'");
+    const std::string forty(40, 'x');
+    EXPECT_EQ(quotedText(forty), std::string("'").append(forty).append("'"));
+    EXPECT_EQ(quotedText(std::string(131072, 'x')), std::string("'").append(forty).append("...'"));
     // The cut counts the text's own bytes, before anything is written out.
-    EXPECT_EQ(
-        quotedText(std::string(41, '\x1b')),
-        "'" +
-            [] {
-                std::string escapes;
-                for (int i = 0; i < 40; ++i)
-                    escapes += "\\x1B";
-                return escapes;
-            }() +
-            "...'");
+    std::string escapes = "'";
+    for (int i = 0; i < 40; ++i)
+        escapes += "\\x1B";
+    EXPECT_EQ(quotedText(std::string(41, '\x1b')), escapes + "...'");
     // 39 bytes, then a three-byte character across the cut: it goes whole.
     EXPECT_EQ(quotedText(std::string(39, 'x') + "\xec\x9b\x90" + "y"),
-              "'" + std::string(39, 'x') + "...'");
+              std::string("'").append(39, 'x').append("...'"));
     // Stray continuation bytes are no character: they are cut where they stand.
     EXPECT_EQ(VisibleText(std::string(8, '\x9b'), 4), "\\x9B\\x9B\\x9B\\x9B...");
 }
