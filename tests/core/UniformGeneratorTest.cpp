@@ -45,15 +45,15 @@ public:
     std::string pointCountText() override { return countText; }
     void setProgressMax(std::int32_t maximum) override
     {
-        trace.push_back({Event::max, static_cast<std::uint32_t>(maximum)});
+        trace.push_back({Event::max, static_cast<std::uint32_t>(maximum), 0, {}});
     }
     void setProgressPosition(std::int32_t position) override
     {
-        trace.push_back({Event::position, static_cast<std::uint32_t>(position)});
+        trace.push_back({Event::position, static_cast<std::uint32_t>(position), 0, {}});
     }
     void processMessages() override
     {
-        trace.push_back({Event::pass});
+        trace.push_back({Event::pass, 0, 0, {}});
         if (onEventPass)
             onEventPass(++passes);
     }
@@ -61,7 +61,7 @@ public:
     void clearPoints() override
     {
         shown = 0;
-        trace.push_back({Event::clear});
+        trace.push_back({Event::clear, 0, 0, {}});
     }
     void addPoint(double x, double y, const std::string &, TColor colour) override
     {
