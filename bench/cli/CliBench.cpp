@@ -13,7 +13,6 @@
 
 #include <fcntl.h>
 
-#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <random>
@@ -92,40 +91,6 @@ void BM_ShortestFloat(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ShortestFloat);
-
-// The values that the inline path leaves to writeShortestFloatRest, as a run draws them (below
-// 2^-9 in magnitude, about 0.2 % of a run's values): its own conversion of them timed against
-// std::to_chars on the same values, in turn in each iteration.
-void BM_ShortestFloatRest(benchmark::State &state)
-{
-    std::mt19937 random(12323);
-    std::uniform_real_distribution<float> uniform(-0x1p-9f, 0x1p-9f);
-    std::vector<float> values(4096);
-    for (float &value : values)
-        value = uniform(random);
-    char text[shortestFloatRoom];
-    std::chrono::duration<double, std::nano> restTime{0};
-    std::chrono::duration<double, std::nano> toCharsTime{0};
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        for (const float value : values) {
-            benchmark::DoNotOptimize(writeShortestFloatRest(text, value));
-            benchmark::ClobberMemory();
-        }
-        const auto middle = std::chrono::steady_clock::now();
-        for (const float value : values) {
-            benchmark::DoNotOptimize(std::to_chars(text, text + sizeof text, value).ptr);
-            benchmark::ClobberMemory();
-        }
-        restTime += middle - start;
-        toCharsTime += std::chrono::steady_clock::now() - middle;
-    }
-    const double total = static_cast<double>(state.iterations()) * values.size();
-    state.counters["rest_ns"] = restTime.count() / total;
-    state.counters["to_chars_ns"] = toCharsTime.count() / total;
-    state.counters["rest_over_to_chars"] = restTime / toCharsTime;
-}
-BENCHMARK(BM_ShortestFloatRest);
 
 } // namespace
 
