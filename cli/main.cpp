@@ -246,7 +246,7 @@ int runAll(const Options &options)
 
     const std::string pointsName = pointsToStdout
         ? "standard output"
-        : VisibleText(options.pointsFile.value_or(""), echoedNameBytes);
+        : visibleText(options.pointsFile.value_or(""), echoedNameBytes);
     std::unique_ptr<OutputFile> pointsFile;
     if (pointsToStdout) {
         pointsFile = std::make_unique<OutputFile>(STDOUT_FILENO, true);
@@ -287,7 +287,7 @@ int runAll(const Options &options)
         for (const std::string &count : options.counts) {
             window.setCountText(count);
             try {
-                RunEstimation(window);
+                runEstimation(window);
             } catch (const Exception &e) {
                 std::cerr << program << e.Message() << '\n';
                 status = 1;
