@@ -252,8 +252,9 @@ TEST(CommandLine, HelpAndVersion)
     }
     EXPECT_EQ(runCli({"--version"}).out, "circle-area-cli " CIRCLE_AREA_VERSION "\n");
     const std::string help = runCli({"--help"}).out;
-    for (const char *part : {"--format FORMAT", "--points FILE", "--version", "Exit status:",
-                             "  3    the results could not be written", "  130  interrupted"})
+    for (const char *part : {"--format FORMAT", "--points FILE", "--version",
+                             "Exit status:", "  3    the results could not be written",
+                             "  5    not enough memory", "  130  interrupted"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
