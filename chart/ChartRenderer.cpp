@@ -283,10 +283,16 @@ void ChartRenderer::setStyle(const ChartStyle &style)
     valid_ = false;
 }
 
-void ChartRenderer::setTarget(QSizeF logicalSize, qreal pixelRatio)
+void ChartRenderer::setTarget(QSizeF logicalSize, qreal pixelRatio, QSize deviceSize)
 {
     logicalSize_ = logicalSize;
     pixelRatio_ = pixelRatio;
+    deviceSize_ = deviceSize;
+}
+
+QSize ChartRenderer::targetDeviceSize() const
+{
+    return deviceSize_.isValid() ? deviceSize_ : (logicalSize_ * pixelRatio_).toSize();
 }
 
 QImage ChartRenderer::newImage(QSize deviceSize) const
@@ -354,8 +360,7 @@ bool ChartRenderer::layoutIsCurrent() const
 {
     if (!valid_)
         return false;
-    if (pixelRatio_ != layout_.pixelRatio ||
-        (logicalSize_ * pixelRatio_).toSize() != layout_.deviceSize)
+    if (pixelRatio_ != layout_.pixelRatio || targetDeviceSize() != layout_.deviceSize)
         return false;
     if (model_.BottomAxis().Automatic() || model_.LeftAxis().Automatic()) {
         const AxisRanges ranges = model_.axisRanges();
@@ -372,7 +377,7 @@ const ChartLayout &ChartRenderer::layout()
         return layout_;
     // Text is measured on an image like the one it will be painted on.
     const QImage probe = newImage(QSize(1, 1));
-    layout_ = ChartLayout::compute(model_, (logicalSize_ * pixelRatio_).toSize(), pixelRatio_,
+    layout_ = ChartLayout::compute(model_, targetDeviceSize(), pixelRatio_,
                                    QFontMetricsF(labelFont(), &probe),
                                    QFontMetricsF(titleFont(), &probe));
     valid_ = true;

@@ -59,7 +59,10 @@ public:
 
     // What to paint for; a change lays the chart out anew.
     void setStyle(const ChartStyle &style);
-    void setTarget(QSizeF logicalSize, qreal pixelRatio);
+    // deviceSize is the picture's size in device pixels: by default the logical size times
+    // the ratio, rounded; a widget at a fractional ratio covers a row or column more or fewer,
+    // depending on where it sits in its window.
+    void setTarget(QSizeF logicalSize, qreal pixelRatio, QSize deviceSize = QSize());
     // A setting changed: lay out and paint the frame anew.
     void invalidate() { valid_ = false; }
 
@@ -87,6 +90,7 @@ public:
     void forget(const TChartSeries &series) { layers_.erase(&series); }
 
 private:
+    QSize targetDeviceSize() const;
     QImage newImage(QSize deviceSize) const;
     // Frame and picture of deviceSize, booked together; false, with neither, when they do not
     // fit or cannot be allocated.
@@ -101,6 +105,7 @@ private:
     ChartStyle style_;
     QSizeF logicalSize_;
     qreal pixelRatio_ = 1.0;
+    QSize deviceSize_;
 
     ChartLayout layout_;
     bool valid_ = false;

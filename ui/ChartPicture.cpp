@@ -29,18 +29,6 @@ void setResolution(QImage &image, qreal pixelRatio)
     image.setDotsPerMeterY(dotsPerMeter);
 }
 
-QImage newPicture(QSize logicalSize, qreal pixelRatio)
-{
-    const QSize deviceSize = (QSizeF(logicalSize) * pixelRatio).toSize();
-    QImage image(deviceSize, QImage::Format_RGB32);
-    if (image.isNull())
-        throw Exception("Cannot make a picture of " + std::to_string(deviceSize.width()) + " by " +
-                        std::to_string(deviceSize.height()) + " pixels");
-    setResolution(image, pixelRatio);
-    image.fill(Qt::white);
-    return image;
-}
-
 QByteArray pngFile(TChart &chart, int scale)
 {
     const QImage image = chartImage(chart, scale);
@@ -120,10 +108,15 @@ QImage chartImage(TChart &chart, int scale)
 {
     const qreal ratio = chart.devicePixelRatioF() * std::max(1, scale);
     if (scale <= 1) {
-        // The picture the chart keeps is the renderer's at this size and ratio already: the
-        // chart's own paint copies it, complete, while it holds the drawing thread's lock.
-        QImage image = newPicture(chart.size(), ratio);
-        chart.render(&image);
+        // The picture the chart keeps is the window's pixels already, one for one, even where a
+        // fractional ratio gives the chart a row or column more or fewer than its size times
+        // the ratio.
+        QImage image = chart.shownPicture();
+        if (image.isNull())
+            throw Exception("Cannot make a picture of the chart's " +
+                            std::to_string(chart.width()) + " by " +
+                            std::to_string(chart.height()) + " pixels");
+        setResolution(image, ratio);
         return image;
     }
     // A renderer of its own draws the frame and every point at this resolution, from the
