@@ -194,9 +194,10 @@ std::size_t pictureBytes(QSize size)
 // plotting area's rows at a time, as tall as a spare booking allows, which is drawn from every
 // point anew. A band holds the rows its markers reach from either side too, so that it gets
 // exactly the pixels the whole picture would. Where even a band of one row does not fit, or
-// cannot be allocated, the points are left out.
-void paintPointsInBands(QPainter &painter, const ChartLayout &l,
-                        const std::vector<TChartSeries *> &series, int begin, int end)
+// cannot be allocated, the points are left out. False when progress stopped it.
+bool paintPointsInBands(QPainter &painter, const ChartLayout &l,
+                        const std::vector<TChartSeries *> &series, int begin, int end,
+                        const RenderProgress &progress)
 {
     std::vector<const TPointSeries *> shown;
     for (int i = begin; i < end; ++i) {
@@ -206,11 +207,11 @@ void paintPointsInBands(QPainter &painter, const ChartLayout &l,
     }
     const QRect &plot = l.plot;
     if (shown.empty() || !plot.isValid())
-        return;
+        return true;
     const QRect wanted =
         painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect() & plot : plot;
     if (wanted.isEmpty())
-        return;
+        return true;
 
     // The band is as wide as the picture, so that points land on the same columns as there;
     // booked with the pixel cells a layer keeps for it, at their widest (4 bytes a pixel).
@@ -233,10 +234,11 @@ void paintPointsInBands(QPainter &painter, const ChartLayout &l,
             MemoryGuard::give(booked);
         }
         if (rows == 1)
-            return;
+            return true;
     }
     bool cellsAllocated = true;
-    for (int top = wanted.top(); top <= wanted.bottom() && cellsAllocated; top += rows) {
+    bool going = !progress || progress(0.0);
+    for (int top = wanted.top(); top <= wanted.bottom() && cellsAllocated && going; top += rows) {
         const QRect core(plot.left(), top, plot.width(), std::min(rows, wanted.bottom() + 1 - top));
         const QRect reached = core.adjusted(0, -reach, 0, reach) & plot;
         band.fill(Qt::transparent);
@@ -266,9 +268,12 @@ void paintPointsInBands(QPainter &painter, const ChartLayout &l,
                               std::size_t(core.left()) * sizeof(QRgb),
                           core.width(), core.height(), pixels.bytesPerLine(), pixels.format());
         painter.drawImage(core.topLeft(), part);
+        if (progress)
+            going = progress(double(core.bottom() + 1 - wanted.top()) / wanted.height());
     }
     band = QImage();
     MemoryGuard::give(booked);
+    return going;
 }
 
 } // namespace
@@ -472,7 +477,8 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
 }
 
 void ChartRenderer::render(const ChartModel &model, const ChartStyle &style, QPainter &painter,
-                           QSizeF logicalSize, qreal pixelRatio, const RenderOptions &options)
+                           QSizeF logicalSize, qreal pixelRatio, const RenderOptions &options,
+                           const RenderProgress &progress)
 {
     if (!(pixelRatio > 0.0) || !std::isfinite(pixelRatio))
         pixelRatio = 1.0;
@@ -513,12 +519,15 @@ void ChartRenderer::render(const ChartModel &model, const ChartStyle &style, QPa
     int run = model.firstPointSeries();
     for (int i = run; i < model.SeriesCount() && l.plot.isValid(); ++i) {
         if (const TChartShape *shape = series[static_cast<std::size_t>(i)]->asShape()) {
-            paintPointsInBands(painter, l, series, run, i);
+            if (!paintPointsInBands(painter, l, series, run, i, progress)) {
+                painter.restore();
+                return;
+            }
             paintShape(painter, l, *shape);
             run = i + 1;
         }
     }
     if (l.plot.isValid())
-        paintPointsInBands(painter, l, series, run, model.SeriesCount());
+        paintPointsInBands(painter, l, series, run, model.SeriesCount(), progress);
     painter.restore();
 }

@@ -15,6 +15,7 @@
 #include <QSizeF>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 class QPainter;
@@ -43,6 +44,10 @@ struct RenderOptions {
     bool frameAsVectors = false;
 };
 
+// Told between bands of points, as drawn with frameAsVectors, how far they have come, from 0
+// to 1; answering false stops the drawing there, the output left incomplete.
+using RenderProgress = std::function<bool(double done)>;
+
 class ChartRenderer {
 public:
     // Draws model onto painter, filling the rectangle from (0, 0) of logicalSize in the
@@ -50,7 +55,8 @@ public:
     // sizes (margins, ticks, markers) and fonts scale with it, and the points are drawn at
     // that resolution. At the widget's size and ratio the picture is the widget's.
     static void render(const ChartModel &model, const ChartStyle &style, QPainter &painter,
-                       QSizeF logicalSize, qreal pixelRatio, const RenderOptions &options = {});
+                       QSizeF logicalSize, qreal pixelRatio, const RenderOptions &options = {},
+                       const RenderProgress &progress = {});
 
     explicit ChartRenderer(const ChartModel &model) : model_(model) {}
     ~ChartRenderer();
