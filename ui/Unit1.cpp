@@ -1,73 +1,25 @@
 #include "Unit1.h"
 
 #include "ControlAlignment.h"
+#include "DesignFont.h"
 #include "EstimationRun.h"
 #include "Exception.h"
-#include "WindowOperations.h"
+#include "FormWindow.h"
+#include "SquareAndCircle.h"
+#include "WindowAccessibility.h"
 #include "WindowSaving.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFont>
-#include <QFontDatabase>
 #include <QResizeEvent>
 
 #include <algorithm>
-#include <functional>
-#include <initializer_list>
 #include <limits>
 #include <string>
-#include <vector>
 
 TForm1 *Form1 = nullptr;
 
 namespace {
-
-// The estimation run's view of the window: the count text, the progress bar, the event pass,
-// the point series and the result list.
-class FormWindow final : public WindowOperations {
-public:
-    explicit FormWindow(TForm1 &form) : form_(form), points_(*form.Series3) {}
-
-    std::string pointCountText() override { return form_.edtNumbers->text().toStdString(); }
-    // The run's count, first known here, before any point is cleared or drawn: a count the
-    // series has no memory for is refused now, with the bar and everything else unchanged.
-    void setProgressMax(std::int32_t maximum) override
-    {
-        points_.CheckRoomFor(maximum);
-        form_.ProgressBar1->SetMax(maximum);
-        progressStarted_ = true;
-        // The run announces its count once, as the bar's maximum.
-        RunRecords::countAnnounced(shown_, maximum);
-    }
-    // Whether the run got as far as setting the progress bar.
-    bool progressStarted() const { return progressStarted_; }
-    void setProgressPosition(std::int32_t position) override
-    {
-        form_.ProgressBar1->SetPosition(position);
-    }
-    void processMessages() override { form_.eventPass(); }
-    std::int32_t pointCount() override { return points_.Count(); }
-    void clearPoints() override { points_.Clear(); }
-    void addPoint(double x, double y, const std::string &label, TColor colour) override
-    {
-        points_.AddXY(x, y, label, colour);
-    }
-    void appendResultLine(const std::string &line) override
-    {
-        form_.Memo1->AddLine(line);
-        form_.Saving().runs().lineShown(shown_, line);
-    }
-
-private:
-    TForm1 &form_;
-    RunRecords::Gathering shown_;
-    // Taken once per run: adding a point is the run's hot path.
-    TPointSeries &points_;
-    bool progressStarted_ = false;
-};
 
 class RunInProgress {
 public:
@@ -80,68 +32,6 @@ private:
     int &count_;
 };
 
-// The first of `preferred` that is installed, else the first installed family that `fits`.
-QString installedFamily(std::initializer_list<const char *> preferred,
-                        const std::function<bool(const QString &)> &fits)
-{
-    const QStringList installed = QFontDatabase::families();
-    for (const char *family : preferred) {
-        const QString name = QString::fromLatin1(family);
-        if (installed.contains(name, Qt::CaseInsensitive))
-            return name;
-    }
-    for (const QString &family : installed) {
-        if (fits(family))
-            return family;
-    }
-    return {};
-}
-
-bool writes(const QString &family, QFontDatabase::WritingSystem system)
-{
-    return QFontDatabase::writingSystems(family).contains(system);
-}
-
-// The design's "MS Sans Serif", 8 points, characters 11 pixels high. Where it is missing, Qt
-// would take the stand-in for a whole run of text by its script: for a result line, Hangul
-// with its digits and punctuation would all come from a Korean font, whose full stop reads
-// like a comma at this size. Naming a Latin font next and a Korean one after it has Latin
-// letters, digits and punctuation drawn in the Latin font and only Hangul in the Korean one.
-QFont designFont()
-{
-    QStringList families{QStringLiteral("MS Sans Serif")};
-    const QString latin = installedFamily(
-        {"DejaVu Sans", "Liberation Sans", "Noto Sans", "Cantarell", "Arial", "Helvetica"},
-        [](const QString &family) {
-            return writes(family, QFontDatabase::Latin) && !writes(family, QFontDatabase::Korean) &&
-                !QFontDatabase::isFixedPitch(family);
-        });
-    if (!latin.isEmpty())
-        families.append(latin);
-    const QString korean = installedFamily(
-        {"NanumGothic", "Noto Sans CJK KR", "Noto Sans KR", "Malgun Gothic", "UnDotum"},
-        [](const QString &family) { return writes(family, QFontDatabase::Korean); });
-    if (!korean.isEmpty())
-        families.append(korean);
-
-    QFont font;
-    font.setFamilies(families);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    return font;
-}
-
-// The window and the chart are told to assistive technology as a window and a chart, not as
-// plain widgets.
-QAccessibleInterface *windowOrChartAccessible(const QString &, QObject *object)
-{
-    if (auto *chart = qobject_cast<TChart *>(object))
-        return new QAccessibleWidget(chart, QAccessible::Chart);
-    if (auto *form = dynamic_cast<TForm1 *>(object))
-        return new QAccessibleWidget(form, QAccessible::Window);
-    return nullptr;
-}
-
 // Restates the chart's contents for assistive technology when a run ends, whether it
 // finished or raised an error half way.
 class DescribeChartAfterwards {
@@ -150,7 +40,7 @@ public:
     ~DescribeChartAfterwards()
     {
         try {
-            form_.DescribeChart();
+            form_.describeChart();
         } catch (...) {
             // Out of memory while unwinding: the description of the run before stays.
         }
@@ -178,7 +68,7 @@ TForm1::TForm1(QWidget *owner)
     createControls();
     createSavingActions();
     FormCreate(this);
-    DescribeChart();
+    describeChart();
 }
 
 void TForm1::setEventPass(std::function<void()> pass) { eventPass_ = std::move(pass); }
@@ -256,11 +146,7 @@ void TForm1::createControls()
 
 void TForm1::nameForAssistiveTechnology()
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(windowOrChartAccessible);
-        return true;
-    }();
-    (void)factoryInstalled;
+    installWindowAccessibility();
 
     // The label names the count box; the button and the label are named by their captions.
     Label1->setBuddy(edtNumbers);
@@ -271,19 +157,21 @@ void TForm1::nameForAssistiveTechnology()
     Panel2->setAccessibleName(QStringLiteral("Chart area"));
 }
 
-QString TForm1::ChartDescription() const
+QString TForm1::chartDescription() const
 {
     QStringList title;
     const TStrings &lines = Chart1->Title().Text();
     for (int i = 0; i < lines.Count(); ++i)
         title.append(QString::fromStdString(lines[i]));
 
-    const int points = Series3->Count();
+    const int points = chartResult_ ? chartResult_->points : Series3->Count();
     if (points == 0)
         return title.join(u' ') + QStringLiteral(": no points.");
-    // After the run, nothing on the path that adds points. The colour of the points inside
-    // is the run's.
-    const int insideCount = Series3->CountWithColour(insideColour);
+    // Counted only where no finished run's numbers hold for the chart: at start, after a run
+    // that failed half way or one that another run interrupted. The colour of the points
+    // inside is the run's.
+    const int insideCount =
+        chartResult_ ? chartResult_->inside : Series3->CountWithColour(insideColour);
     if (points == 1)
         return title.join(u' ') +
             (insideCount == 1 ? QStringLiteral(": 1 point, inside the circle.")
@@ -292,7 +180,7 @@ QString TForm1::ChartDescription() const
         QStringLiteral(": %1 points, %2 of them inside the circle.").arg(points).arg(insideCount);
 }
 
-void TForm1::DescribeChart() { Chart1->setAccessibleDescription(ChartDescription()); }
+void TForm1::describeChart() { Chart1->setAccessibleDescription(chartDescription()); }
 
 void TForm1::createSavingActions() { saving_ = new WindowSaving(*this, *Chart1, *Memo1); }
 
@@ -333,29 +221,7 @@ void TForm1::SetupChart()
     Chart1->Title().Text().Clear();
     Chart1->Title().Font().SetSize(20);
     Chart1->Title().Text().Add("Find Circle Area using random numbers");
-
-    for (TChartAxis *axis : {&Chart1->BottomAxis(), &Chart1->LeftAxis()}) {
-        axis->SetAutomatic(false);
-        axis->SetMinimum(-1.5);
-        axis->SetMaximum(1.5);
-        axis->SetDesiredIncrement(0.5);
-    }
-
-    Series1->SetStyle(chasRectangle);
-    Series1->SetX0(-1);
-    Series1->SetX1(1);
-    Series1->SetY0(-1);
-    Series1->SetY1(1);
-    Series1->Pen().SetWidth(2);
-    Series1->Pen().SetColor(clBlack);
-
-    Series2->SetStyle(chasCircle);
-    Series2->SetX0(-1);
-    Series2->SetX1(1);
-    Series2->SetY0(-1);
-    Series2->SetY1(1);
-    Series2->Pen().SetColor(clGreen);
-    Series2->Pen().SetWidth(2);
+    setUpSquareAndCircle(*Chart1, *Series1, *Series2);
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)
@@ -381,12 +247,14 @@ void TForm1::btnRunClick(QObject *)
     const RunInProgress run(runsInProgress_);
     FormWindow window(*this);
     try {
-        RunEstimation(window);
+        runEstimation(window);
     } catch (...) {
         // A run that fails on its way (memory that other programs took meanwhile) leaves no
         // progress showing.
         if (window.progressStarted())
             ProgressBar1->SetPosition(0);
+        // A run inside this one may have finished: its numbers no longer hold for the chart.
+        chartResult_.reset();
         throw;
     }
 }

@@ -38,10 +38,10 @@ TEST(PictureAtTheScreensRatio, IsTheChartsPixelsInTheWindow)
     form.runWith("2000");
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    FileAnswers answers(form->Saving());
+    FileAnswers answers(form->saving());
     answers.answer = {folder.filePath(QStringLiteral("chart.png")),
                       QStringLiteral("PNG image (*.png)")};
-    form->Saving().savePicture();
+    form->saving().savePicture();
     const QImage saved = rgb(QImage(answers.answer.fileName));
     ASSERT_FALSE(saved.isNull());
 
@@ -63,7 +63,7 @@ TEST(PictureAtTheScreensRatio, IsTheChartsPixelsInTheWindow)
     const QPoint corner(chart.BottomAxis().CalcPosValue(-1), chart.LeftAxis().CalcPosValue(1));
     EXPECT_LT(qGray(saved.pixel((QPointF(corner) * ratio).toPoint())), 100);
 
-    form->Saving().copyPicture();
+    form->saving().copyPicture();
     EXPECT_EQ(rgb(QGuiApplication::clipboard()->image()), saved);
 }
 

@@ -6,7 +6,7 @@
 #include "ShownForm.h"
 
 #include "ChartPicture.h"
-#include "ChartRenderer.h"
+#include "render/ChartRenderer.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -89,7 +89,7 @@ protected:
         bool called = false;
         QTimer::singleShot(0, [this, &called] {
             called = true;
-            form->Saving().savePicture();
+            form->saving().savePicture();
         });
         while (!called)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -97,7 +97,7 @@ protected:
 
     ShownForm form;
     QTemporaryDir folder;
-    FileAnswers answers{form->Saving()};
+    FileAnswers answers{form->saving()};
 };
 
 TEST_F(SavePicture, RightClickOnTheChartOffersCopyAndSaveAndCopiesTheChartsPicture)
@@ -535,7 +535,7 @@ TEST_F(SaveDuringARun, SavesThePictureAsItStandsAndTheRunGoesOnUndisturbed)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     TForm1 &window = **form;
-    FileAnswers answers(window.Saving());
+    FileAnswers answers(window.saving());
     answers.answer = {folder.filePath(QStringLiteral("during.png")), pngFilter};
     QImage shownWhenAsked;
     int pointsWhenAsked = 0;
@@ -591,7 +591,7 @@ TEST_F(SavePicture, AChartTooSmallToDrawGetsOneMessageWhateverTheFormat)
                       .toStdString());
     }
     ErrorBoxes boxes;
-    QTimer::singleShot(0, [this] { form->Saving().copyPicture(); });
+    QTimer::singleShot(0, [this] { form->saving().copyPicture(); });
     ASSERT_TRUE(boxes.waitFor(1));
     EXPECT_TRUE(boxes.shown().front().text.startsWith(
         QStringLiteral("Cannot copy the picture: the chart is too small to draw (0 by ")))
@@ -656,7 +656,7 @@ protected:
 TEST_F(SavePicture, ALongPictureShowsProgressTheWindowPaintsMeanwhileAndCancelSavesNothing)
 {
     // Any picture takes long enough here.
-    form->Saving().setProgressDelay(0);
+    form->saving().setProgressDelay(0);
     Paints paints(*form->Chart1);
     QString label;
     bool windowModal = false;

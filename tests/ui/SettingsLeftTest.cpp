@@ -112,9 +112,9 @@ TEST(NoSettingsLeft, EveryKindOfSaveThroughTheFileDialogWritesNothingInTheUsersF
         const QString name = saveIn.filePath(QString::fromLatin1(save.name));
         DialogAnswer answer(name, QString::fromLatin1(save.filter));
         if (save.results)
-            form->Saving().saveResults();
+            form->saving().saveResults();
         else
-            form->Saving().savePicture();
+            form->saving().savePicture();
         ASSERT_TRUE(answer.answered());
         EXPECT_EQ(answer.startedIn(), expectedStart);
         expectedStart = saveIn.path();
