@@ -39,7 +39,11 @@ QByteArray pngFile(TChart &chart, int scale)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     if (!writer.write(image))
-        throw Exception("the PNG picture cannot be made: " + writer.errorString().toStdString());
+        // The writer's text for an error it cannot name is "Unknown error": say what failed.
+        throw Exception("the PNG picture cannot be made: " +
+                        (writer.error() == QImageWriter::UnknownError
+                             ? std::string("the PNG encoder failed")
+                             : writer.errorString().toStdString()));
     return bytes;
 }
 
