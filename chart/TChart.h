@@ -52,6 +52,12 @@ public:
     // Whether the newest points of the top series are drawn on the drawing thread now.
     bool drawsAhead() const { return live_.drawsAhead(); }
 
+    // The chart's pixels as the screen shows them, in device pixels: the widget's pixels in its
+    // window, which at a fractional ratio may be a row or column more or fewer than its size
+    // times the ratio. Complete, every point drawn; painted afresh when no picture can be kept.
+    // Null when no image of that size can be had.
+    QImage shownPicture();
+
     // What the chart shows: its settings and series, and the font and colours it takes from
     // the widget; together what ChartRenderer::render needs to draw it elsewhere.
     const ChartModel &model() const { return model_; }
@@ -63,6 +69,7 @@ protected:
     // such a paint may leave the newest points to the drawer.
     bool paintsOnScreen() const;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void changeEvent(QEvent *event) override;
     // A move to a screen of another pixel ratio (or a change of the ratio) lays the chart out
     // and paints it anew at the new ratio.
@@ -78,6 +85,9 @@ private:
     void pointsCleared(const TPointSeries &series) override;
 
     void settingsChanged();
+    // The device pixels the widget covers in its window: those whose centres lie inside its
+    // rectangle there, as its clip on screen has them.
+    QSize deviceSizeInWindow() const;
     // Brings the renderer's size, pixel ratio and style up to the widget's.
     void syncRenderer() const;
     const ChartLayout &currentLayout() const;
