@@ -64,6 +64,8 @@ Control *designed(Control *control, const char *name, int left, int top, int wid
 TForm1::TForm1(QWidget *owner)
     : QWidget(owner, Qt::Window) // owned by `owner`, yet a window of its own
 {
+    // Before any control exists: Qt keeps the first interface it made for an object.
+    installWindowAccessibility();
     createControls();
     createSavingActions();
     FormCreate(this);
@@ -145,8 +147,6 @@ void TForm1::createControls()
 
 void TForm1::nameForAssistiveTechnology()
 {
-    installWindowAccessibility();
-
     // The label names the count box; the button and the label are named by their captions.
     Label1->setBuddy(edtNumbers);
     Memo1->setAccessibleName(QStringLiteral("Results"));

@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ControlCase{"Memo1", QAccessible::EditableText, "Results"},
                     ControlCase{"ProgressBar1", QAccessible::ProgressBar, "Run progress"},
                     ControlCase{"Chart1", QAccessible::Chart, "Chart"},
-                    ControlCase{"Panel1", QAccessible::Border, "Estimation"},
-                    ControlCase{"Panel2", QAccessible::Border, "Chart area"}),
+                    ControlCase{"Panel1", QAccessible::Pane, "Estimation"},
+                    ControlCase{"Panel2", QAccessible::Pane, "Chart area"}),
     [](const testing::TestParamInfo<ControlCase> &info) { return info.param.control; });
 
 TEST(AccessibleCountBox, IsLabelledByTheLabelAndTellsItsText)
