@@ -5,6 +5,7 @@
 #include "EstimationRun.h"
 #include "Exception.h"
 #include "FormWindow.h"
+#include "KeyboardConventions.h"
 #include "WindowAccessibility.h"
 #include "WindowSaving.h"
 
@@ -105,9 +106,9 @@ void TForm1::createControls()
     Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
 
     btnRun = designed(new TButton(QStringLiteral("Run"), Panel1), "btnRun", 16, 552, 105, 33);
-    // A focused push button is pressed by Enter as well as by Space; being no dialog's default
-    // button, it is not pressed by Enter elsewhere in the window.
-    btnRun->setAutoDefault(true);
+    // A focused push button is pressed by Enter as well as by Space; being no default button, it
+    // is not pressed by Enter elsewhere in the window.
+    pressWithEnterWhenFocused(*btnRun);
     connect(btnRun, &QPushButton::clicked, this, [this] {
         const DescribeChartAfterwards describe(*this);
         btnRunClick(btnRun);
@@ -179,7 +180,11 @@ QString TForm1::ChartDescription() const
 
 void TForm1::DescribeChart() { Chart1->setAccessibleDescription(ChartDescription()); }
 
-void TForm1::createSavingActions() { saving_ = new WindowSaving(*this, *Chart1, *Memo1); }
+void TForm1::createSavingActions()
+{
+    saving_ = new WindowSaving(*this, *Chart1, *Memo1);
+    openContextMenusWithShiftF10(*this);
+}
 
 void TForm1::designChart()
 {
