@@ -36,4 +36,7 @@ void FormWindow::appendResultLine(const std::string &line)
 {
     form_.Memo1->AddLine(line);
     form_.Saving().runs().lineShown(shown_, line);
+    if (!linesShown_.isEmpty())
+        linesShown_ += u'\n';
+    linesShown_ += QString::fromStdString(line);
 }

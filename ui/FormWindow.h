@@ -6,6 +6,8 @@
 #include "RunRecords.h"
 #include "WindowOperations.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <string>
 
@@ -28,6 +30,8 @@ public:
     void clearPoints() override;
     void addPoint(double x, double y, const std::string &label, TColor colour) override;
     void appendResultLine(const std::string &line) override;
+    // The lines this run has appended, one to a line.
+    const QString &linesShown() const { return linesShown_; }
 
 private:
     TForm1 &form_;
@@ -35,4 +39,5 @@ private:
     // Taken once per run: adding a point is the run's hot path.
     TPointSeries &points_;
     bool progressStarted_ = false;
+    QString linesShown_;
 };

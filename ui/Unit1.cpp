@@ -6,6 +6,7 @@
 #include "Exception.h"
 #include "FormWindow.h"
 #include "KeyboardConventions.h"
+#include "ResultAnnouncement.h"
 #include "WindowAccessibility.h"
 #include "WindowSaving.h"
 
@@ -148,6 +149,8 @@ void TForm1::createControls()
 
 void TForm1::nameForAssistiveTechnology()
 {
+    announcement_ = new ResultAnnouncement(*this);
+
     // The label names the count box; the button and the label are named by their captions.
     Label1->setBuddy(edtNumbers);
     Memo1->setAccessibleName(QStringLiteral("Results"));
@@ -279,4 +282,6 @@ void TForm1::btnRunClick(QObject *)
             ProgressBar1->SetPosition(0);
         throw;
     }
+    // Said to a screen reader wherever the focus is; an error says itself in its box.
+    announcement_->announce(window.linesShown());
 }

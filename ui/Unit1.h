@@ -18,6 +18,7 @@
 
 #include <functional>
 
+class ResultAnnouncement;
 class WindowSaving;
 
 using TButton = QPushButton;
@@ -57,6 +58,9 @@ public:
     // progress at once, Run refuses with an error instead of risking the stack.
     static constexpr int maxRunsInProgress = 128;
 
+    // What a screen reader is told when a run ends.
+    const ResultAnnouncement &Announcement() const { return *announcement_; }
+
     // Copying and saving the chart's picture and the results, and the runs' numbers for them.
     WindowSaving &Saving() const { return *saving_; }
 
@@ -78,6 +82,8 @@ private:
 
     int runsInProgress_ = 0;
     WindowSaving *saving_ = nullptr;
+    // Tells a screen reader each run's result lines when the run ends.
+    ResultAnnouncement *announcement_ = nullptr;
 
     std::function<void()> eventPass_;
 };

@@ -2,6 +2,7 @@
 
 #include "AccessibleLineEdit.h"
 #include "Panel.h"
+#include "ResultAnnouncement.h"
 #include "TChart.h"
 #include "Unit1.h"
 
@@ -20,6 +21,8 @@ QAccessibleInterface *windowAccessible(const QString &, QObject *object)
         return new QAccessibleWidget(panel, QAccessible::Pane);
     if (auto *form = dynamic_cast<TForm1 *>(object))
         return new QAccessibleWidget(form, QAccessible::Window);
+    if (auto *announcement = dynamic_cast<ResultAnnouncement *>(object))
+        return new AccessibleAnnouncement(announcement);
     // Every line edit the program shows, the design's and those of Qt's dialogs alike.
     if (auto *edit = qobject_cast<QLineEdit *>(object))
         return new AccessibleLineEdit(edit);
