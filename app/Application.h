@@ -76,6 +76,9 @@ void TApplication::CreateForm(TFormClass *&reference)
     // A window that lets events in during long work is handed this application's event pass.
     if constexpr (requires { form->setEventPass([] {}); })
         form->setEventPass([this] { ProcessMessages(); });
+    // A window that can fit its screen does so before it is first shown.
+    if constexpr (requires { form->FitToScreen(); })
+        form->FitToScreen();
     reference = form.get();
     adoptForm(form.release());
 }

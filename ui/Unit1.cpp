@@ -7,6 +7,7 @@
 #include "FormWindow.h"
 #include "KeyboardConventions.h"
 #include "ResultAnnouncement.h"
+#include "ScreenFit.h"
 #include "WindowAccessibility.h"
 #include "WindowSaving.h"
 
@@ -72,6 +73,12 @@ TForm1::TForm1(QWidget *owner)
     createSavingActions();
     FormCreate(this);
     DescribeChart();
+}
+
+void TForm1::FitToScreen()
+{
+    // The left column keeps the design's width at any size.
+    fitToScreen(*this, Panel1->width());
 }
 
 void TForm1::setEventPass(std::function<void()> pass) { eventPass_ = std::move(pass); }

@@ -58,6 +58,10 @@ public:
     // progress at once, Run refuses with an error instead of risking the stack.
     static constexpr int maxRunsInProgress = 128;
 
+    // Before the window is first shown: where the design's place and size do not fit the
+    // available area of the window's screen, places it inside and makes it smaller to fit.
+    void FitToScreen();
+
     // What a screen reader is told when a run ends.
     const ResultAnnouncement &Announcement() const { return *announcement_; }
 
