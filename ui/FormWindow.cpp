@@ -12,8 +12,9 @@ void FormWindow::setProgressMax(std::int32_t maximum)
     points_.CheckRoomFor(maximum);
     form_.ProgressBar1->SetMax(maximum);
     progressStarted_ = true;
-    // The run announces its count once, as the bar's maximum.
-    RunRecords::countAnnounced(shown_, maximum);
+    // From here on the chart holds this run's points, not the numbers of the run before.
+    form_.chartResult_.reset();
+    runNumber_ = ++form_.runsStarted_;
 }
 
 void FormWindow::setProgressPosition(std::int32_t position)
@@ -34,9 +35,19 @@ void FormWindow::addPoint(double x, double y, const std::string &label, TColor c
 
 void FormWindow::appendResultLine(const std::string &line)
 {
-    form_.Memo1->AddLine(line);
-    form_.Saving().runs().lineShown(shown_, line);
+    form_.Memo1->addLine(line);
     if (!linesShown_.isEmpty())
         linesShown_ += u'\n';
     linesShown_ += QString::fromStdString(line);
+}
+
+void FormWindow::appendResult(const RunResult &result)
+{
+    form_.saving().runs().runShown(result);
+    // A run started inside this one cleared the points, and this one added more after the
+    // inner one finished: the chart holds the points of neither run alone.
+    if (runNumber_ == form_.runsStarted_)
+        form_.chartResult_ = result;
+    else
+        form_.chartResult_.reset();
 }

@@ -3,7 +3,6 @@
 // list). One lives for each run, so a run started inside another one keeps its own records.
 #pragma once
 
-#include "RunRecords.h"
 #include "WindowOperations.h"
 
 #include <QString>
@@ -32,10 +31,14 @@ public:
     void appendResultLine(const std::string &line) override;
     // The lines this run has appended, one to a line.
     const QString &linesShown() const { return linesShown_; }
+    // Keeps the numbers for the results file and, unless another run started meanwhile, for
+    // the chart's description.
+    void appendResult(const RunResult &result) override;
 
 private:
     TForm1 &form_;
-    RunRecords::Gathering shown_;
+    // Which run this is of those the window started, counted from 1 once its count is accepted.
+    int runNumber_ = 0;
     // Taken once per run: adding a point is the run's hot path.
     TPointSeries &points_;
     bool progressStarted_ = false;

@@ -8,6 +8,7 @@
 #include "KeyboardConventions.h"
 #include "ResultAnnouncement.h"
 #include "ScreenFit.h"
+#include "SquareAndCircle.h"
 #include "WindowAccessibility.h"
 #include "WindowSaving.h"
 
@@ -42,7 +43,7 @@ public:
     ~DescribeChartAfterwards()
     {
         try {
-            form_.DescribeChart();
+            form_.describeChart();
         } catch (...) {
             // Out of memory while unwinding: the description of the run before stays.
         }
@@ -72,7 +73,7 @@ TForm1::TForm1(QWidget *owner)
     createControls();
     createSavingActions();
     FormCreate(this);
-    DescribeChart();
+    describeChart();
 }
 
 void TForm1::FitToScreen()
@@ -167,19 +168,21 @@ void TForm1::nameForAssistiveTechnology()
     Panel2->setAccessibleName(QStringLiteral("Chart area"));
 }
 
-QString TForm1::ChartDescription() const
+QString TForm1::chartDescription() const
 {
     QStringList title;
     const TStrings &lines = Chart1->Title().Text();
     for (int i = 0; i < lines.Count(); ++i)
         title.append(QString::fromStdString(lines[i]));
 
-    const int points = Series3->Count();
+    const int points = chartResult_ ? chartResult_->points : Series3->Count();
     if (points == 0)
         return title.join(u' ') + QStringLiteral(": no points.");
-    // After the run, nothing on the path that adds points. The colour of the points inside
-    // is the run's.
-    const int insideCount = Series3->CountWithColour(insideColour);
+    // Counted only where no finished run's numbers hold for the chart: at start, after a run
+    // that failed half way or one that another run interrupted. The colour of the points
+    // inside is the run's.
+    const int insideCount =
+        chartResult_ ? chartResult_->inside : Series3->CountWithColour(insideColour);
     if (points == 1)
         return title.join(u' ') +
             (insideCount == 1 ? QStringLiteral(": 1 point, inside the circle.")
@@ -188,7 +191,7 @@ QString TForm1::ChartDescription() const
         QStringLiteral(": %1 points, %2 of them inside the circle.").arg(points).arg(insideCount);
 }
 
-void TForm1::DescribeChart() { Chart1->setAccessibleDescription(ChartDescription()); }
+void TForm1::describeChart() { Chart1->setAccessibleDescription(chartDescription()); }
 
 void TForm1::createSavingActions()
 {
@@ -233,29 +236,7 @@ void TForm1::SetupChart()
     Chart1->Title().Text().Clear();
     Chart1->Title().Font().SetSize(20);
     Chart1->Title().Text().Add("Find Circle Area using random numbers");
-
-    for (TChartAxis *axis : {&Chart1->BottomAxis(), &Chart1->LeftAxis()}) {
-        axis->SetAutomatic(false);
-        axis->SetMinimum(-1.5);
-        axis->SetMaximum(1.5);
-        axis->SetDesiredIncrement(0.5);
-    }
-
-    Series1->SetStyle(chasRectangle);
-    Series1->SetX0(-1);
-    Series1->SetX1(1);
-    Series1->SetY0(-1);
-    Series1->SetY1(1);
-    Series1->Pen().SetWidth(2);
-    Series1->Pen().SetColor(clBlack);
-
-    Series2->SetStyle(chasCircle);
-    Series2->SetX0(-1);
-    Series2->SetX1(1);
-    Series2->SetY0(-1);
-    Series2->SetY1(1);
-    Series2->Pen().SetColor(clGreen);
-    Series2->Pen().SetWidth(2);
+    setUpSquareAndCircle(*Chart1, *Series1, *Series2);
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)
@@ -281,12 +262,14 @@ void TForm1::btnRunClick(QObject *)
     const RunInProgress run(runsInProgress_);
     FormWindow window(*this);
     try {
-        RunEstimation(window);
+        runEstimation(window);
     } catch (...) {
         // A run that fails on its way (memory that other programs took meanwhile) leaves no
         // progress showing.
         if (window.progressStarted())
             ProgressBar1->SetPosition(0);
+        // A run inside this one may have finished: its numbers no longer hold for the chart.
+        chartResult_.reset();
         throw;
     }
     // Said to a screen reader wherever the focus is; an error says itself in its box.

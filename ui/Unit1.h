@@ -6,10 +6,11 @@
 #include "Memo.h"
 #include "Panel.h"
 #include "ProgressBar.h"
+#include "RunResult.h"
 
 #include "TChart.h"
-#include "TChartShape.h"
-#include "TPointSeries.h"
+#include "model/TChartShape.h"
+#include "model/TPointSeries.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +18,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
+class FormWindow;
 class ResultAnnouncement;
 class WindowSaving;
 
@@ -49,10 +52,11 @@ public:
     void SetupChart();
 
     // What the chart shows, for assistive technology: its title, how many points and how many
-    // of them lie inside the circle. Run sets it as the chart's accessible description when it
-    // ends; DescribeChart sets it now.
-    QString ChartDescription() const;
-    void DescribeChart();
+    // of them lie inside the circle, the finished run's numbers where the chart holds that
+    // run's points, else the chart's own count. Run sets it as the chart's accessible
+    // description when it ends; describeChart sets it now.
+    QString chartDescription() const;
+    void describeChart();
 
     // Runs started by clicks handled inside a run nest on the stack. Beyond this many runs in
     // progress at once, Run refuses with an error instead of risking the stack.
@@ -66,7 +70,7 @@ public:
     const ResultAnnouncement &Announcement() const { return *announcement_; }
 
     // Copying and saving the chart's picture and the results, and the runs' numbers for them.
-    WindowSaving &Saving() const { return *saving_; }
+    WindowSaving &saving() const { return *saving_; }
 
     // The event pass a run makes between points: handed over by the application that created
     // the window (the window layer lies below it); until then Qt's own, which handles every
@@ -85,6 +89,12 @@ private:
     void createSavingActions();
 
     int runsInProgress_ = 0;
+    // The runs' view of the window keeps these up to date.
+    friend class FormWindow;
+    // Runs whose count was accepted, since the window was made.
+    int runsStarted_ = 0;
+    // The results of the run whose points the chart holds, once it has finished.
+    std::optional<RunResult> chartResult_;
     WindowSaving *saving_ = nullptr;
     // Tells a screen reader each run's result lines when the run ends.
     ResultAnnouncement *announcement_ = nullptr;

@@ -379,6 +379,7 @@ struct RecordingWindow : WindowOperations {
         points.emplace_back(static_cast<float>(x), static_cast<float>(y));
     }
     void appendResultLine(const std::string &) override {}
+    void appendResult(const RunResult &) override {}
 };
 
 TEST(CommandLine, PointsReadBackToTheRunsSingles)
@@ -386,7 +387,7 @@ TEST(CommandLine, PointsReadBackToTheRunsSingles)
     // The first run of a process: this test has a process of its own, as every case does.
     RecordingWindow window;
     window.count = "20000";
-    RunEstimation(window);
+    runEstimation(window);
 
     const Outcome outcome = runCli({"--points", "-", "20000"});
     EXPECT_EQ(outcome.status, 0);

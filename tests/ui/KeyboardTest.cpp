@@ -72,11 +72,11 @@ TEST_F(Keyboard, ShiftF10OpensTheFocusedControlsOwnContextMenu)
 
 TEST_F(Keyboard, SaveResultsHasAShortcutShownInItsMenuAndWorkingFromEveryControl)
 {
-    QAction *save = form->Saving().saveResultsAction();
+    QAction *save = form->saving().saveResultsAction();
     EXPECT_EQ(save->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     EXPECT_TRUE(save->isShortcutVisibleInContextMenu());
 
-    FileAnswers answers(form->Saving());
+    FileAnswers answers(form->saving());
     ErrorBoxes boxes;
     std::size_t asked = 0;
     for (QWidget *control : focusable()) {
