@@ -17,7 +17,8 @@ QStringList menuOpenedBy(const std::function<void()> &press)
 {
     MenuChoice choice{QString()};
     press();
-    QApplication::processEvents();
+    // Where no menu comes, this waits the whole second.
+    QTest::qWaitFor([&] { return !choice.entries().isEmpty(); }, 1000);
     return choice.entries();
 }
 
@@ -27,6 +28,8 @@ protected:
 
     void focus(QWidget *control)
     {
+        // Window shortcuts work in the active window only.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&*form));
         control->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == control; }));
     }
