@@ -19,6 +19,8 @@ TChart::TChart(QWidget *parent)
 {
     // paintEvent covers every pixel, with the kept picture or, without one, directly.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    dataRepaint_.setSingleShot(true);
+    connect(&dataRepaint_, &QTimer::timeout, this, [this] { settingsChanged(); });
 }
 
 TChart::~TChart()
@@ -54,6 +56,12 @@ void TChart::seriesRemoved(TChartSeries &series)
 }
 
 void TChart::seriesChanged(const TChartSeries &series) { model_.seriesChanged(series); }
+
+void TChart::seriesDataAppended(const TChartSeries &)
+{
+    if (!dataRepaint_.isActive())
+        dataRepaint_.start(live_.repaintInterval());
+}
 
 void TChart::pointsAppended(const TPointSeries &) { live_.pointsAppended(); }
 

@@ -10,6 +10,7 @@
 #include "model/SeriesHost.h"
 #include "render/ChartRenderer.h"
 
+#include <QTimer>
 #include <QWidget>
 
 class TChartSeries;
@@ -73,6 +74,8 @@ private:
     int seriesAdded(TChartSeries &series) override;
     void seriesRemoved(TChartSeries &series) override;
     void seriesChanged(const TChartSeries &series) override;
+    // Data appended to a series drawn as vectors: one repaint a frame, however often it comes.
+    void seriesDataAppended(const TChartSeries &series) override;
     void pointsAppended(const TPointSeries &series) override;
     void pointsChanging(const TPointSeries &series) override;
     void pointsCleared(const TPointSeries &series) override;
@@ -84,6 +87,8 @@ private:
 
     ChartModel model_;
     mutable ChartRenderer renderer_;
+    // Runs from the first value appended to a vector series until the frame's repaint.
+    QTimer dataRepaint_;
     // After the renderer, so that its drawing thread ends before the picture goes.
     LiveDrawing live_;
 };

@@ -16,6 +16,18 @@ void TChartAxis::SetAutomatic(bool a)
         Changed();
 }
 
+void TChartAxis::SetLogarithmic(bool l)
+{
+    if (assignIfChanged(logarithmic_, l))
+        Changed();
+}
+
+void TChartAxis::SetTitle(const std::string &title)
+{
+    if (assignIfChanged(title_, title))
+        Changed();
+}
+
 void TChartAxis::SetMinimum(double v)
 {
     if (!std::isfinite(v))
