@@ -33,11 +33,11 @@ void FormWindow::addPoint(double x, double y, const std::string &label, TColor c
     points_.AddXY(x, y, label, colour);
 }
 
-void FormWindow::appendResultLine(const std::string &line) { form_.Memo1->AddLine(line); }
+void FormWindow::appendResultLine(const std::string &line) { form_.Memo1->addLine(line); }
 
 void FormWindow::appendResult(const RunResult &result)
 {
-    form_.Saving().runs().runShown(result);
+    form_.saving().runs().runShown(result);
     // A run started inside this one cleared the points, and this one added more after the
     // inner one finished: the chart holds the points of neither run alone.
     if (runNumber_ == form_.runsStarted_)
