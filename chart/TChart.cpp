@@ -4,6 +4,7 @@
 #include "model/TPointSeries.h"
 
 #include <QBackingStore>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -59,8 +60,11 @@ void TChart::seriesChanged(const TChartSeries &series) { model_.seriesChanged(se
 
 void TChart::seriesDataAppended(const TChartSeries &)
 {
+    // At the screen's pace, but never painting for more than a tenth of the time: a repaint of
+    // much data may cost more than a frame, and the values would then wait on the painting.
     if (!dataRepaint_.isActive())
-        dataRepaint_.start(live_.repaintInterval());
+        dataRepaint_.start(
+            std::max<qint64>(live_.repaintInterval(), 9 * lastPaintNanoseconds_ / 1'000'000));
 }
 
 void TChart::pointsAppended(const TPointSeries &) { live_.pointsAppended(); }
@@ -116,6 +120,9 @@ bool TChart::paintsOnScreen() const
 
 void TChart::paintEvent(QPaintEvent *event)
 {
+    QElapsedTimer timer;
+    timer.start();
+    const PaintTimer measure{timer, lastPaintNanoseconds_};
     const auto lock = live_.beginPaint(paintsOnScreen());
     const QImage &picture = renderer_.picture();
     const QRect area = event->rect() & rect();

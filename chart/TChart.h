@@ -10,6 +10,7 @@
 #include "model/SeriesHost.h"
 #include "render/ChartRenderer.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -89,6 +90,13 @@ private:
     mutable ChartRenderer renderer_;
     // Runs from the first value appended to a vector series until the frame's repaint.
     QTimer dataRepaint_;
+    // How long the last paint took, which spaces the repaints for appended data.
+    qint64 lastPaintNanoseconds_ = 0;
+    struct PaintTimer {
+        const QElapsedTimer &timer;
+        qint64 &nanoseconds;
+        ~PaintTimer() { nanoseconds = timer.nsecsElapsed(); }
+    };
     // After the renderer, so that its drawing thread ends before the picture goes.
     LiveDrawing live_;
 };

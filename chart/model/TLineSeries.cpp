@@ -38,8 +38,8 @@ public:
         out_.push_back({x_, first_});
         // Upwards or downwards as the column's values went, so the line does not double back.
         const bool rising = last_ >= first_;
-        for (double y : rising ? std::initializer_list<double>{low_, high_}
-                               : std::initializer_list<double>{high_, low_})
+        const double between[2] = {rising ? low_ : high_, rising ? high_ : low_};
+        for (double y : between)
             if (y != out_.back().y && y != last_)
                 out_.push_back({x_, y});
         if (last_ != out_.back().y)
