@@ -76,6 +76,8 @@ void TerminalWindow::appendResultLine(const std::string &line)
     const bool last = line.rfind(errorPrefix, 0) == 0;
     if (last && points_ && !points_->endRun())
         throw OutputFailure{OutputFailure::points};
+    if (format_ == ResultFormat::none)
+        return;
     if (format_ == ResultFormat::text) {
         writeResults(line + '\n');
         return;

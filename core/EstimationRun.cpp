@@ -4,14 +4,7 @@
 #include "Exception.h"
 #include "FloatRounding.h"
 #include "RandomUniform.h"
-
-#include <cmath>
-
-namespace {
-
-std::string fixedText(float value) { return FloatToStrF(value, ffFixed, 10, 5); }
-
-} // namespace
+#include "RunArithmetic.h"
 
 void RunEstimation(WindowOperations &window)
 {
@@ -44,12 +37,9 @@ void RunEstimation(WindowOperations &window)
         }
     }
 
-    const float area = roundToSingle(4.0 * (static_cast<double>(inside) / n));
+    const float area = estimatedArea(inside, n);
     window.appendResultLine(insideCountPrefix + IntToStr(inside));
-    window.appendResultLine(areaPrefix + fixedText(area));
-
-    const float pi = roundToSingle(4.0 * std::atan(1.0));
-    const float error = roundToSingle(100.0 * (std::fabs(static_cast<double>(area) - pi) / pi));
-    window.appendResultLine(errorPrefix + fixedText(error));
+    window.appendResultLine(areaPrefix + resultNumberText(area));
+    window.appendResultLine(errorPrefix + resultNumberText(errorPercent(area)));
     window.setProgressPosition(0);
 }
