@@ -102,14 +102,16 @@ TEST(ExperimentTable, RowsAndSummaryFormsHoldTheSameFields)
     std::string header;
     std::string row;
     for (const SummaryField &field : fields) {
-        header += (header.empty() ? "" : ",") + std::string(field.key);
-        row += (row.empty() ? "" : ",") + field.value;
-        EXPECT_NE(summaryJson(summary).find('"' + std::string(field.key) + "\":" + field.value),
-                  std::string::npos)
-            << field.key;
-        EXPECT_NE(summaryText(summary).find(std::string(field.label) + ": " + field.value + '\n'),
-                  std::string::npos)
-            << field.key;
+        if (!header.empty()) {
+            header += ',';
+            row += ',';
+        }
+        header += field.key;
+        row += field.value;
+        const std::string json = std::string("\"").append(field.key).append("\":").append(field.value);
+        EXPECT_NE(summaryJson(summary).find(json), std::string::npos) << field.key;
+        const std::string line = std::string(field.label).append(": ").append(field.value) + '\n';
+        EXPECT_NE(summaryText(summary).find(line), std::string::npos) << field.key;
     }
     EXPECT_EQ(summaryCsvHeader(), header + '\n');
     EXPECT_EQ(summaryCsvRow(summary), row + '\n');
