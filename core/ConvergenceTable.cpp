@@ -2,7 +2,7 @@
 
 #include "ConvergenceSampling.h"
 #include "Conversions.h"
-#include "RunArithmetic.h"
+#include "RunResult.h"
 
 CountBand BandCache::band(std::int32_t n)
 {
@@ -30,13 +30,13 @@ void appendConvergenceRows(std::string &out, const ConvergenceCurve &curve, Band
         out += ',';
         out += IntToStr(inside);
         out += ',';
-        out += resultNumberText(estimate);
+        out += resultText(estimate);
         out += ',';
-        out += resultNumberText(errorPercent(estimate));
+        out += resultText(errorPercent(estimate));
         out += ',';
-        out += resultNumberText(estimatedArea(band.low, n));
+        out += resultText(estimatedArea(band.low, n));
         out += ',';
-        out += resultNumberText(estimatedArea(band.high, n));
+        out += resultText(estimatedArea(band.high, n));
         out += '\n';
     }
 }

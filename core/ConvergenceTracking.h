@@ -28,6 +28,7 @@ public:
     void clearPoints() override { window_.clearPoints(); }
     void addPoint(double x, double y, const std::string &label, TColor colour) override;
     void appendResultLine(const std::string &line) override { window_.appendResultLine(line); }
+    void appendResult(const RunResult &result) override { window_.appendResult(result); }
 
 private:
     WindowOperations &window_;

@@ -4,7 +4,7 @@
 #include "Exception.h"
 #include "FloatRounding.h"
 #include "RandomUniform.h"
-#include "RunArithmetic.h"
+#include "RunResult.h"
 
 void RunEstimation(WindowOperations &window)
 {
@@ -39,7 +39,9 @@ void RunEstimation(WindowOperations &window)
 
     const float area = estimatedArea(inside, n);
     window.appendResultLine(insideCountPrefix + IntToStr(inside));
-    window.appendResultLine(areaPrefix + resultNumberText(area));
-    window.appendResultLine(errorPrefix + resultNumberText(errorPercent(area)));
+    window.appendResultLine(areaPrefix + resultText(area));
+    const float error = errorPercent(area);
+    window.appendResultLine(errorPrefix + resultText(error));
+    window.appendResult({n, inside, area, error});
     window.setProgressPosition(0);
 }

@@ -1,7 +1,7 @@
 #include "ExperimentTable.h"
 
 #include "Conversions.h"
-#include "RunArithmetic.h"
+#include "RunResult.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ std::string countText(std::int64_t value) { return std::to_string(value); }
 
 std::string areaText(std::int32_t inside, std::int32_t points)
 {
-    return resultNumberText(estimatedArea(inside, points));
+    return resultText(estimatedArea(inside, points));
 }
 
 } // namespace
@@ -27,7 +27,7 @@ std::string runResultCsvRow(std::int64_t run, std::int32_t points, std::int32_t 
 {
     const float area = estimatedArea(inside, points);
     return std::to_string(run) + ',' + IntToStr(points) + ',' + IntToStr(inside) + ',' +
-        resultNumberText(area) + ',' + resultNumberText(errorPercent(area)) + '\n';
+        resultText(area) + ',' + resultText(errorPercent(area)) + '\n';
 }
 
 std::vector<SummaryField> summaryFields(const ExperimentSummary &summary)

@@ -7,7 +7,7 @@
 #include "Conversions.h"
 #include "EstimationRun.h"
 #include "Exception.h"
-#include "RunArithmetic.h"
+#include "RunResult.h"
 
 #include "RecordingWindow.h"
 

@@ -78,6 +78,7 @@ public:
         ADD_FAILURE() << "the run went on";
     }
     void appendResultLine(const std::string &) override { ADD_FAILURE() << "the run went on"; }
+    void appendResult(const RunResult &) override { ADD_FAILURE() << "the run went on"; }
 
 private:
     std::string text_;
