@@ -3,39 +3,68 @@
 #include "Conversions.h"
 #include "Exception.h"
 #include "FloatRounding.h"
-#include "RandomUniform.h"
+#include "PointLoop.h"
+#include "RandomUniformState.h"
 #include "RunResult.h"
+#include "UniformGenerator.h"
 
-void RunEstimation(WindowOperations &window)
+namespace {
+
+void refuseCount(std::int32_t n)
 {
-    std::int32_t seed = runSeed;
-    std::int32_t inside = 0;
-
-    const std::int32_t n = StrToInt(window.pointCountText());
     // A count of 0 would divide by zero and a negative one would count down through the whole
     // 32-bit range; refuse both as plainly as a text that is no number.
     if (n < 1)
         throw Exception("The number of points must be a whole number from 1 to 2147483647");
+}
+
+// Every point to the window, an event pass and the progress after every 100th.
+class WindowSink {
+public:
+    static constexpr bool takesPoints = true;
+
+    explicit WindowSink(WindowOperations &window) : window_(window) {}
+
+    void add(float x, float y, bool inside)
+    {
+        window_.addPoint(x, y, noLabel_, inside ? insideColour : outsideColour);
+    }
+    bool pass(std::int32_t index)
+    {
+        window_.processMessages();
+        window_.setProgressPosition(index);
+        return true;
+    }
+
+private:
+    WindowOperations &window_;
+    const std::string noLabel_;
+};
+
+class CountingSink {
+public:
+    static constexpr bool takesPoints = false;
+
+    explicit CountingSink(const std::atomic<bool> *stop) : stop_(stop) {}
+
+    bool pass(std::int32_t) { return stop_ == nullptr || !stop_->load(std::memory_order_relaxed); }
+
+private:
+    const std::atomic<bool> *stop_;
+};
+
+void runOn(WindowOperations &window, ShuffleTable &table, std::int32_t &seed)
+{
+    const std::int32_t n = StrToInt(window.pointCountText());
+    refuseCount(n);
 
     window.setProgressMax(n);
     if (window.pointCount() > 0)
         window.clearPoints();
 
-    const std::string noLabel;
-    // Counts down to the next event pass, due at the points 0, 100, 200, ...
-    std::int32_t untilEventPass = 0;
-    for (std::int32_t index = 0; index < n; ++index) {
-        const float x = roundToSingle(2.0 * RandomUniform(seed) - 1.0);
-        const float y = roundToSingle(2.0 * RandomUniform(seed) - 1.0);
-        const bool isInside = isInsideUnitCircle(x, y);
-        inside += isInside;
-        window.addPoint(x, y, noLabel, isInside ? insideColour : outsideColour);
-        if (untilEventPass-- == 0) {
-            untilEventPass = pointsPerEventPass - 1;
-            window.processMessages();
-            window.setProgressPosition(index);
-        }
-    }
+    seed = runSeed;
+    WindowSink sink(window);
+    const std::int32_t inside = point_loop::run(table, seed, n, sink);
 
     const float area = estimatedArea(inside, n);
     window.appendResultLine(insideCountPrefix + IntToStr(inside));
@@ -44,4 +73,38 @@ void RunEstimation(WindowOperations &window)
     window.appendResultLine(errorPrefix + resultText(error));
     window.appendResult({n, inside, area, error});
     window.setProgressPosition(0);
+}
+
+} // namespace
+
+void RunEstimation(WindowOperations &window)
+{
+    // The seed is the run's own; only the table carries on.
+    std::int32_t seed = runSeed;
+    runOn(window, random_uniform_internals::processTable(), seed);
+}
+
+void RunEstimation(WindowOperations &window, UniformGenerator &generator)
+{
+    // As above: a run nested in an event pass restarts the sequence, so the seed is the run's
+    // own until it ends.
+    std::int32_t seed = generator.seed();
+    try {
+        runOn(window, generator.table(), seed);
+    } catch (...) {
+        generator.setSeed(seed);
+        throw;
+    }
+    generator.setSeed(seed);
+}
+
+InsideCount countInside(UniformGenerator &generator, std::int32_t n, const std::atomic<bool> *stop)
+{
+    refuseCount(n);
+    std::int32_t seed = runSeed;
+    CountingSink sink(stop);
+    InsideCount count;
+    count.inside = point_loop::run(generator.table(), seed, n, sink, &count.points);
+    generator.setSeed(seed);
+    return count;
 }

@@ -1,0 +1,288 @@
+#include "UniformGenerator.h"
+#include "EstimationRun.h"
+#include "Exception.h"
+#include "FloatRounding.h"
+#include "RandomUniform.h"
+#include "RandomUniformState.h"
+
+#include "FreshProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Everything a run does to its window, in order, never cleared: two runs agree when their
+// traces do.
+struct Event {
+    enum Kind { max, clear, point, pass, position, line } kind;
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+    std::string text;
+    bool operator==(const Event &) const = default;
+};
+
+class TraceWindow : public WindowOperations {
+public:
+    explicit TraceWindow(std::string countText) : countText(std::move(countText)) {}
+
+    std::string countText;
+    std::vector<Event> trace;
+    std::int32_t shown = 0;
+    int passes = 0;
+    // Runs inside each event pass with the pass's number from 1.
+    std::function<void(int)> onEventPass;
+    // The point, counted from 1 over all runs, whose addPoint throws; 0 for none.
+    std::int64_t failAtPoint = 0;
+    std::int64_t pointsAdded = 0;
+
+    std::string pointCountText() override { return countText; }
+    void setProgressMax(std::int32_t maximum) override
+    {
+        trace.push_back({Event::max, static_cast<std::uint32_t>(maximum)});
+    }
+    void setProgressPosition(std::int32_t position) override
+    {
+        trace.push_back({Event::position, static_cast<std::uint32_t>(position)});
+    }
+    void processMessages() override
+    {
+        trace.push_back({Event::pass});
+        if (onEventPass)
+            onEventPass(++passes);
+    }
+    std::int32_t pointCount() override { return shown; }
+    void clearPoints() override
+    {
+        shown = 0;
+        trace.push_back({Event::clear});
+    }
+    void addPoint(double x, double y, const std::string &, TColor colour) override
+    {
+        if (++pointsAdded == failAtPoint)
+            throw Exception("Not enough memory");
+        ++shown;
+        trace.push_back({Event::point, std::bit_cast<std::uint32_t>(static_cast<float>(x)),
+                         std::bit_cast<std::uint32_t>(static_cast<float>(y)),
+                         colour == clRed ? "in" : "out"});
+    }
+    void appendResultLine(const std::string &line) override
+    {
+        // The count line says all a comparison needs; the other two follow from it.
+        if (line.starts_with(insideCountPrefix)) {
+            trace.push_back({Event::line, 0, 0, line});
+            lastCountLine = line;
+        }
+    }
+    // The numbers repeat the lines, which the trace already holds.
+    void appendResult(const RunResult &) override {}
+    std::string lastCountLine;
+};
+
+// The run as it reads when written plainly: one draw at a time, the event pass after every
+// 100th point. The block form must do exactly this.
+void plainRun(WindowOperations &window, ShuffleTable &table)
+{
+    const std::int32_t n = std::stoi(window.pointCountText());
+    window.setProgressMax(n);
+    if (window.pointCount() > 0)
+        window.clearPoints();
+    std::int32_t seed = runSeed;
+    std::int32_t inside = 0;
+    for (std::int32_t index = 0; index < n; ++index) {
+        const float x = roundToSingle(2.0 * uniform_generator::draw(table, seed) - 1.0);
+        const float y = roundToSingle(2.0 * uniform_generator::draw(table, seed) - 1.0);
+        const bool isInside = isInsideUnitCircle(x, y);
+        inside += isInside;
+        window.addPoint(x, y, "", isInside ? clRed : clBlue);
+        if (index % 100 == 0) {
+            window.processMessages();
+            window.setProgressPosition(index);
+        }
+    }
+    window.appendResultLine(insideCountPrefix + std::to_string(inside));
+    window.setProgressPosition(0);
+}
+
+// The generator a few runs into its life, so that tables differ from a fresh one.
+UniformGenerator wornGenerator()
+{
+    UniformGenerator generator;
+    for (int i = 0; i < 12345; ++i)
+        generator.next();
+    return generator;
+}
+
+TEST_F(FreshProcess, AGeneratorOfItsOwnDrawsWhatRandomUniformDraws)
+{
+    // Every kind of seed a caller may hand over, refills and the top state among them.
+    UniformGenerator generator;
+    std::int32_t seed = 0;
+    const std::int32_t seedsFromOutside[] = {12323, -7, 0, INT32_MAX, 1, INT32_MIN, 2147483646};
+    for (std::int32_t outside : seedsFromOutside) {
+        seed = outside;
+        generator.setSeed(outside);
+        for (int i = 0; i < 300000; ++i) {
+            const float expected = RandomUniform(seed);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(generator.next()),
+                      std::bit_cast<std::uint32_t>(expected))
+                << "seed " << outside << ", draw " << i;
+            ASSERT_EQ(generator.seed(), seed);
+        }
+        ASSERT_EQ(generator.table(), random_uniform_internals::processTable());
+    }
+}
+
+TEST(UniformGeneratorStep, TheTopStateStepsToZeroAsSchragesFormDid)
+{
+    // 16807 * (2^31 - 1) is a multiple of the modulus; a seed of 2^31 - 1 is the one way to it.
+    EXPECT_EQ(uniform_generator::step(2147483647), 0);
+    EXPECT_EQ(uniform_generator::step(0), 0);
+    EXPECT_EQ(uniform_generator::step(127773), 2147480811 % 2147483647);
+    EXPECT_EQ(uniform_generator::step(2147483646), 2147483647 - 16807);
+}
+
+TEST(RunOnAGenerator, LeavesTheProcessWideStateAlone)
+{
+    UniformGenerator generator;
+    TraceWindow window("1000");
+    RunEstimation(window, generator);
+    EXPECT_EQ(random_uniform_internals::processTable(), ShuffleTable{});
+    EXPECT_EQ(window.lastCountLine, std::string(insideCountPrefix) + "788");
+}
+
+// Runs of many sizes one after another on one generator: block boundaries fall everywhere
+// against a run's start and end.
+TEST(RunOnAGenerator, MatchesThePlainRunForRunsOfManySizes)
+{
+    const std::int32_t sizes[] = {1,   2,   7,    99,   100,  101,   199,    200,    201,
+                                  256, 999, 1000, 1001, 4321, 10000, 100001, 250000, 3};
+    UniformGenerator generator = wornGenerator();
+    ShuffleTable plainTable = generator.table();
+    for (std::int32_t n : sizes) {
+        TraceWindow blocks(std::to_string(n));
+        TraceWindow plain(std::to_string(n));
+        RunEstimation(blocks, generator);
+        plainRun(plain, plainTable);
+        ASSERT_EQ(blocks.trace, plain.trace) << "run of " << n;
+        ASSERT_EQ(generator.table(), plainTable) << "after the run of " << n;
+    }
+}
+
+struct NestedCase {
+    const char *name;
+    const char *outer;
+    const char *inner;
+    std::vector<int> nestAtPasses;
+};
+
+class NestedRuns : public testing::TestWithParam<NestedCase> {};
+
+// A pass that starts a run of its own: the nested run must see the table as the outer run
+// left it at that very point, and the outer run must go on from what the nested run left.
+TEST_P(NestedRuns, MatchThePlainRun)
+{
+    const NestedCase &c = GetParam();
+    UniformGenerator generator = wornGenerator();
+    ShuffleTable plainTable = generator.table();
+
+    auto nestAt = [&](TraceWindow &window, auto startNested) {
+        window.onEventPass = [&window, &c, startNested](int pass) {
+            for (int at : c.nestAtPasses) {
+                if (pass == at) {
+                    const std::string outerCount = window.countText;
+                    window.countText = c.inner;
+                    startNested();
+                    window.countText = outerCount;
+                }
+            }
+        };
+    };
+    TraceWindow blocks(c.outer);
+    TraceWindow plain(c.outer);
+    nestAt(blocks, [&] { RunEstimation(blocks, generator); });
+    nestAt(plain, [&] { plainRun(plain, plainTable); });
+    RunEstimation(blocks, generator);
+    plainRun(plain, plainTable);
+    EXPECT_EQ(blocks.trace, plain.trace);
+    EXPECT_EQ(generator.table(), plainTable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, NestedRuns,
+    testing::Values(NestedCase{"at_the_first_pass", "1000", "1000", {1}},
+                    NestedCase{"at_the_second_and_the_last", "1000", "250", {2, 10}},
+                    NestedCase{"one_point_inside_at_many", "5000", "1", {1, 3, 4, 17, 50}},
+                    NestedCase{"nested_in_nested", "2000", "301", {1, 2, 5, 6}},
+                    NestedCase{"last_pass_of_an_uneven_run", "1234", "77", {13}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RunOnAGenerator, AWindowErrorLeavesTheGeneratorAsThePlainRunLeavesIt)
+{
+    for (std::int64_t failAt : {1, 2, 101, 150, 201, 1000}) {
+        UniformGenerator generator = wornGenerator();
+        ShuffleTable plainTable = generator.table();
+        TraceWindow blocks("1000");
+        TraceWindow plain("1000");
+        blocks.failAtPoint = plain.failAtPoint = failAt;
+        EXPECT_THROW(RunEstimation(blocks, generator), Exception);
+        EXPECT_THROW(plainRun(plain, plainTable), Exception);
+        ASSERT_EQ(blocks.trace, plain.trace) << "failing at point " << failAt;
+        ASSERT_EQ(generator.table(), plainTable) << "failing at point " << failAt;
+
+        // And the next run goes on from there alike.
+        TraceWindow nextBlocks("500");
+        TraceWindow nextPlain("500");
+        RunEstimation(nextBlocks, generator);
+        plainRun(nextPlain, plainTable);
+        ASSERT_EQ(nextBlocks.trace, nextPlain.trace) << "after failing at point " << failAt;
+    }
+}
+
+TEST(CountInside, CountsWhatTheWindowRunShows)
+{
+    UniformGenerator counted = wornGenerator();
+    UniformGenerator shown = counted;
+    for (std::int32_t n : {1, 100, 101, 1000, 77777, 1000000}) {
+        TraceWindow window(std::to_string(n));
+        RunEstimation(window, shown);
+        const InsideCount count = countInside(counted, n);
+        EXPECT_EQ(count.points, n);
+        EXPECT_EQ(std::string(insideCountPrefix) + std::to_string(count.inside),
+                  window.lastCountLine);
+        ASSERT_EQ(counted, shown) << "after a run of " << n;
+    }
+}
+
+TEST(CountInside, StopsAtTheNextBlockOnceAsked)
+{
+    std::atomic<bool> stop{true};
+    UniformGenerator generator;
+    // Set before the start: the first block (point 0) is drawn, then it stops.
+    const InsideCount count = countInside(generator, 1000000, &stop);
+    EXPECT_EQ(count.points, 1);
+    // The state is that of the points drawn: one more point continues like a fresh run of one.
+    UniformGenerator expected;
+    countInside(expected, 1);
+    EXPECT_EQ(generator, expected);
+
+    std::atomic<bool> never{false};
+    EXPECT_EQ(countInside(generator, 12345, &never).points, 12345);
+}
+
+TEST(CountInside, RefusesCountsBelowOne)
+{
+    UniformGenerator generator = wornGenerator();
+    const UniformGenerator before = generator;
+    for (std::int32_t n : {0, -1, INT32_MIN})
+        EXPECT_THROW(countInside(generator, n), Exception) << n;
+    EXPECT_EQ(generator, before);
+}
+
+} // namespace
