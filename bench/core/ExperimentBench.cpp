@@ -1,0 +1,113 @@
+// What the statistics of runs cost beside the run itself: an experiment's runs (a generator of
+// their own, no window) against as many core-only runs through window operations that do
+// nothing, and a run counted into a convergence curve against the same run without; each pair
+// timed alternately in every iteration, so that both see the same machine.
+
+#include "ConvergenceTracking.h"
+#include "EstimationRun.h"
+#include "ExperimentRunner.h"
+#include "NullWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The ratio of each iteration, its median and range as counters beside the overall ratio.
+void reportRatios(benchmark::State &state, const char *name, std::vector<double> ratios,
+                  double overall)
+{
+    std::sort(ratios.begin(), ratios.end());
+    state.counters[name] = overall;
+    state.counters[std::string(name) + "_median"] = ratios[ratios.size() / 2];
+    state.counters[std::string(name) + "_min"] = ratios.front();
+    state.counters[std::string(name) + "_max"] = ratios.back();
+}
+
+// Points a second of an experiment of M runs of N over those of M core-only runs of N.
+void BM_ExperimentOverCoreRun(benchmark::State &state)
+{
+    const auto runs = state.range(0);
+    const auto points = static_cast<std::int32_t>(state.range(1));
+    NullWindow window(std::to_string(points));
+    ExperimentRunner runner(points);
+    const std::atomic<bool> stop{false};
+    std::int64_t inside = 0;
+    std::chrono::duration<double> experimentTime{0};
+    std::chrono::duration<double> coreTime{0};
+    std::vector<double> ratios;
+    bool experimentFirst = true;
+    for (auto _ : state) {
+        std::chrono::duration<double> experiment{0};
+        std::chrono::duration<double> core{0};
+        for (int side = 0; side < 2; ++side) {
+            const auto start = Clock::now();
+            if ((side == 0) == experimentFirst) {
+                runner.run(runs, stop, [&](std::span<const std::int32_t> batch) {
+                    for (const std::int32_t k : batch)
+                        inside += k;
+                });
+                experiment = Clock::now() - start;
+            } else {
+                for (std::int64_t i = 0; i < runs; ++i)
+                    RunEstimation(window);
+                core = Clock::now() - start;
+            }
+        }
+        experimentFirst = !experimentFirst;
+        benchmark::DoNotOptimize(inside);
+        experimentTime += experiment;
+        coreTime += core;
+        // Points a second, experiment over core: the core's time over the experiment's.
+        ratios.push_back(core / experiment);
+    }
+    const double total = static_cast<double>(state.iterations()) * runs * points;
+    state.counters["experiment_ns_per_point"] = experimentTime.count() * 1e9 / total;
+    state.counters["core_ns_per_point"] = coreTime.count() * 1e9 / total;
+    reportRatios(state, "experiment_over_core_points_per_s", ratios, coreTime / experimentTime);
+}
+BENCHMARK(BM_ExperimentOverCoreRun)
+    ->Args({1000, 1000000})
+    ->Args({100000, 1000})
+    ->Iterations(5)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// A run whose points are counted into a convergence curve, over the same run without.
+void BM_ConvergenceOverPlainRun(benchmark::State &state)
+{
+    const auto points = state.range(0);
+    NullWindow window(std::to_string(points));
+    ConvergenceRecorder recorder(20);
+    std::chrono::duration<double> trackedTime{0};
+    std::chrono::duration<double> plainTime{0};
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        RunEstimation(window);
+        const auto middle = Clock::now();
+        RunEstimationTracked(window, recorder);
+        const auto end = Clock::now();
+        plainTime += middle - start;
+        trackedTime += end - middle;
+        ratios.push_back((end - middle) / (middle - start));
+    }
+    reportRatios(state, "tracked_over_plain", ratios, trackedTime / plainTime);
+}
+BENCHMARK(BM_ConvergenceOverPlainRun)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
