@@ -1,8 +1,8 @@
 // circle-area-cli: the estimation on a terminal. One run per COUNT argument, in order, in one
 // process, so the runs continue the generator's sequence exactly as clicks on Run do.
 
-#include "EstimationRun.h"
 #include "Conversions.h"
+#include "EstimationRun.h"
 #include "Exception.h"
 #include "Interruption.h"
 #include "NamedOutput.h"
@@ -151,8 +151,9 @@ int parse(int argc, char **argv, Options &options)
             options.convergenceFile = std::string(*value);
         } else if (name == "--repeat") {
             if (!parseRepeat(*value, options.repeat))
-                return usageError("bad number of runs " + quoted(*value) + " for '--repeat' (1 to " +
-                                  std::to_string(RunSeries::maxRepeat) + ")");
+                return usageError("bad number of runs " + quoted(*value) +
+                                  " for '--repeat' (1 to " + std::to_string(RunSeries::maxRepeat) +
+                                  ")");
         } else if (*value == "text") {
             options.format = ResultFormat::text;
         } else if (*value == "csv") {
@@ -223,8 +224,8 @@ int main(int argc, char **argv)
     if (options.convergenceFile) {
         convergence = openNamedOutput(*options.convergenceFile);
         if (!convergence->file) {
-            std::cerr << program << convergence->shownName << ": " << std::strerror(convergence->error)
-                      << '\n';
+            std::cerr << program << convergence->shownName << ": "
+                      << std::strerror(convergence->error) << '\n';
             return 4;
         }
     }

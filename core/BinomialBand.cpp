@@ -51,5 +51,6 @@ double insideCountAtLeast(std::int32_t n, std::int64_t k)
         return 1.0;
     if (k > n)
         return 0.0;
-    return boost::math::cdf(boost::math::complement(Binomial(n, insideChance), static_cast<double>(k - 1)));
+    return boost::math::cdf(
+        boost::math::complement(Binomial(n, insideChance), static_cast<double>(k - 1)));
 }

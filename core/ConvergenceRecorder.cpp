@@ -27,7 +27,8 @@ void ConvergenceRecorder::scheduleNextSample(OpenRun &run)
 {
     const auto grid = convergence::samplingGrid();
     const std::size_t taken = run.curve.inside.size();
-    const std::int32_t reached = taken == 0 ? 0 : (taken <= run.gridBelow ? grid[taken - 1] : run.curve.points);
+    const std::int32_t reached =
+        taken == 0 ? 0 : (taken <= run.gridBelow ? grid[taken - 1] : run.curve.points);
     const std::int32_t next = taken < run.gridBelow ? grid[taken] : run.curve.points;
     run.untilSample = next - reached;
 }

@@ -17,7 +17,8 @@ std::vector<std::int32_t> makeGrid()
     // The grid's values lie far from the halfway points where rounding could go either way
     // (a test holds them to it), so double and extended intermediates give the same integers.
     for (int j = 1;; ++j) {
-        const double value = everyCountUpTo * std::pow(10.0, static_cast<double>(j) / samplesPerDecade);
+        const double value =
+            everyCountUpTo * std::pow(10.0, static_cast<double>(j) / samplesPerDecade);
         if (value >= static_cast<double>(largest))
             break;
         grid.push_back(static_cast<std::int32_t>(std::lround(value)));

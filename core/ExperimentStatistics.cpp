@@ -38,7 +38,8 @@ std::optional<ExperimentSummary> ExperimentStatistics::summary() const
     // The sum of the counts is exact; the mean is one division of exact integers.
     summary.mean = 4.0 * static_cast<double>(insideSum_) / static_cast<double>(summary.totalPoints);
     if (summary.runs > 1) {
-        const double meanInside = static_cast<double>(insideSum_) / static_cast<double>(summary.runs);
+        const double meanInside =
+            static_cast<double>(insideSum_) / static_cast<double>(summary.runs);
         double squares = 0;
         for (const std::int32_t inside : inside_) {
             const double deviation = inside - meanInside;

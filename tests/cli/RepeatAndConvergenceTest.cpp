@@ -119,8 +119,8 @@ TEST_F(CliCall, RepeatedCountsAreTheSameCountsGivenOneAfterAnother)
 
 TEST_F(CliCall, MRunsOfNAreTheFirstMRunsOfAFreshProcess)
 {
-    for (const auto &[points, runs] : std::vector<std::pair<std::int32_t, int>>{
-             {1, 40}, {1000, 5}, {10001, 3}, {250000, 2}}) {
+    for (const auto &[points, runs] :
+         std::vector<std::pair<std::int32_t, int>>{{1, 40}, {1000, 5}, {10001, 3}, {250000, 2}}) {
         const Outcome outcome =
             run({"--format", "csv", "--repeat=" + std::to_string(runs), std::to_string(points)});
         EXPECT_EQ(outcome.status, 0);
@@ -148,7 +148,8 @@ TEST_F(CliCall, TheSummaryIsReproducibleAndHoldsTheStatisticsOfTheRuns)
 
 TEST_F(CliCall, EachCountGetsASummaryOfItsOwn)
 {
-    const Outcome outcome = run({"--repeat", "4", "--summary", "--format", "csv", "1000", "x", "1"});
+    const Outcome outcome =
+        run({"--repeat", "4", "--summary", "--format", "csv", "1000", "x", "1"});
     EXPECT_EQ(outcome.status, 1);
     ASSERT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 3) << outcome.out;
     EXPECT_EQ(outcome.out.substr(0, summaryCsvHeader().size()), summaryCsvHeader());
@@ -176,8 +177,7 @@ std::string freshCurves(const std::vector<std::string> &counts)
         ConvergenceTracking tracking(window, recorder);
         try {
             RunEstimation(tracking, generator);
-        } catch (const Exception &) {
-        }
+        } catch (const Exception &) {}
     }
     return csv;
 }
@@ -222,8 +222,8 @@ TEST_F(CliCall, BadRepeatsAndOutputsAreRefusedBeforeAnythingRuns)
     const Outcome missing = run({"--convergence", file("no/such/folder.csv"), "1000"});
     EXPECT_EQ(missing.status, 4);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "circle-area-cli: " + file("no/such/folder.csv") +
-                               ": No such file or directory\n");
+    EXPECT_EQ(missing.err,
+              "circle-area-cli: " + file("no/such/folder.csv") + ": No such file or directory\n");
     const Outcome full = run({"--convergence", "/dev/full", "100000"});
     EXPECT_EQ(full.status, 4);
     EXPECT_EQ(full.err, "circle-area-cli: /dev/full: No space left on device\n");

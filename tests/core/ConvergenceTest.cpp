@@ -300,10 +300,11 @@ TEST(ConvergenceRows, HoldTheCountsEstimatesErrorsAndBandAsTheResultLinesWriteTh
     std::string rows;
     appendConvergenceRows(rows, curve, bands);
     // Band of n = 1, 2: every count; n = 3: 1 to 3; n = 4: 1 to 4 (P(K = 0) < 2.5 %).
-    EXPECT_EQ(rows, "3,1,1,4.00000,27.32395,0.00000,4.00000\n"
-                    "3,2,1,2.00000,36.33802,0.00000,4.00000\n"
-                    "3,3,2,2.66667,15.11736,1.33333,4.00000\n"
-                    "3,4,3,3.00000,4.50704,1.00000,4.00000\n");
+    EXPECT_EQ(rows,
+              "3,1,1,4.00000,27.32395,0.00000,4.00000\n"
+              "3,2,1,2.00000,36.33802,0.00000,4.00000\n"
+              "3,3,2,2.66667,15.11736,1.33333,4.00000\n"
+              "3,4,3,3.00000,4.50704,1.00000,4.00000\n");
 
     curve.cutShort = true;
     curve.inside = {1, 1};

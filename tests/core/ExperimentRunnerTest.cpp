@@ -1,8 +1,8 @@
 // The experiment's runs: the same counts as the process's own runs from its start, more runs
 // continuing that sequence, batches that hand over every run once, and a stop that leaves the
 // generator ready to go on as if there had been none.
-#include "EstimationRun.h"
 #include "ExperimentRunner.h"
+#include "EstimationRun.h"
 #include "Exception.h"
 #include "RandomUniformState.h"
 
@@ -31,14 +31,15 @@ std::vector<std::int32_t> processRuns(std::int32_t points, int runs)
     return inside;
 }
 
-std::vector<std::int32_t> experimentRuns(ExperimentRunner &runner, std::int64_t runs,
-                                         std::chrono::steady_clock::duration interval =
-                                             std::chrono::milliseconds(16))
+std::vector<std::int32_t>
+experimentRuns(ExperimentRunner &runner, std::int64_t runs,
+               std::chrono::steady_clock::duration interval = std::chrono::milliseconds(16))
 {
     const std::atomic<bool> stop{false};
     std::vector<std::int32_t> inside;
     const std::int64_t done = runner.run(
-        runs, stop, [&](std::span<const std::int32_t> batch) {
+        runs, stop,
+        [&](std::span<const std::int32_t> batch) {
             EXPECT_FALSE(batch.empty());
             inside.insert(inside.end(), batch.begin(), batch.end());
         },
@@ -82,7 +83,8 @@ TEST(ExperimentBatches, HandOverEveryRunOnceAndNoMoreOftenThanAsked)
     int batches = 0;
     const std::atomic<bool> stop{false};
     everyRun.run(
-        30, stop, [&](std::span<const std::int32_t> batch) {
+        30, stop,
+        [&](std::span<const std::int32_t> batch) {
             ++batches;
             EXPECT_EQ(batch.size(), 1u);
         },
@@ -94,7 +96,8 @@ TEST(ExperimentBatches, HandOverEveryRunOnceAndNoMoreOftenThanAsked)
     batches = 0;
     std::vector<std::int32_t> inside;
     once.run(
-        30, stop, [&](std::span<const std::int32_t> batch) {
+        30, stop,
+        [&](std::span<const std::int32_t> batch) {
             ++batches;
             inside.assign(batch.begin(), batch.end());
         },

@@ -27,8 +27,8 @@ std::vector<std::int32_t> someCounts(std::int32_t points, std::size_t runs)
         state ^= state >> 7;
         state ^= state << 17;
         const double offset = (static_cast<double>(state % 2001) / 1000.0 - 1.0) * spread;
-        counts.push_back(std::clamp(static_cast<std::int32_t>(std::lround(points * 0.7853981 + offset)),
-                                    0, points));
+        counts.push_back(std::clamp(
+            static_cast<std::int32_t>(std::lround(points * 0.7853981 + offset)), 0, points));
     }
     return counts;
 }
@@ -108,7 +108,8 @@ TEST(ExperimentTable, RowsAndSummaryFormsHoldTheSameFields)
         }
         header += field.key;
         row += field.value;
-        const std::string json = std::string("\"").append(field.key).append("\":").append(field.value);
+        const std::string json =
+            std::string("\"").append(field.key).append("\":").append(field.value);
         EXPECT_NE(summaryJson(summary).find(json), std::string::npos) << field.key;
         const std::string line = std::string(field.label).append(": ").append(field.value) + '\n';
         EXPECT_NE(summaryText(summary).find(line), std::string::npos) << field.key;
@@ -223,8 +224,7 @@ TEST(Histogram, ExpectedRunsAreTheBinomialProbabilitiesOfTheirBins)
                         term *= 1 - p;
                     chance += term;
                 }
-                EXPECT_NEAR(bin.expectedRuns, static_cast<double>(250 * chance),
-                            1e-9 * 250)
+                EXPECT_NEAR(bin.expectedRuns, static_cast<double>(250 * chance), 1e-9 * 250)
                     << "N = " << points << ", counts " << bin.firstInside << " to "
                     << bin.lastInside;
             }
