@@ -97,39 +97,36 @@ void ChartModel::pointsCleared(const TPointSeries &)
         changed();
 }
 
-AxisRanges ChartModel::axisRanges() const
+DataExtent ChartModel::axisRanges() const
 {
-    AxisRanges r{bottomAxis_.Minimum(), bottomAxis_.Maximum(), leftAxis_.Minimum(),
+    DataExtent r{bottomAxis_.Minimum(), bottomAxis_.Maximum(), leftAxis_.Minimum(),
                  leftAxis_.Maximum()};
     if (bottomAxis_.Automatic() || leftAxis_.Automatic()) {
         bool any = false;
-        SeriesExtent all;
+        DataExtent all;
         for (const TChartSeries *series : series_) {
-            SeriesExtent e;
+            DataExtent e;
             if (!series->Extent(e))
                 continue;
             if (!any) {
                 all = e;
                 any = true;
             } else {
-                all.minX = std::min(all.minX, e.minX);
-                all.maxX = std::max(all.maxX, e.maxX);
-                all.minY = std::min(all.minY, e.minY);
-                all.maxY = std::max(all.maxY, e.maxY);
+                all.include(e);
             }
         }
         if (!any)
             all = {0.0, 1.0, 0.0, 1.0};
         if (bottomAxis_.Automatic()) {
-            r.xMinimum = all.minX;
-            r.xMaximum = all.maxX;
+            r.minX = all.minX;
+            r.maxX = all.maxX;
         }
         if (leftAxis_.Automatic()) {
-            r.yMinimum = all.minY;
-            r.yMaximum = all.maxY;
+            r.minY = all.minY;
+            r.maxY = all.maxY;
         }
     }
-    normaliseRange(r.xMinimum, r.xMaximum);
-    normaliseRange(r.yMinimum, r.yMaximum);
+    normaliseRange(r.minX, r.maxX);
+    normaliseRange(r.minY, r.maxY);
     return r;
 }

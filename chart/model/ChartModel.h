@@ -4,22 +4,13 @@
 #pragma once
 
 #include "model/ChartParts.h"
+#include "model/DataExtent.h"
 #include "model/SeriesHost.h"
 
 #include <functional>
 #include <vector>
 
 class TChartSeries;
-
-// The axis ranges a chart is drawn with: ordered, and never empty.
-struct AxisRanges {
-    double xMinimum = 0.0;
-    double xMaximum = 1.0;
-    double yMinimum = 0.0;
-    double yMaximum = 1.0;
-
-    bool operator==(const AxisRanges &) const = default;
-};
 
 class ChartModel : public SeriesHost {
 public:
@@ -56,7 +47,7 @@ public:
     void deleteAllSeries();
 
     // The ranges to draw: each axis' own, or with Automatic the data's of all series.
-    AxisRanges axisRanges() const;
+    DataExtent axisRanges() const;
 
     // How series report to the chart they belong to.
     int seriesAdded(TChartSeries &series) override;

@@ -5,20 +5,13 @@
 
 #include "Colour.h"
 #include "model/ChartParts.h"
+#include "model/DataExtent.h"
 #include "model/SeriesHost.h"
 
 #include <string>
 #include <utility>
 
 class TChartShape;
-
-// Where a series' data lies, for axes that scale themselves.
-struct SeriesExtent {
-    double minX = 0.0;
-    double maxX = 0.0;
-    double minY = 0.0;
-    double maxY = 0.0;
-};
 
 class TChartSeries {
 public:
@@ -40,7 +33,7 @@ public:
     TSeriesMarks &Marks() { return marks_; }
 
     // The extent of the series' data; false when it has none.
-    virtual bool Extent(SeriesExtent &extent) const = 0;
+    virtual bool Extent(DataExtent &extent) const = 0;
 
     // What kind of series this is, for the chart's layout and painting; null when it is not.
     virtual const TPointSeries *asPointSeries() const { return nullptr; }

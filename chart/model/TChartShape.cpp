@@ -30,7 +30,7 @@ void TChartShape::SetX1(double v) { setCorner(x1_, v); }
 void TChartShape::SetY0(double v) { setCorner(y0_, v); }
 void TChartShape::SetY1(double v) { setCorner(y1_, v); }
 
-bool TChartShape::Extent(SeriesExtent &extent) const
+bool TChartShape::Extent(DataExtent &extent) const
 {
     extent.minX = std::min(x0_, x1_);
     extent.maxX = std::max(x0_, x1_);

@@ -248,7 +248,7 @@ void TPointSeries::updateExtent() const
 {
     if (extentCount_ == Count())
         return;
-    SeriesExtent e = extent_;
+    DataExtent e = extent_;
     if (extentCount_ == 0) {
         const StoredPoint first = store_.point(0);
         e = {first.x, first.x, first.y, first.y};
@@ -270,7 +270,7 @@ void TPointSeries::updateExtent() const
     extentCount_ = Count();
 }
 
-bool TPointSeries::Extent(SeriesExtent &extent) const
+bool TPointSeries::Extent(DataExtent &extent) const
 {
     if (Count() == 0)
         return false;

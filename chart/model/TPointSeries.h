@@ -76,7 +76,7 @@ public:
     // The memory can still run short later, when other programs take it meanwhile.
     void CheckRoomFor(int count) const;
 
-    bool Extent(SeriesExtent &extent) const override;
+    bool Extent(DataExtent &extent) const override;
     const TPointSeries *asPointSeries() const override { return this; }
 
     // The next point added is reported to the chart again (SeriesHost::pointsAppended): the
@@ -147,7 +147,7 @@ private:
     mutable std::uint64_t orderGeneration_ = 0;
     mutable int reorderedAtCount_ = 0;
 
-    mutable SeriesExtent extent_;
+    mutable DataExtent extent_;
     mutable int extentCount_ = 0;
 };
 

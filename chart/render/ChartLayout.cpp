@@ -36,11 +36,11 @@ ChartLayout ChartLayout::compute(const ChartModel &model, QSize deviceSize, qrea
     layout.deviceSize = deviceSize;
     const int width = deviceSize.width();
     const int height = deviceSize.height();
-    const AxisRanges ranges = model.axisRanges();
-    layout.x.minimum = ranges.xMinimum;
-    layout.x.maximum = ranges.xMaximum;
-    layout.y.minimum = ranges.yMinimum;
-    layout.y.maximum = ranges.yMaximum;
+    const DataExtent ranges = model.axisRanges();
+    layout.x.minimum = ranges.minX;
+    layout.x.maximum = ranges.maxX;
+    layout.y.minimum = ranges.minY;
+    layout.y.maximum = ranges.maxY;
 
     const double labelHeight = labelMetrics.height();
     layout.labelHeight = labelHeight;

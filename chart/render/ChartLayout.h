@@ -5,7 +5,7 @@
 #pragma once
 
 #include "model/ChartModel.h"
-#include "render/PointsLayer.h"
+#include "render/PixelMapping.h"
 
 #include <QRect>
 #include <QSize>

@@ -2,14 +2,17 @@
 // a QSvgGenerator, a widget) at a logical size and device pixel ratio; an object of the class
 // keeps the picture between paints for a chart that is shown: the frame (title, legend, wall,
 // grid, axes, the shapes below the first point series) is painted once per layout, and the
-// points of each point series are added as they arrive (PointsLayer).
+// points of each point series are added as they arrive (PointsLayer). The frame is
+// FramePainter's, the pictures PictureCache's; without a picture the points are drawn in
+// bands (PointBands).
 #pragma once
 
 #include "model/ChartModel.h"
 #include "render/ChartLayout.h"
+#include "render/ChartStyle.h"
+#include "render/PictureCache.h"
 #include "render/PointsLayer.h"
 
-#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QSizeF>
@@ -21,18 +24,6 @@ class QPainter;
 class TChartSeries;
 class TChartShape;
 class TPointSeries;
-
-// What a chart takes from where it is shown: the font of its labels and legend (the title's
-// font takes its family unless the title names one), the colours of background and text, and
-// the resolution at which sizes in points become logical pixels.
-struct ChartStyle {
-    QFont font;
-    QColor background = Qt::white;
-    QColor text = Qt::black;
-    qreal logicalDpi = 96.0;
-
-    bool operator==(const ChartStyle &) const = default;
-};
 
 struct RenderOptions {
     // Title, legend, wall, grid, axes, labels and shapes as painter calls (lines, rectangles,
@@ -53,7 +44,6 @@ public:
                        QSizeF logicalSize, qreal pixelRatio, const RenderOptions &options = {});
 
     explicit ChartRenderer(const ChartModel &model) : model_(model) {}
-    ~ChartRenderer();
     ChartRenderer(const ChartRenderer &) = delete;
     ChartRenderer &operator=(const ChartRenderer &) = delete;
 
@@ -80,18 +70,16 @@ public:
     // they do not fit, or cannot be allocated, there is no picture, the kept points are let go,
     // and whoever shows the chart paints it with render, every point each time; each update
     // tries again, so the picture comes back once memory is.
-    QImage &picture() { return composite_; }
+    QImage &picture() { return pictures_.composite(); }
     // The kept points of a series; null when it has none yet.
     PointsLayer *layerOf(const TChartSeries &series);
     // A series leaves: its points go with it.
     void forget(const TChartSeries &series) { layers_.erase(&series); }
 
 private:
+    // The pictures' resolution for the style and ratio, and an image like them.
+    double dotsPerMeter() const;
     QImage newImage(QSize deviceSize) const;
-    // Frame and picture of deviceSize, booked together; false, with neither, when they do not
-    // fit or cannot be allocated.
-    bool holdPictures(QSize deviceSize);
-    void releasePictures();
     // The fonts of labels and legend, and of the title, for the current ratio.
     QFont labelFont() const;
     QFont titleFont() const;
@@ -107,12 +95,6 @@ private:
     // Counts the layouts made, so that the frame knows whether it was painted for this one.
     std::uint64_t layoutSerial_ = 0;
     std::uint64_t frameSerial_ = 0;
-    QImage frame_;
-    // The frame with the points over it. While points arrive, the drawing thread writes into
-    // its pixels (see LiveDrawing): it is reallocated only with the drawer's lock held, and
-    // the drawer is armed again with its new pixels before the lock is let go.
-    QImage composite_;
-    // What frame_ and composite_ have booked with MemoryGuard together; 0 while there are none.
-    std::size_t picturesBooked_ = 0;
+    PictureCache pictures_;
     std::map<const TChartSeries *, PointsLayer> layers_;
 };

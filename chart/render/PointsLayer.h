@@ -4,17 +4,14 @@
 // when it changes its pixel's attribute, since the same marker is already there otherwise.
 // Adding points between paints and drawing them all at once after a resize thus give the same
 // picture, and the markers stamped are bounded by the pixels that change, not by N, while the
-// points have few colours.
-// At a pixel ratio other than 1 the marker is the same shape scaled by the ratio, so that its
-// area grows as the square of the ratio. At a whole ratio each of its pixels becomes a block of
-// whole pixels; at any other it is pre-rendered once with the share of each pixel it covers:
-// whole pixels are set, the pixels along its edge blended by their share.
+// points have few colours. Marker holds the marker's shape at the layer's pixel ratio.
 #pragma once
 
 #include "model/ChartParts.h"
+#include "render/Marker.h"
+#include "render/PixelMapping.h"
 
 #include <QImage>
-#include <QPoint>
 #include <QRect>
 #include <QRgb>
 
@@ -23,15 +20,6 @@
 
 class PointStore;
 class TPointSeries;
-
-// Axis values to device pixels: pixel = value * scale + offset, the offsets already holding
-// the half pixel that rounds to the nearest pixel.
-struct PixelMapping {
-    double xScale = 1.0;
-    double xOffset = 0.0;
-    double yScale = 1.0;
-    double yOffset = 0.0;
-};
 
 class PointsLayer {
 public:
@@ -87,8 +75,6 @@ private:
         int y;
         std::uint32_t attribute;
     };
-    // Lays the marker's pixels out for images of that stride.
-    void layOutMarker(qsizetype stride);
     void stampAll(QRgb *bits, qsizetype stride, const PendingStamp *begin, const PendingStamp *end);
     std::size_t cellCount() const;
 
@@ -100,37 +86,7 @@ private:
     std::vector<std::uint32_t> wideOwner_;
     bool wide_ = false;
     std::vector<QRgb> palette_; // per attribute
-    // The marker as pixel offsets from its centre, with the share of the pixel it covers
-    // (255 for all of it), row by row.
-    struct MarkerPixel {
-        QPoint offset;
-        std::uint8_t coverage;
-    };
-    std::vector<MarkerPixel> marker_;
-    // Its whole pixels as runs along a row: where each starts, as an offset into the image's
-    // pixels for the stride they were made for, and how long it is; its partly covered pixels
-    // as offsets with their share.
-    struct MarkerSpan {
-        qsizetype offset;
-        int length;
-    };
-    struct MarkerEdge {
-        qsizetype offset;
-        std::uint32_t coverage;
-    };
-    std::vector<MarkerSpan> markerSpans_;
-    std::vector<MarkerEdge> markerEdges_;
-    // Four pixels of a row blended at once: their shares, and what is left of them (255 - share),
-    // for each of their four channels.
-    struct MarkerChunk {
-        qsizetype offset;
-        alignas(16) std::uint16_t coverage[16];
-        alignas(16) std::uint16_t rest[16];
-    };
-    std::vector<MarkerChunk> markerChunks_;
-    qsizetype markerStride_ = -1;
-    // How far the marker reaches from its centre pixel: to the left, right, top and bottom.
-    QRect markerReach_;
+    Marker marker_;
 
     QRect changed_;
     bool started_ = false;
