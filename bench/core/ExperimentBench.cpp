@@ -66,7 +66,7 @@ void BM_ExperimentOverCoreRun(benchmark::State &state)
         experimentTime += experiment;
         coreTime += core;
         // Points a second, experiment over core: the core's time over the experiment's.
-        ratios.push_back(core / experiment);
+        ratios.push_back(core.count() / experiment.count());
     }
     const double total = static_cast<double>(state.iterations()) * runs * points;
     state.counters["experiment_ns_per_point"] = experimentTime.count() * 1e9 / total;
@@ -80,26 +80,57 @@ BENCHMARK(BM_ExperimentOverCoreRun)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-// A run whose points are counted into a convergence curve, over the same run without.
+// Window operations that do nothing but count each point into a curve where they receive it,
+// as a window does that shows the curves.
+class CountingNullWindow : public NullWindow {
+public:
+    CountingNullWindow(std::string countText, ConvergenceRecorder &recorder)
+        : NullWindow(std::move(countText)), recorder_(recorder)
+    {}
+    void setProgressMax(std::int32_t maximum) override { recorder_.beginRun(maximum); }
+    void addPoint(double x, double y, const std::string &label, TColor colour) override
+    {
+        NullWindow::addPoint(x, y, label, colour);
+        recorder_.addPoint(colour == insideColour);
+    }
+
+private:
+    ConvergenceRecorder &recorder_;
+};
+
+// A run whose points are counted into a convergence curve, over the same run without: counted
+// where the window receives them (counter counted_over_plain), and through ConvergenceTracking
+// around the window's operations, as circle-area-cli --convergence does (tracked_over_plain).
 void BM_ConvergenceOverPlainRun(benchmark::State &state)
 {
     const auto points = state.range(0);
     NullWindow window(std::to_string(points));
     ConvergenceRecorder recorder(20);
-    std::chrono::duration<double> trackedTime{0};
+    CountingNullWindow counting(std::to_string(points), recorder);
     std::chrono::duration<double> plainTime{0};
-    std::vector<double> ratios;
+    std::chrono::duration<double> countedTime{0};
+    std::chrono::duration<double> trackedTime{0};
+    std::vector<double> counted;
+    std::vector<double> tracked;
     for (auto _ : state) {
         const auto start = Clock::now();
         RunEstimation(window);
-        const auto middle = Clock::now();
+        const auto afterPlain = Clock::now();
+        RunEstimation(counting);
+        const auto afterCounted = Clock::now();
         RunEstimationTracked(window, recorder);
         const auto end = Clock::now();
-        plainTime += middle - start;
-        trackedTime += end - middle;
-        ratios.push_back((end - middle) / (middle - start));
+        const std::chrono::duration<double> plain = afterPlain - start;
+        const std::chrono::duration<double> countedRun = afterCounted - afterPlain;
+        const std::chrono::duration<double> trackedRun = end - afterCounted;
+        plainTime += plain;
+        countedTime += countedRun;
+        trackedTime += trackedRun;
+        counted.push_back(countedRun / plain);
+        tracked.push_back(trackedRun / plain);
     }
-    reportRatios(state, "tracked_over_plain", ratios, trackedTime / plainTime);
+    reportRatios(state, "counted_over_plain", counted, countedTime / plainTime);
+    reportRatios(state, "tracked_over_plain", tracked, trackedTime / plainTime);
 }
 BENCHMARK(BM_ConvergenceOverPlainRun)
     ->Arg(1000000)
