@@ -111,7 +111,12 @@ std::string VisibleText(std::string_view text, std::size_t maxBytes)
 
 std::string quotedText(std::string_view text)
 {
-    return "'" + VisibleText(text, echoedValueBytes) + "'";
+    // Built up in place: g++ 12 at -O3 warns of an overlapping copy in a literal plus a
+    // temporary string (-Wrestrict), which warnings as errors make fatal.
+    std::string quoted = "'";
+    quoted += VisibleText(text, echoedValueBytes);
+    quoted += '\'';
+    return quoted;
 }
 
 std::string visibleMessage(std::string_view message) { return writtenOut(message, false); }

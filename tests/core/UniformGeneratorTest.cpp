@@ -24,7 +24,7 @@ struct Event {
     enum Kind { max, clear, point, pass, position, line } kind;
     std::uint32_t a = 0;
     std::uint32_t b = 0;
-    std::string text;
+    std::string text = {};
     bool operator==(const Event &) const = default;
 };
 

@@ -58,12 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VisibleText, EchoedValuesAreCutAlikeOnACharacterBoundary)
 {
-    EXPECT_EQ(quotedText(std::string(40, 'x')), "'" + std::string(40, 'x') + "'");
-    EXPECT_EQ(quotedText(std::string(131072, 'x')), "'" + std::string(40, 'x') + "...'");
+    EXPECT_EQ(quotedText(std::string(40, 'x')), std::string("'") + std::string(40, 'x') + "'");
+    EXPECT_EQ(quotedText(std::string(131072, 'x')),
+              std::string("'") + std::string(40, 'x') + "...'");
     // The cut counts the text's own bytes, before anything is written out.
     EXPECT_EQ(
         quotedText(std::string(41, '\x1b')),
-        "'" +
+        std::string("'") +
             [] {
                 std::string escapes;
                 for (int i = 0; i < 40; ++i)
@@ -73,7 +74,7 @@ TEST(VisibleText, EchoedValuesAreCutAlikeOnACharacterBoundary)
             "...'");
     // 39 bytes, then a three-byte character across the cut: it goes whole.
     EXPECT_EQ(quotedText(std::string(39, 'x') + "\xec\x9b\x90" + "y"),
-              "'" + std::string(39, 'x') + "...'");
+              std::string("'") + std::string(39, 'x') + "...'");
     // Stray continuation bytes are no character: they are cut where they stand.
     EXPECT_EQ(VisibleText(std::string(8, '\x9b'), 4), "\\x9B\\x9B\\x9B\\x9B...");
 }
