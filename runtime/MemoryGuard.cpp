@@ -86,7 +86,7 @@ std::optional<std::size_t> roomUpTo(const std::filesystem::path &mount, std::fil
     for (;;) {
         // Version 1 reports "no limit" as a huge number, version 2 as "max".
         const auto limit = readNumber((group / limitFile).string());
-        if (limit && *limit < (std::size_t(1) << 60)) {
+        if (limit && *limit < (std::uint64_t(1) << 60)) {
             const auto usage = readNumber((group / usageFile).string()).value_or(0);
             const std::size_t left = *limit > usage ? *limit - usage : 0;
             room = room ? std::min(*room, left) : left;
