@@ -39,9 +39,9 @@ void RunSeries::run(const std::string &count, std::int32_t repeat)
     const bool tracking = collecting_ || convergenceFile_;
     for (std::int32_t i = 0; i < repeat; ++i) {
         if (tracking)
-            RunEstimationTracked(window_, recorder_);
+            runEstimationTracked(window_, recorder_);
         else
-            RunEstimation(window_);
+            runEstimation(window_);
     }
 }
 

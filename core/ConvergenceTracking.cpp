@@ -8,12 +8,12 @@ void ConvergenceTracking::addPoint(double x, double y, const std::string &label,
     recorder_.addPoint(colour == insideColour);
 }
 
-void RunEstimationTracked(WindowOperations &window, ConvergenceRecorder &recorder)
+void runEstimationTracked(WindowOperations &window, ConvergenceRecorder &recorder)
 {
     const std::size_t openBefore = recorder.openRuns();
     ConvergenceTracking tracking(window, recorder);
     try {
-        RunEstimation(tracking);
+        runEstimation(tracking);
     } catch (...) {
         while (recorder.openRuns() > openBefore)
             recorder.cutShort();

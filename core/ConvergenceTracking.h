@@ -37,4 +37,4 @@ private:
 
 // One run on `window` with its curve going to `recorder`. A run stopped by an error after it
 // began keeps the curve it has, marked cut short; the error passes on unchanged.
-void RunEstimationTracked(WindowOperations &window, ConvergenceRecorder &recorder);
+void runEstimationTracked(WindowOperations &window, ConvergenceRecorder &recorder);

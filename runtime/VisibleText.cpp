@@ -92,7 +92,7 @@ std::string writtenOut(std::string_view text, bool backslashes)
 
 } // namespace
 
-std::string VisibleText(std::string_view text, std::size_t maxBytes)
+std::string visibleText(std::string_view text, std::size_t maxBytes)
 {
     if (text.size() <= maxBytes)
         return writtenOut(text, true);
@@ -111,10 +111,10 @@ std::string VisibleText(std::string_view text, std::size_t maxBytes)
 
 std::string quotedText(std::string_view text)
 {
-    // Built up in place: g++ 12 at -O3 warns of an overlapping copy in a literal plus a
-    // temporary string (-Wrestrict), which warnings as errors make fatal.
-    std::string quoted = "'";
-    quoted += VisibleText(text, echoedValueBytes);
+    // Appended in turn: "'" + text + "'" makes GCC 12 at -O3 warn of an overlapping copy that
+    // cannot happen (-Wrestrict), an error where warnings are.
+    std::string quoted(1, '\'');
+    quoted += visibleText(text, echoedValueBytes);
     quoted += '\'';
     return quoted;
 }

@@ -5,6 +5,10 @@
 #include "EstimationRun.h"
 #include "Exception.h"
 #include "FormWindow.h"
+#include "KeyboardConventions.h"
+#include "ResultAnnouncement.h"
+#include "ScreenFit.h"
+#include "SquareAndCircle.h"
 #include "WindowAccessibility.h"
 #include "WindowSaving.h"
 
@@ -39,7 +43,7 @@ public:
     ~DescribeChartAfterwards()
     {
         try {
-            form_.DescribeChart();
+            form_.describeChart();
         } catch (...) {
             // Out of memory while unwinding: the description of the run before stays.
         }
@@ -64,10 +68,18 @@ Control *designed(Control *control, const char *name, int left, int top, int wid
 TForm1::TForm1(QWidget *owner)
     : QWidget(owner, Qt::Window) // owned by `owner`, yet a window of its own
 {
+    // Before any control exists: Qt keeps the first interface it made for an object.
+    installWindowAccessibility();
     createControls();
     createSavingActions();
     FormCreate(this);
-    DescribeChart();
+    describeChart();
+}
+
+void TForm1::FitToScreen()
+{
+    // The left column keeps the design's width at any size.
+    fitToScreen(*this, Panel1->width());
 }
 
 void TForm1::setEventPass(std::function<void()> pass) { eventPass_ = std::move(pass); }
@@ -103,9 +115,9 @@ void TForm1::createControls()
     Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
 
     btnRun = designed(new TButton(QStringLiteral("Run"), Panel1), "btnRun", 16, 552, 105, 33);
-    // A focused push button is pressed by Enter as well as by Space; being no dialog's default
-    // button, it is not pressed by Enter elsewhere in the window.
-    btnRun->setAutoDefault(true);
+    // A focused push button is pressed by Enter as well as by Space; being no default button, it
+    // is not pressed by Enter elsewhere in the window.
+    pressWithEnterWhenFocused(*btnRun);
     connect(btnRun, &QPushButton::clicked, this, [this] {
         const DescribeChartAfterwards describe(*this);
         btnRunClick(btnRun);
@@ -145,7 +157,7 @@ void TForm1::createControls()
 
 void TForm1::nameForAssistiveTechnology()
 {
-    installWindowAccessibility();
+    announcement_ = new ResultAnnouncement(*this);
 
     // The label names the count box; the button and the label are named by their captions.
     Label1->setBuddy(edtNumbers);
@@ -156,7 +168,7 @@ void TForm1::nameForAssistiveTechnology()
     Panel2->setAccessibleName(QStringLiteral("Chart area"));
 }
 
-QString TForm1::ChartDescription() const
+QString TForm1::chartDescription() const
 {
     QStringList title;
     const TStrings &lines = Chart1->Title().Text();
@@ -170,7 +182,7 @@ QString TForm1::ChartDescription() const
     // that failed half way or one that another run interrupted. The colour of the points
     // inside is the run's.
     const int insideCount =
-        chartResult_ ? chartResult_->inside : Series3->CountWithColour(insideColour);
+        chartResult_ ? chartResult_->inside : Series3->countWithColour(insideColour);
     if (points == 1)
         return title.join(u' ') +
             (insideCount == 1 ? QStringLiteral(": 1 point, inside the circle.")
@@ -179,9 +191,13 @@ QString TForm1::ChartDescription() const
         QStringLiteral(": %1 points, %2 of them inside the circle.").arg(points).arg(insideCount);
 }
 
-void TForm1::DescribeChart() { Chart1->setAccessibleDescription(ChartDescription()); }
+void TForm1::describeChart() { Chart1->setAccessibleDescription(chartDescription()); }
 
-void TForm1::createSavingActions() { saving_ = new WindowSaving(*this, *Chart1, *Memo1); }
+void TForm1::createSavingActions()
+{
+    saving_ = new WindowSaving(*this, *Chart1, *Memo1);
+    openContextMenusWithShiftF10(*this);
+}
 
 void TForm1::designChart()
 {
@@ -220,29 +236,7 @@ void TForm1::SetupChart()
     Chart1->Title().Text().Clear();
     Chart1->Title().Font().SetSize(20);
     Chart1->Title().Text().Add("Find Circle Area using random numbers");
-
-    for (TChartAxis *axis : {&Chart1->BottomAxis(), &Chart1->LeftAxis()}) {
-        axis->SetAutomatic(false);
-        axis->SetMinimum(-1.5);
-        axis->SetMaximum(1.5);
-        axis->SetDesiredIncrement(0.5);
-    }
-
-    Series1->SetStyle(chasRectangle);
-    Series1->SetX0(-1);
-    Series1->SetX1(1);
-    Series1->SetY0(-1);
-    Series1->SetY1(1);
-    Series1->Pen().SetWidth(2);
-    Series1->Pen().SetColor(clBlack);
-
-    Series2->SetStyle(chasCircle);
-    Series2->SetX0(-1);
-    Series2->SetX1(1);
-    Series2->SetY0(-1);
-    Series2->SetY1(1);
-    Series2->Pen().SetColor(clGreen);
-    Series2->Pen().SetWidth(2);
+    setUpSquareAndCircle(*Chart1, *Series1, *Series2);
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)
@@ -268,7 +262,7 @@ void TForm1::btnRunClick(QObject *)
     const RunInProgress run(runsInProgress_);
     FormWindow window(*this);
     try {
-        RunEstimation(window);
+        runEstimation(window);
     } catch (...) {
         // A run that fails on its way (memory that other programs took meanwhile) leaves no
         // progress showing.
@@ -278,4 +272,6 @@ void TForm1::btnRunClick(QObject *)
         chartResult_.reset();
         throw;
     }
+    // Said to a screen reader wherever the focus is; an error says itself in its box.
+    announcement_->announce(window.linesShown());
 }

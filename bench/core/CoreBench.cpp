@@ -40,7 +40,7 @@ void BM_RunWithNullWindow(benchmark::State &state)
 {
     NullWindow window(std::to_string(state.range(0)));
     for (auto _ : state)
-        RunEstimation(window);
+        runEstimation(window);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_RunWithNullWindow)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
@@ -59,7 +59,7 @@ void BM_RunOverTwoCalls(benchmark::State &state)
         for (std::int32_t i = 0; i < 2 * n; ++i)
             benchmark::DoNotOptimize(RandomUniform(seed));
         const auto middle = std::chrono::steady_clock::now();
-        RunEstimation(window);
+        runEstimation(window);
         const auto end = std::chrono::steady_clock::now();
         callsTime += middle - start;
         runTime += end - middle;

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,6 +21,15 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The processor time of the calling thread: on a machine shared with other work, what a side
+// cost itself, whatever else took the processor meanwhile.
+double threadSeconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // The ratio of each iteration, its median and range as counters beside the overall ratio.
 void reportRatios(benchmark::State &state, const char *name, std::vector<double> ratios,
@@ -43,24 +54,31 @@ void BM_ExperimentOverCoreRun(benchmark::State &state)
     std::chrono::duration<double> experimentTime{0};
     std::chrono::duration<double> coreTime{0};
     std::vector<double> ratios;
+    std::vector<double> cpuRatios;
     bool experimentFirst = true;
     for (auto _ : state) {
         std::chrono::duration<double> experiment{0};
         std::chrono::duration<double> core{0};
+        double experimentCpu = 0;
+        double coreCpu = 0;
         for (int side = 0; side < 2; ++side) {
             const auto start = Clock::now();
+            const double startCpu = threadSeconds();
             if ((side == 0) == experimentFirst) {
                 runner.run(runs, stop, [&](std::span<const std::int32_t> batch) {
                     for (const std::int32_t k : batch)
                         inside += k;
                 });
                 experiment = Clock::now() - start;
+                experimentCpu = threadSeconds() - startCpu;
             } else {
                 for (std::int64_t i = 0; i < runs; ++i)
-                    RunEstimation(window);
+                    runEstimation(window);
                 core = Clock::now() - start;
+                coreCpu = threadSeconds() - startCpu;
             }
         }
+        cpuRatios.push_back(coreCpu / experimentCpu);
         experimentFirst = !experimentFirst;
         benchmark::DoNotOptimize(inside);
         experimentTime += experiment;
@@ -72,6 +90,10 @@ void BM_ExperimentOverCoreRun(benchmark::State &state)
     state.counters["experiment_ns_per_point"] = experimentTime.count() * 1e9 / total;
     state.counters["core_ns_per_point"] = coreTime.count() * 1e9 / total;
     reportRatios(state, "experiment_over_core_points_per_s", ratios, coreTime / experimentTime);
+    std::sort(cpuRatios.begin(), cpuRatios.end());
+    state.counters["by_cpu_time_median"] = cpuRatios[cpuRatios.size() / 2];
+    state.counters["by_cpu_time_min"] = cpuRatios.front();
+    state.counters["by_cpu_time_max"] = cpuRatios.back();
 }
 BENCHMARK(BM_ExperimentOverCoreRun)
     ->Args({1000, 1000000})
@@ -114,11 +136,11 @@ void BM_ConvergenceOverPlainRun(benchmark::State &state)
     std::vector<double> tracked;
     for (auto _ : state) {
         const auto start = Clock::now();
-        RunEstimation(window);
+        runEstimation(window);
         const auto afterPlain = Clock::now();
-        RunEstimation(counting);
+        runEstimation(counting);
         const auto afterCounted = Clock::now();
-        RunEstimationTracked(window, recorder);
+        runEstimationTracked(window, recorder);
         const auto end = Clock::now();
         const std::chrono::duration<double> plain = afterPlain - start;
         const std::chrono::duration<double> countedRun = afterCounted - afterPlain;

@@ -2,7 +2,7 @@
 // (2147483647 by default), watched while it goes: how often the chart repaints and the
 // progress bar moves, the longest wait between two chart paints, the peak resident memory.
 // At the largest count, one point more must be refused with the series unchanged. Prints the
-// run's three result lines last, for scripts/big-run.sh to compare with the command-line
+// run's three result lines last, for bench/window/big-run.sh to compare with the command-line
 // tool's; exits with 1 when the run failed or the point more was taken.
 #include "Application.h"
 #include "MainWindow.h"
@@ -88,7 +88,7 @@ int main(int argc, char **argv)
     std::printf("progress bar paints: %lld, %.1f a second\n", progressPaints.moves,
                 static_cast<double>(progressPaints.moves) / seconds);
     std::printf("points held: %d, %.3f bytes a point\n", Form1->Series3->Count(),
-                static_cast<double>(Form1->Series3->StoredPoints().bytes()) /
+                static_cast<double>(Form1->Series3->storedPoints().bytes()) /
                     std::max(1, Form1->Series3->Count()));
     std::printf("peak resident memory: %.2f GiB\n",
                 static_cast<double>(usage.ru_maxrss) / (1024.0 * 1024.0));

@@ -176,7 +176,7 @@ std::string freshCurves(const std::vector<std::string> &counts)
         window.setCountText(count);
         ConvergenceTracking tracking(window, recorder);
         try {
-            RunEstimation(tracking, generator);
+            runEstimation(tracking, generator);
         } catch (const Exception &) {}
     }
     return csv;

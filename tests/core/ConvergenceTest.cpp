@@ -82,7 +82,7 @@ struct TrackedRun {
 
     explicit TrackedRun(const std::string &count) : window(count)
     {
-        RunEstimationTracked(window, recorder);
+        runEstimationTracked(window, recorder);
     }
 };
 
@@ -161,10 +161,10 @@ TEST(ConvergenceCurve, ANestedRunHasACurveOfItsOwn)
         if (++passes != 3)
             return;
         RecordingWindow nested("2500");
-        RunEstimationTracked(nested, recorder);
+        runEstimationTracked(nested, recorder);
         nestedLines = nested.lines;
     };
-    RunEstimationTracked(window, recorder);
+    runEstimationTracked(window, recorder);
 
     ASSERT_EQ(recorder.curves().size(), 2u);
     const ConvergenceCurve &inner = recorder.curves()[0];
@@ -194,7 +194,7 @@ TEST(ConvergenceCurve, ARunStoppedByAFailureKeepsItsCurveMarkedCutShort)
             throw Failure{};
     };
     ConvergenceRecorder recorder;
-    EXPECT_THROW(RunEstimationTracked(window, recorder), Failure);
+    EXPECT_THROW(runEstimationTracked(window, recorder), Failure);
     EXPECT_EQ(recorder.openRuns(), 0u);
     ASSERT_EQ(recorder.curves().size(), 1u);
     const ConvergenceCurve &curve = recorder.curves().front();
@@ -206,7 +206,7 @@ TEST(ConvergenceCurve, ARunStoppedByAFailureKeepsItsCurveMarkedCutShort)
 
     // The next run is whole again.
     RecordingWindow next("1000");
-    RunEstimationTracked(next, recorder);
+    runEstimationTracked(next, recorder);
     EXPECT_FALSE(recorder.curves().back().cutShort);
     EXPECT_EQ(recorder.curves().back().run, 2);
 }
@@ -216,7 +216,7 @@ TEST(ConvergenceCurve, ARefusedCountAddsNone)
     ConvergenceRecorder recorder;
     for (const char *count : {"0", "-3", "abc", ""}) {
         RecordingWindow window(count);
-        EXPECT_THROW(RunEstimationTracked(window, recorder), Exception);
+        EXPECT_THROW(runEstimationTracked(window, recorder), Exception);
     }
     EXPECT_TRUE(recorder.curves().empty());
     EXPECT_EQ(recorder.runsBegun(), 0);
@@ -229,7 +229,7 @@ TEST(ConvergenceRecorder, KeepsTheLatestRunsAndHandsOnEvery)
     recorder.onRunEnded([&](const ConvergenceCurve &curve) { handedOn.push_back(curve.run); });
     for (int i = 0; i < 25; ++i) {
         RecordingWindow window("10");
-        RunEstimationTracked(window, recorder);
+        runEstimationTracked(window, recorder);
     }
     ASSERT_EQ(recorder.curves().size(), 20u);
     EXPECT_EQ(recorder.curves().front().run, 6);

@@ -25,7 +25,7 @@ std::vector<std::int32_t> processRuns(std::int32_t points, int runs)
     std::vector<std::int32_t> inside;
     for (int i = 0; i < runs; ++i) {
         RecordingWindow window(std::to_string(points));
-        RunEstimation(window);
+        runEstimation(window);
         inside.push_back(window.results.back().inside);
     }
     return inside;

@@ -45,15 +45,15 @@ public:
     std::string pointCountText() override { return countText; }
     void setProgressMax(std::int32_t maximum) override
     {
-        trace.push_back({Event::max, static_cast<std::uint32_t>(maximum)});
+        trace.push_back({Event::max, static_cast<std::uint32_t>(maximum), 0, {}});
     }
     void setProgressPosition(std::int32_t position) override
     {
-        trace.push_back({Event::position, static_cast<std::uint32_t>(position)});
+        trace.push_back({Event::position, static_cast<std::uint32_t>(position), 0, {}});
     }
     void processMessages() override
     {
-        trace.push_back({Event::pass});
+        trace.push_back({Event::pass, 0, 0, {}});
         if (onEventPass)
             onEventPass(++passes);
     }
@@ -61,7 +61,7 @@ public:
     void clearPoints() override
     {
         shown = 0;
-        trace.push_back({Event::clear});
+        trace.push_back({Event::clear, 0, 0, {}});
     }
     void addPoint(double x, double y, const std::string &, TColor colour) override
     {
@@ -152,7 +152,7 @@ TEST(RunOnAGenerator, LeavesTheProcessWideStateAlone)
 {
     UniformGenerator generator;
     TraceWindow window("1000");
-    RunEstimation(window, generator);
+    runEstimation(window, generator);
     EXPECT_EQ(random_uniform_internals::processTable(), ShuffleTable{});
     EXPECT_EQ(window.lastCountLine, std::string(insideCountPrefix) + "788");
 }
@@ -168,7 +168,7 @@ TEST(RunOnAGenerator, MatchesThePlainRunForRunsOfManySizes)
     for (std::int32_t n : sizes) {
         TraceWindow blocks(std::to_string(n));
         TraceWindow plain(std::to_string(n));
-        RunEstimation(blocks, generator);
+        runEstimation(blocks, generator);
         plainRun(plain, plainTable);
         ASSERT_EQ(blocks.trace, plain.trace) << "run of " << n;
         ASSERT_EQ(generator.table(), plainTable) << "after the run of " << n;
@@ -206,9 +206,9 @@ TEST_P(NestedRuns, MatchThePlainRun)
     };
     TraceWindow blocks(c.outer);
     TraceWindow plain(c.outer);
-    nestAt(blocks, [&] { RunEstimation(blocks, generator); });
+    nestAt(blocks, [&] { runEstimation(blocks, generator); });
     nestAt(plain, [&] { plainRun(plain, plainTable); });
-    RunEstimation(blocks, generator);
+    runEstimation(blocks, generator);
     plainRun(plain, plainTable);
     EXPECT_EQ(blocks.trace, plain.trace);
     EXPECT_EQ(generator.table(), plainTable);
@@ -231,7 +231,7 @@ TEST(RunOnAGenerator, AWindowErrorLeavesTheGeneratorAsThePlainRunLeavesIt)
         TraceWindow blocks("1000");
         TraceWindow plain("1000");
         blocks.failAtPoint = plain.failAtPoint = failAt;
-        EXPECT_THROW(RunEstimation(blocks, generator), Exception);
+        EXPECT_THROW(runEstimation(blocks, generator), Exception);
         EXPECT_THROW(plainRun(plain, plainTable), Exception);
         ASSERT_EQ(blocks.trace, plain.trace) << "failing at point " << failAt;
         ASSERT_EQ(generator.table(), plainTable) << "failing at point " << failAt;
@@ -239,7 +239,7 @@ TEST(RunOnAGenerator, AWindowErrorLeavesTheGeneratorAsThePlainRunLeavesIt)
         // And the next run goes on from there alike.
         TraceWindow nextBlocks("500");
         TraceWindow nextPlain("500");
-        RunEstimation(nextBlocks, generator);
+        runEstimation(nextBlocks, generator);
         plainRun(nextPlain, plainTable);
         ASSERT_EQ(nextBlocks.trace, nextPlain.trace) << "after failing at point " << failAt;
     }
@@ -251,7 +251,7 @@ TEST(CountInside, CountsWhatTheWindowRunShows)
     UniformGenerator shown = counted;
     for (std::int32_t n : {1, 100, 101, 1000, 77777, 1000000}) {
         TraceWindow window(std::to_string(n));
-        RunEstimation(window, shown);
+        runEstimation(window, shown);
         const InsideCount count = countInside(counted, n);
         EXPECT_EQ(count.points, n);
         EXPECT_EQ(std::string(insideCountPrefix) + std::to_string(count.inside),

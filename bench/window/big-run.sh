@@ -3,10 +3,10 @@
 # the real window, headless, and compares its three result lines with circle-area-cli's for
 # the same count. Prints how often the chart repainted and the peak resident memory. Needs
 # about 18 GB of free memory and a minute or two; builds nothing.
-# Usage: scripts/big-run.sh [COUNT [BUILD_DIRECTORY]] (default 2147483647, build/release).
+# Usage: bench/window/big-run.sh [COUNT [BUILD_DIRECTORY]] (default 2147483647, build/release).
 set -euo pipefail
 
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 count=${1:-2147483647}
 build=${2:-$top/build/release}
 window=$build/bench/window/big_run
