@@ -24,7 +24,7 @@ struct Event {
     enum Kind { max, clear, point, pass, position, line } kind;
     std::uint32_t a = 0;
     std::uint32_t b = 0;
-    std::string text = {};
+    std::string text;
     bool operator==(const Event &) const = default;
 };
 
@@ -80,7 +80,6 @@ public:
             lastCountLine = line;
         }
     }
-    // The numbers repeat the lines, which the trace already holds.
     void appendResult(const RunResult &) override {}
     std::string lastCountLine;
 };
