@@ -4,6 +4,7 @@
 #include "DesignFont.h"
 #include "EstimationRun.h"
 #include "Exception.h"
+#include "ExperimentWindow.h"
 #include "FormWindow.h"
 #include "KeyboardConventions.h"
 #include "ResultAnnouncement.h"
@@ -12,6 +13,7 @@
 #include "WindowAccessibility.h"
 #include "WindowSaving.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QResizeEvent>
@@ -197,7 +199,18 @@ void TForm1::describeChart() { Chart1->setAccessibleDescription(chartDescription
 void TForm1::createSavingActions()
 {
     saving_ = new WindowSaving(*this, *Chart1, *Memo1);
+    connect(saving_->experimentAction(), &QAction::triggered, this, &TForm1::showExperiment);
     openContextMenusWithShiftF10(*this);
+}
+
+void TForm1::showExperiment()
+{
+    // The window reads the count box once, as its first N; it never reaches back.
+    if (experiment_ == nullptr)
+        experiment_ = new ExperimentWindow(this, edtNumbers->text());
+    experiment_->show();
+    experiment_->raise();
+    experiment_->activateWindow();
 }
 
 void TForm1::designChart()

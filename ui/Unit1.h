@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 
+class ExperimentWindow;
 class FormWindow;
 class ResultAnnouncement;
 class WindowSaving;
@@ -72,6 +73,11 @@ public:
     // Copying and saving the chart's picture and the results, and the runs' numbers for them.
     WindowSaving &saving() const { return *saving_; }
 
+    // Opens the Experiment window (made at the first opening, with the count box's N), raised
+    // and active; null before that.
+    void showExperiment();
+    ExperimentWindow *experimentWindow() const { return experiment_; }
+
     // The event pass a run makes between points: handed over by the application that created
     // the window (the window layer lies below it); until then Qt's own, which handles every
     // waiting event, posted ones included, through the same application object.
@@ -96,6 +102,7 @@ private:
     // The results of the run whose points the chart holds, once it has finished.
     std::optional<RunResult> chartResult_;
     WindowSaving *saving_ = nullptr;
+    ExperimentWindow *experiment_ = nullptr;
     // Tells a screen reader each run's result lines when the run ends.
     ResultAnnouncement *announcement_ = nullptr;
 

@@ -26,6 +26,8 @@ public:
     QAction *copyPictureAction() const { return copyPicture_; }
     QAction *savePictureAction() const { return savePicture_; }
     QAction *saveResultsAction() const { return saveResults_; }
+    // Opens the Experiment window; the main window connects it.
+    QAction *experimentAction() const { return experiment_; }
 
     // How file names are asked for; askWithFileDialog unless replaced.
     void setAskFileName(AskSaveFileName ask) { ask_ = std::move(ask); }
@@ -60,6 +62,7 @@ private:
     QAction *copyPicture_;
     QAction *savePicture_;
     QAction *saveResults_;
+    QAction *experiment_;
     AskSaveFileName ask_ = askWithFileDialog;
     int progressDelay_ = 500;
     RunRecords runs_;

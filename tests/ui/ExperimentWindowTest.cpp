@@ -1,0 +1,384 @@
+// The Experiment window worked as a user works it: its runs against circle-area-cli's, Stop and
+// closing, the main window's runs beside it, its fields' errors, its keyboard and its files.
+
+#include "ContextMenus.h"
+#include "ErrorBoxes.h"
+#include "ExperimentWindow.h"
+#include "ShownForm.h"
+#include "TChart.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <numeric>
+
+namespace {
+
+// What circle-area-cli prints for these arguments, in a fresh process.
+QByteArray cli(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(CLI_PATH), arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return "circle-area-cli failed: " + process.readAllStandardError();
+    return process.readAllStandardOutput();
+}
+
+QByteArray cliRuns(int runs, int points)
+{
+    return cli({QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--repeat"),
+                QString::number(runs), QString::number(points)});
+}
+
+class Experiment : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(form.ready());
+        form->showExperiment();
+        window = form->experimentWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    void press(QPushButton *button) const { QTest::mouseClick(button, Qt::LeftButton); }
+
+    void startWith(const char *runs, const char *points) const
+    {
+        window->runsEdit()->setText(QString::fromLatin1(runs));
+        window->pointsEdit()->setText(QString::fromLatin1(points));
+        press(window->startButton());
+    }
+
+    // Handles events until the runs asked for have ended.
+    bool finished(int milliseconds = 30000) const
+    {
+        return QTest::qWaitFor([&] { return !window->running(); }, milliseconds);
+    }
+
+    ShownForm form;
+    ExperimentWindow *window = nullptr;
+};
+
+} // namespace
+
+TEST_F(Experiment, OpensWithTheMainWindowsCountAndItsOwnTitle)
+{
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Experiment"));
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_EQ(window->runsEdit()->text(), QStringLiteral("100"));
+    EXPECT_EQ(window->pointsEdit()->text(), QStringLiteral("1000"));
+    EXPECT_FALSE(window->stopButton()->isEnabled());
+    EXPECT_FALSE(window->moreButton()->isEnabled());
+}
+
+TEST(ExperimentOpening, TakesAValidCountFromTheMainWindowAndOtherwise1000)
+{
+    for (const auto &[count, expected] : std::vector<std::pair<const char *, const char *>>{
+             {"250000", "250000"}, {" +42 ", "42"}, {"0", "1000"}, {"abc", "1000"}}) {
+        SCOPED_TRACE(count);
+        ShownForm form;
+        form->edtNumbers->setText(QString::fromLatin1(count));
+        form->showExperiment();
+        EXPECT_EQ(form->experimentWindow()->pointsEdit()->text(), QString::fromLatin1(expected));
+        // The main window's box is read, never written.
+        EXPECT_EQ(form->edtNumbers->text(), QString::fromLatin1(count));
+    }
+}
+
+TEST_F(Experiment, RunsEqualTheCommandLineToolsInAFreshProcessAlsoAfterMoreRuns)
+{
+    struct Case {
+        int runs;
+        int points;
+        int more;
+    };
+    // N = 1 makes every estimate 0 or 4; 20000 points a run takes the stoppable path.
+    for (const Case &c : {Case{7, 1000, 5}, Case{12, 1, 3}, Case{1, 3, 1}, Case{4, 20000, 3}}) {
+        SCOPED_TRACE(std::to_string(c.runs) + " x " + std::to_string(c.points));
+        startWith(std::to_string(c.runs).c_str(), std::to_string(c.points).c_str());
+        ASSERT_TRUE(finished());
+        EXPECT_EQ(window->dataCsv(), cliRuns(c.runs, c.points));
+        window->runsEdit()->setText(QString::number(c.more));
+        press(window->moreButton());
+        ASSERT_TRUE(finished());
+        EXPECT_EQ(window->dataCsv(), cliRuns(c.runs + c.more, c.points));
+        EXPECT_EQ(window->tableValue(QStringLiteral("state")), QStringLiteral("done"));
+        EXPECT_EQ(window->tableValue(QStringLiteral("runs done")),
+                  QString::number(c.runs + c.more));
+    }
+}
+
+TEST_F(Experiment, ItsSummaryIsTheCommandLineToolsToTheLastDigit)
+{
+    startWith("100", "1000");
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(window->summaryCsv(),
+              cli({QStringLiteral("--repeat"), QStringLiteral("100"), QStringLiteral("--summary"),
+                   QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("1000")}));
+    EXPECT_EQ(window->summaryJson(),
+              cli({QStringLiteral("--repeat"), QStringLiteral("100"), QStringLiteral("--summary"),
+                   QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("1000")}));
+    // The table shows the same numbers.
+    EXPECT_EQ(window->tableValue(QStringLiteral("mean")), QStringLiteral("3.18412000"));
+    EXPECT_EQ(window->tableValue(QStringLiteral("standard deviation")),
+              QStringLiteral("0.02973529"));
+    EXPECT_EQ(window->tableValue(QStringLiteral("total points")), QStringLiteral("100000"));
+    EXPECT_FALSE(window->tableValue(QStringLiteral("points a second")).isEmpty());
+}
+
+TEST_F(Experiment, TheHistogramHoldsEveryRunAndItsDescriptionStatesRunsMeanAndSpread)
+{
+    startWith("100", "1000");
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(window->histogramChart()->accessibleDescription(),
+              QStringLiteral("Histogram of 100 runs of 1000 points: mean 3.18412, standard "
+                             "deviation 0.02974."));
+    const Histogram histogram = window->statistics()->histogram(40);
+    std::int64_t runs = 0;
+    for (const HistogramBin &bin : histogram.bins)
+        runs += bin.runs;
+    EXPECT_EQ(runs, 100);
+}
+
+TEST_F(Experiment, OneRunOfOnePointDrawsAndSaysItHasNoSpread)
+{
+    startWith("1", "1");
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(window->tableValue(QStringLiteral("standard deviation")), QStringLiteral("none"));
+    EXPECT_EQ(window->tableValue(QStringLiteral("runs done")), QStringLiteral("1"));
+    EXPECT_TRUE(window->histogramChart()->accessibleDescription().contains(
+        QStringLiteral("standard deviation none (one run)")));
+    EXPECT_FALSE(window->histogramChart()->grab().isNull());
+}
+
+TEST_F(Experiment, StopEndsTheRunsAtOnceAndTheTableSaysAfterHowMany)
+{
+    // 1,000,000 runs of the largest count would take days.
+    startWith("1000000", "2147483647");
+    ASSERT_TRUE(window->running());
+    ASSERT_EQ(ExperimentWorker::threadsAlive(), 1);
+    QTest::qWait(50);
+    // Stop ends it before the click returns: no event-loop turn passes in between.
+    press(window->stopButton());
+    EXPECT_FALSE(window->running());
+    EXPECT_EQ(ExperimentWorker::threadsAlive(), 0);
+    EXPECT_EQ(window->tableValue(QStringLiteral("state")), QStringLiteral("stopped after 0 runs"));
+    EXPECT_TRUE(window->startButton()->isEnabled());
+    EXPECT_FALSE(window->stopButton()->isEnabled());
+}
+
+TEST_F(Experiment, StoppedRunsAreShownAndMoreRunsContinueAsIfThereHadBeenNoStop)
+{
+    startWith("1000000", "20000");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->statistics()->runs() >= 3; }));
+    press(window->stopButton());
+    ASSERT_FALSE(window->running());
+    const auto done = static_cast<int>(window->statistics()->runs());
+    EXPECT_EQ(window->tableValue(QStringLiteral("state")),
+              QStringLiteral("stopped after %1 runs").arg(done));
+    EXPECT_EQ(window->tableValue(QStringLiteral("runs done")), QString::number(done));
+    window->runsEdit()->setText(QStringLiteral("2"));
+    press(window->moreButton());
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(window->dataCsv(), cliRuns(done + 2, 20000));
+}
+
+TEST_F(Experiment, ClosingItsWindowOrTheProgramEndsTheRunsAtOnce)
+{
+    startWith("1000000", "2147483647");
+    ASSERT_EQ(ExperimentWorker::threadsAlive(), 1);
+    window->close();
+    EXPECT_FALSE(window->running());
+    EXPECT_EQ(ExperimentWorker::threadsAlive(), 0);
+
+    // Opened again it shows what was done, and a new experiment runs until the main window goes.
+    form->showExperiment();
+    EXPECT_EQ(form->experimentWindow(), window);
+    press(window->startButton());
+    ASSERT_EQ(ExperimentWorker::threadsAlive(), 1);
+    form->close();
+    EXPECT_EQ(ExperimentWorker::threadsAlive(), 1) << "closing the main window alone ends the "
+                                                      "program; its windows go with it";
+    delete window;
+    EXPECT_EQ(ExperimentWorker::threadsAlive(), 0);
+}
+
+TEST(ExperimentBeside, TheMainWindowsRunsKeepTheirResultsBeforeDuringAndAfter)
+{
+    // The process-wide generator's first runs, as circle-area-cli gives them.
+    const QByteArray reference = cli({QStringLiteral("1000"), QStringLiteral("1000"),
+                                      QStringLiteral("1000")});
+    ShownForm form;
+    ASSERT_TRUE(form.ready());
+    form.runWith("1000");
+    form->showExperiment();
+    ExperimentWindow &window = *form->experimentWindow();
+    window.runsEdit()->setText(QStringLiteral("1000000"));
+    window.pointsEdit()->setText(QStringLiteral("100000"));
+    QTest::mouseClick(window.startButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.statistics()->runs() >= 2; }));
+    form.runWith("1000");
+    EXPECT_TRUE(window.running());
+    QTest::mouseClick(window.stopButton(), Qt::LeftButton);
+    form.runWith("1000");
+    std::vector<std::string> lines = form->Memo1->Lines();
+    lines.erase(lines.begin());
+    std::string shown;
+    for (const std::string &line : lines)
+        shown += line + '\n';
+    EXPECT_EQ(QByteArray::fromStdString(shown), reference);
+    // And the experiment's own runs stayed its own.
+    const auto done = static_cast<int>(window.statistics()->runs());
+    EXPECT_EQ(window.dataCsv(), cliRuns(done, 100000));
+}
+
+TEST_F(Experiment, BadFieldsGetTheErrorBoxAndChangeNothing)
+{
+    startWith("3", "1000");
+    ASSERT_TRUE(finished());
+    const QByteArray before = window->dataCsv();
+    struct Case {
+        const char *runs;
+        const char *points;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"abc", "1000", "'abc' is not a valid integer value"},
+        {"0", "1000", "The number of runs must be a whole number from 1 to 1000000"},
+        {"1000001", "1000", "The number of runs must be a whole number from 1 to 1000000"},
+        {"10", "", "'' is not a valid integer value"},
+        {"10", "0", "The number of points must be a whole number from 1 to 2147483647"},
+        {"10", "2147483648", "'2147483648' is not a valid integer value"},
+    };
+    for (QPushButton *button : {window->startButton(), window->moreButton()}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(button->text().toStdString() + ": " + c.runs + " x " + c.points);
+            ErrorBoxes boxes;
+            window->runsEdit()->setText(QString::fromLatin1(c.runs));
+            window->pointsEdit()->setText(QString::fromLatin1(c.points));
+            press(button);
+            ASSERT_TRUE(boxes.waitFor(1));
+            EXPECT_EQ(boxes.shown().front().text, QString::fromLatin1(c.message));
+            EXPECT_EQ(boxes.shown().front().icon, QMessageBox::Critical);
+            EXPECT_FALSE(window->running());
+            EXPECT_EQ(window->dataCsv(), before);
+        }
+    }
+    // More runs keeps the experiment's N.
+    ErrorBoxes boxes;
+    window->runsEdit()->setText(QStringLiteral("2"));
+    window->pointsEdit()->setText(QStringLiteral("500"));
+    press(window->moreButton());
+    ASSERT_TRUE(boxes.waitFor(1));
+    EXPECT_EQ(boxes.shown().front().text,
+              QStringLiteral("More runs adds runs of 1000 points to the experiment shown; press "
+                             "Start for an experiment of 500 points a run"));
+    EXPECT_EQ(window->dataCsv(), before);
+}
+
+TEST_F(Experiment, EveryControlAndTheMenuAreReachedFromTheKeyboard)
+{
+    // Ctrl+E in the main window brings it up; Tab goes round its controls.
+    window->close();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&*form));
+    QTest::keyClick(&*form, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->runsEdit()->setFocus();
+    QList<QWidget *> order{QApplication::focusWidget()};
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget();
+    }
+    EXPECT_EQ(order, (QList<QWidget *>{window->runsEdit(), window->pointsEdit(),
+                                       window->startButton(), window->table()}))
+        << "Stop and More runs are passed over while they can do nothing";
+
+    // Alt+R and Alt+P reach the fields, Alt+S starts, Enter on a focused button presses it.
+    QTest::keyClick(window, Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window->runsEdit());
+    window->runsEdit()->selectAll();
+    QTest::keyClicks(window->runsEdit(), QStringLiteral("5"));
+    QTest::keyClick(window, Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window->pointsEdit());
+    QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(window->statistics()->runs(), 5);
+    window->moreButton()->setFocus();
+    QTest::keyClick(window->moreButton(), Qt::Key_Return);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(window->statistics()->runs(), 10);
+
+    // Shift+F10 on the table opens the window's menu, each entry with its shortcut.
+    window->table()->setFocus();
+    MenuChoice choice{QString()};
+    QTest::keyClick(window->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+    static_cast<void>(QTest::qWaitFor([&] { return !choice.entries().isEmpty(); }, 2000));
+    EXPECT_EQ(choice.entries(),
+              (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
+                           QString(), QStringLiteral("Save Data As\u2026"),
+                           QStringLiteral("Save Summary As\u2026")}));
+    for (QAction *action : {window->copyPictureAction(), window->savePictureAction(),
+                            window->saveDataAction(), window->saveSummaryAction()}) {
+        EXPECT_FALSE(action->shortcut().isEmpty()) << action->text().toStdString();
+        EXPECT_TRUE(action->isShortcutVisibleInContextMenu());
+    }
+}
+
+TEST_F(Experiment, SavesItsDataSummaryAndPictures)
+{
+    startWith("20", "1000");
+    ASSERT_TRUE(finished());
+    QTemporaryDir folder;
+    std::vector<SaveQuestion> questions;
+    SaveAnswer answer;
+    window->setAskFileName([&](QWidget *, const SaveQuestion &question) {
+        questions.push_back(question);
+        return answer;
+    });
+    const auto read = [](const QString &name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    };
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    answer = {folder.filePath(QStringLiteral("runs.csv")), QString()};
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(read(answer.fileName), cliRuns(20, 1000));
+
+    answer = {folder.filePath(QStringLiteral("summary")), QStringLiteral("JSON (*.json)")};
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(read(folder.filePath(QStringLiteral("summary.json"))), window->summaryJson());
+    answer = {folder.filePath(QStringLiteral("summary.CSV")), QString()};
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(read(answer.fileName), window->summaryCsv());
+
+    answer = {folder.filePath(QStringLiteral("histogram.svg")), QString()};
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(read(answer.fileName).contains("Estimates of the runs"));
+    // From the running mean's own menu, its picture.
+    answer = {folder.filePath(QStringLiteral("mean.svg")), QString()};
+    MenuChoice choice(QStringLiteral("Save Picture As\u2026"));
+    rightClick(window->meanChart(), window->meanChart()->rect().center());
+    ASSERT_TRUE(choice.picked());
+    EXPECT_TRUE(read(answer.fileName).contains("Mean of the estimates"));
+    ASSERT_EQ(questions.size(), 5u);
+    EXPECT_EQ(questions[0].caption, QStringLiteral("Save Data As"));
+    EXPECT_EQ(questions[1].caption, QStringLiteral("Save Summary As"));
+
+    ErrorBoxes boxes;
+    answer = {folder.filePath(QStringLiteral("summary.txt")), QString()};
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(boxes.waitFor(1)) << "a summary is CSV or JSON";
+    EXPECT_FALSE(QFile::exists(answer.fileName));
+}
