@@ -292,7 +292,8 @@ TEST_F(Experiment, EveryControlAndTheMenuAreReachedFromTheKeyboard)
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&*form));
     QTest::keyClick(&*form, Qt::Key_E, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(window->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }));
     window->runsEdit()->setFocus();
     QList<QWidget *> order{QApplication::focusWidget()};
     for (int i = 0; i < 3; ++i) {
@@ -310,7 +311,9 @@ TEST_F(Experiment, EveryControlAndTheMenuAreReachedFromTheKeyboard)
     QTest::keyClicks(window->runsEdit(), QStringLiteral("5"));
     QTest::keyClick(window, Qt::Key_P, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), window->pointsEdit());
+    // A mnemonic presses its button as a click does, a moment later.
     QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->statistics() != nullptr; }));
     ASSERT_TRUE(finished());
     EXPECT_EQ(window->statistics()->runs(), 5);
     window->moreButton()->setFocus();
@@ -376,6 +379,9 @@ TEST_F(Experiment, SavesItsDataSummaryAndPictures)
     EXPECT_EQ(questions[0].caption, QStringLiteral("Save Data As"));
     EXPECT_EQ(questions[1].caption, QStringLiteral("Save Summary As"));
 
+    // A popup takes the window's activation with it.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     ErrorBoxes boxes;
     answer = {folder.filePath(QStringLiteral("summary.txt")), QString()};
     QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
