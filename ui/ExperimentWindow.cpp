@@ -190,6 +190,7 @@ void ExperimentWindow::createControls()
 
 void ExperimentWindow::designCharts()
 {
+    histogram_->Title().Text().Clear();
     histogram_->Title().Text().Add("Estimates of the runs");
     histogram_->Legend().SetVisible(true);
     histogram_->BottomAxis().SetTitle("Estimate");
@@ -213,6 +214,7 @@ void ExperimentWindow::designCharts()
     histogramPi_->setLineStyle(psSolid);
     histogramPi_->setLineWidth(2);
 
+    meanChart_->Title().Text().Clear();
     meanChart_->Title().Text().Add("Mean of the estimates");
     meanChart_->Legend().SetVisible(true);
     meanChart_->BottomAxis().SetTitle("Runs");
