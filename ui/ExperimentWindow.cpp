@@ -79,6 +79,16 @@ QString elapsedText(qint64 milliseconds)
     return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
 }
 
+// A rate in words a reader takes in at a glance: 88.5 million.
+QString rateText(double perSecond)
+{
+    if (perSecond >= 1e9)
+        return decimals(perSecond / 1e9, 2) + QStringLiteral(" billion");
+    if (perSecond >= 1e6)
+        return decimals(perSecond / 1e6, 1) + QStringLiteral(" million");
+    return QString::number(static_cast<qint64>(perSecond));
+}
+
 } // namespace
 
 ExperimentWindow::ExperimentWindow(QWidget *owner, const QString &points)
@@ -497,10 +507,9 @@ void ExperimentWindow::showTable()
         rows.emplace_back(QStringLiteral("elapsed time"), elapsedText(elapsed_));
         const double seconds = static_cast<double>(elapsed_) / 1000.0;
         rows.emplace_back(QStringLiteral("points a second"),
-                          seconds > 0 ? QString::number(static_cast<double>(summary->totalPoints) /
-                                                            seconds,
-                                                        'g', 3)
-                                      : QStringLiteral("none"));
+                          seconds > 0
+                              ? rateText(static_cast<double>(summary->totalPoints) / seconds)
+                              : QStringLiteral("none"));
     }
     table_->setRowCount(static_cast<int>(rows.size()));
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
