@@ -53,8 +53,7 @@ std::optional<std::int32_t> validCount(const QString &text)
         const std::int32_t n = StrToInt(text.toStdString());
         if (n >= 1)
             return n;
-    } catch (const Exception &) {
-    }
+    } catch (const Exception &) {}
     return std::nullopt;
 }
 
@@ -332,7 +331,8 @@ void ExperimentWindow::startExperiment()
     const std::int32_t points = pointsAsked();
     auto statistics = std::make_unique<ExperimentStatistics>(points);
     auto worker = std::make_unique<ExperimentWorker>(points, [this] {
-        QMetaObject::invokeMethod(this, [this] { takeResults(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { takeResults(); }, Qt::QueuedConnection);
     });
     worker_ = std::move(worker);
     statistics_ = std::move(statistics);
@@ -442,14 +442,14 @@ void ExperimentWindow::showHistogram()
     if (!summary) {
         description = QStringLiteral("Histogram of the estimates: no runs yet.");
     } else {
-        description = QStringLiteral("Histogram of %1 %2 of %3 points: mean %4, standard deviation %5.")
-                          .arg(summary->runs)
-                          .arg(summary->runs == 1 ? QStringLiteral("run") : QStringLiteral("runs"))
-                          .arg(summary->points)
-                          .arg(decimals(summary->mean, 5))
-                          .arg(summary->standardDeviation
-                                   ? decimals(*summary->standardDeviation, 5)
-                                   : QStringLiteral("none (one run)"));
+        description =
+            QStringLiteral("Histogram of %1 %2 of %3 points: mean %4, standard deviation %5.")
+                .arg(summary->runs)
+                .arg(summary->runs == 1 ? QStringLiteral("run") : QStringLiteral("runs"))
+                .arg(summary->points)
+                .arg(decimals(summary->mean, 5))
+                .arg(summary->standardDeviation ? decimals(*summary->standardDeviation, 5)
+                                                : QStringLiteral("none (one run)"));
     }
     histogram_->setAccessibleDescription(description);
 }
@@ -542,7 +542,8 @@ QByteArray ExperimentWindow::dataCsv() const
         return out;
     std::int64_t run = 0;
     for (const std::int32_t inside : statistics_->insideCounts())
-        out.append(QByteArray::fromStdString(runResultCsvRow(++run, statistics_->points(), inside)));
+        out.append(
+            QByteArray::fromStdString(runResultCsvRow(++run, statistics_->points(), inside)));
     return out;
 }
 
@@ -631,8 +632,8 @@ void ExperimentWindow::saveSummary()
     withMemoryErrorsAsExceptions([this] {
         const QByteArray csv = summaryCsv();
         const QStringList filters{QStringLiteral("CSV (*.csv)"), QStringLiteral("JSON (*.json)")};
-        const SaveAnswer answer =
-            ask(QStringLiteral("Save Summary As"), filters, summaryFilter_, QStringLiteral("summary"));
+        const SaveAnswer answer = ask(QStringLiteral("Save Summary As"), filters, summaryFilter_,
+                                      QStringLiteral("summary"));
         if (answer.fileName.isEmpty())
             return;
         QString fileName = answer.fileName;
@@ -646,7 +647,8 @@ void ExperimentWindow::saveSummary()
         else if (suffix == QLatin1String("json"))
             saveFile(fileName, summaryJson());
         else
-            throw cannotSave(fileName, QStringLiteral("a summary is saved as CSV or JSON; give the "
-                                                      "name the suffix .csv or .json"));
+            throw cannotSave(fileName,
+                             QStringLiteral("a summary is saved as CSV or JSON; give the "
+                                            "name the suffix .csv or .json"));
     });
 }

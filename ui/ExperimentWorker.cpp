@@ -8,8 +8,7 @@ std::atomic<int> ExperimentWorker::threadsAlive_{0};
 
 ExperimentWorker::ExperimentWorker(std::int32_t points, std::function<void()> ready)
     : points_(points), ready_(std::move(ready)), runner_(std::make_unique<ExperimentRunner>(points))
-{
-}
+{}
 
 ExperimentWorker::~ExperimentWorker() { stop(); }
 
@@ -41,8 +40,9 @@ void ExperimentWorker::work(std::int64_t runs, std::chrono::steady_clock::durati
             ready_();
     };
     try {
-        runner_->run(runs, stop_, [&](std::span<const std::int32_t> inside) { tell(false, inside); },
-                    interval);
+        runner_->run(
+            runs, stop_, [&](std::span<const std::int32_t> inside) { tell(false, inside); },
+            interval);
     } catch (...) {
         // Only memory can fail here (the counts' buffer): the runs completed so far stand.
     }

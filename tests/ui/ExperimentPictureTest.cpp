@@ -25,7 +25,8 @@ bool near(QRgb pixel, TColor colour)
     const int green = static_cast<int>((colour >> 8) & 0xFF);
     const int blue = static_cast<int>((colour >> 16) & 0xFF);
     return std::abs(qRed(pixel) - red) + std::abs(qGreen(pixel) - green) +
-        std::abs(qBlue(pixel) - blue) < 40;
+        std::abs(qBlue(pixel) - blue) <
+        40;
 }
 
 } // namespace
@@ -60,8 +61,7 @@ TEST(ExperimentPicture, TheTallestBarAndPiAreWhereTheirValuesLand)
     // counts' marks at its middle.
     const double x = tallest->low + (tallest->high - tallest->low) / 4;
     const int barX = chart.CalcPosValue(chart.BottomAxis(), x);
-    const int barY =
-        chart.CalcPosValue(chart.LeftAxis(), static_cast<double>(tallest->runs) / 2);
+    const int barY = chart.CalcPosValue(chart.LeftAxis(), static_cast<double>(tallest->runs) / 2);
     EXPECT_TRUE(near(at(barX, barY), bars.SeriesColor()))
         << std::hex << at(barX, barY) << " at " << std::dec << barX << ", " << barY;
     // Above the tallest bar's top there is no bar.

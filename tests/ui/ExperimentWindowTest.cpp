@@ -1,9 +1,9 @@
 // The Experiment window worked as a user works it: its runs against circle-area-cli's, Stop and
 // closing, the main window's runs beside it, its fields' errors, its keyboard and its files.
 
+#include "ExperimentWindow.h"
 #include "ContextMenus.h"
 #include "ErrorBoxes.h"
-#include "ExperimentWindow.h"
 #include "ShownForm.h"
 #include "TChart.h"
 
@@ -215,8 +215,8 @@ TEST_F(Experiment, ClosingItsWindowOrTheProgramEndsTheRunsAtOnce)
 TEST(ExperimentBeside, TheMainWindowsRunsKeepTheirResultsBeforeDuringAndAfter)
 {
     // The process-wide generator's first runs, as circle-area-cli gives them.
-    const QByteArray reference = cli({QStringLiteral("1000"), QStringLiteral("1000"),
-                                      QStringLiteral("1000")});
+    const QByteArray reference =
+        cli({QStringLiteral("1000"), QStringLiteral("1000"), QStringLiteral("1000")});
     ShownForm form;
     ASSERT_TRUE(form.ready());
     form.runWith("1000");
@@ -300,8 +300,9 @@ TEST_F(Experiment, EveryControlAndTheMenuAreReachedFromTheKeyboard)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order << QApplication::focusWidget();
     }
-    EXPECT_EQ(order, (QList<QWidget *>{window->runsEdit(), window->pointsEdit(),
-                                       window->startButton(), window->table()}))
+    EXPECT_EQ(order,
+              (QList<QWidget *>{window->runsEdit(), window->pointsEdit(), window->startButton(),
+                                window->table()}))
         << "Stop and More runs are passed over while they can do nothing";
 
     // Alt+R and Alt+P reach the fields, Alt+S starts, Enter on a focused button presses it.
