@@ -9,7 +9,7 @@ std::string FormWindow::pointCountText() { return form_.edtNumbers->text().toStd
 
 void FormWindow::setProgressMax(std::int32_t maximum)
 {
-    points_.CheckRoomFor(maximum);
+    points_.checkRoomFor(maximum);
     form_.ProgressBar1->SetMax(maximum);
     progressStarted_ = true;
     // From here on the chart holds this run's points, not the numbers of the run before.
@@ -33,7 +33,13 @@ void FormWindow::addPoint(double x, double y, const std::string &label, TColor c
     points_.AddXY(x, y, label, colour);
 }
 
-void FormWindow::appendResultLine(const std::string &line) { form_.Memo1->addLine(line); }
+void FormWindow::appendResultLine(const std::string &line)
+{
+    form_.Memo1->addLine(line);
+    if (!linesShown_.isEmpty())
+        linesShown_ += u'\n';
+    linesShown_ += QString::fromStdString(line);
+}
 
 void FormWindow::appendResult(const RunResult &result)
 {
