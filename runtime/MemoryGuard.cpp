@@ -1,6 +1,7 @@
 #include "MemoryGuard.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,13 @@ struct MemInfo {
     std::optional<std::size_t> available;
 };
 
+// Bytes as a size, no more than a size can hold (a 32-bit process on a bigger machine).
+std::size_t asSize(std::uint64_t bytes)
+{
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(bytes, std::numeric_limits<std::size_t>::max()));
+}
+
 MemInfo readMemInfo()
 {
     MemInfo info;
@@ -31,22 +39,23 @@ MemInfo readMemInfo()
     while (std::fgets(line, sizeof line, file) != nullptr && !(info.total && info.available)) {
         unsigned long long kib = 0;
         if (std::sscanf(line, "MemTotal: %llu kB", &kib) == 1)
-            info.total = static_cast<std::size_t>(kib) * 1024;
+            info.total = asSize(std::uint64_t{kib} * 1024);
         else if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1)
-            info.available = static_cast<std::size_t>(kib) * 1024;
+            info.available = asSize(std::uint64_t{kib} * 1024);
     }
     std::fclose(file);
     return info;
 }
 
-std::optional<std::size_t> readNumber(const std::string &path)
+// In 64 bits wherever size_t is narrower: a group's "no limit" is a number near 2^63.
+std::optional<std::uint64_t> readNumber(const std::string &path)
 {
     std::ifstream in(path);
     std::string word;
     if (!(in >> word) || word == "max")
         return std::nullopt;
     try {
-        return static_cast<std::size_t>(std::stoull(word));
+        return std::uint64_t{std::stoull(word)};
     } catch (...) {
         return std::nullopt;
     }
@@ -86,9 +95,9 @@ std::optional<std::size_t> roomUpTo(const std::filesystem::path &mount, std::fil
     for (;;) {
         // Version 1 reports "no limit" as a huge number, version 2 as "max".
         const auto limit = readNumber((group / limitFile).string());
-        if (limit && *limit < (std::size_t(1) << 60)) {
-            const auto usage = readNumber((group / usageFile).string()).value_or(0);
-            const std::size_t left = *limit > usage ? *limit - usage : 0;
+        if (limit && *limit < (std::uint64_t{1} << 60)) {
+            const std::uint64_t usage = readNumber((group / usageFile).string()).value_or(0);
+            const std::size_t left = asSize(*limit > usage ? *limit - usage : 0);
             room = room ? std::min(*room, left) : left;
         }
         if (group.lexically_normal() == top || !group.has_parent_path() ||
