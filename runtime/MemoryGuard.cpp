@@ -16,18 +16,19 @@ namespace {
 std::size_t budgetBytes = 0;
 std::size_t held = 0;
 
+// A count of bytes the system tells, held to what a std::size_t can say (a 32-bit build on a
+// machine of more memory).
+std::size_t heldToSize(unsigned long long bytes)
+{
+    return static_cast<std::size_t>(
+        std::min<unsigned long long>(bytes, std::numeric_limits<std::size_t>::max()));
+}
+
 // "MemTotal:  24680656 kB" and "MemAvailable: ..." from /proc/meminfo, in bytes.
 struct MemInfo {
     std::optional<std::size_t> total;
     std::optional<std::size_t> available;
 };
-
-// Bytes as a size, no more than a size can hold (a 32-bit process on a bigger machine).
-std::size_t asSize(std::uint64_t bytes)
-{
-    return static_cast<std::size_t>(
-        std::min<std::uint64_t>(bytes, std::numeric_limits<std::size_t>::max()));
-}
 
 MemInfo readMemInfo()
 {
@@ -39,23 +40,22 @@ MemInfo readMemInfo()
     while (std::fgets(line, sizeof line, file) != nullptr && !(info.total && info.available)) {
         unsigned long long kib = 0;
         if (std::sscanf(line, "MemTotal: %llu kB", &kib) == 1)
-            info.total = asSize(std::uint64_t{kib} * 1024);
+            info.total = heldToSize(kib * 1024);
         else if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1)
-            info.available = asSize(std::uint64_t{kib} * 1024);
+            info.available = heldToSize(kib * 1024);
     }
     std::fclose(file);
     return info;
 }
 
-// In 64 bits wherever size_t is narrower: a group's "no limit" is a number near 2^63.
-std::optional<std::uint64_t> readNumber(const std::string &path)
+std::optional<std::size_t> readNumber(const std::string &path)
 {
     std::ifstream in(path);
     std::string word;
     if (!(in >> word) || word == "max")
         return std::nullopt;
     try {
-        return std::uint64_t{std::stoull(word)};
+        return heldToSize(std::stoull(word));
     } catch (...) {
         return std::nullopt;
     }
@@ -95,9 +95,9 @@ std::optional<std::size_t> roomUpTo(const std::filesystem::path &mount, std::fil
     for (;;) {
         // Version 1 reports "no limit" as a huge number, version 2 as "max".
         const auto limit = readNumber((group / limitFile).string());
-        if (limit && *limit < (std::uint64_t{1} << 60)) {
-            const std::uint64_t usage = readNumber((group / usageFile).string()).value_or(0);
-            const std::size_t left = asSize(*limit > usage ? *limit - usage : 0);
+        if (limit && std::uint64_t(*limit) < (std::uint64_t(1) << 60)) {
+            const auto usage = readNumber((group / usageFile).string()).value_or(0);
+            const std::size_t left = *limit > usage ? *limit - usage : 0;
             room = room ? std::min(*room, left) : left;
         }
         if (group.lexically_normal() == top || !group.has_parent_path() ||

@@ -9,7 +9,7 @@ std::string FormWindow::pointCountText() { return form_.edtNumbers->text().toStd
 
 void FormWindow::setProgressMax(std::int32_t maximum)
 {
-    points_.CheckRoomFor(maximum);
+    points_.checkRoomFor(maximum);
     form_.ProgressBar1->SetMax(maximum);
     progressStarted_ = true;
     // From here on the chart holds this run's points, not the numbers of the run before.

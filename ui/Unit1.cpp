@@ -171,7 +171,7 @@ QString TForm1::chartDescription() const
     // that failed half way or one that another run interrupted. The colour of the points
     // inside is the run's.
     const int insideCount =
-        chartResult_ ? chartResult_->inside : Series3->CountWithColour(insideColour);
+        chartResult_ ? chartResult_->inside : Series3->countWithColour(insideColour);
     if (points == 1)
         return title.join(u' ') +
             (insideCount == 1 ? QStringLiteral(": 1 point, inside the circle.")

@@ -147,7 +147,7 @@ TEST_F(ChartDescription, FollowsTheChartWhenARunFailsHalfWay)
 {
     TForm1 &window = **form;
     // The run's first event pass finds the budget cut, so the run fails half way.
-    QTimer::singleShot(0, [] { TPointSeries::SetMemoryBudget(8u << 20); });
+    QTimer::singleShot(0, [] { TPointSeries::setMemoryBudget(8u << 20); });
     ErrorBoxes boxes;
     form->runWith("2000000");
     ASSERT_EQ(boxes.shown().size(), 1u);
@@ -160,7 +160,7 @@ TEST_F(ChartDescription, FollowsTheChartWhenARunFailsHalfWay)
     EXPECT_EQ(descriptionOf(window.Chart1),
               std::string(title) + ": " + std::to_string(points) + " points, " +
                   std::to_string(inside) + " of them inside the circle.");
-    TPointSeries::SetMemoryBudget(0);
+    TPointSeries::setMemoryBudget(0);
 }
 
 // A run started inside another one clears the outer run's first points, and the outer run goes
