@@ -33,7 +33,13 @@ void FormWindow::addPoint(double x, double y, const std::string &label, TColor c
     points_.AddXY(x, y, label, colour);
 }
 
-void FormWindow::appendResultLine(const std::string &line) { form_.Memo1->addLine(line); }
+void FormWindow::appendResultLine(const std::string &line)
+{
+    form_.Memo1->addLine(line);
+    if (!linesShown_.isEmpty())
+        linesShown_ += u'\n';
+    linesShown_ += QString::fromStdString(line);
+}
 
 void FormWindow::appendResult(const RunResult &result)
 {

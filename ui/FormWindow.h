@@ -5,6 +5,8 @@
 
 #include "WindowOperations.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <string>
 
@@ -27,6 +29,8 @@ public:
     void clearPoints() override;
     void addPoint(double x, double y, const std::string &label, TColor colour) override;
     void appendResultLine(const std::string &line) override;
+    // The lines this run has appended, one to a line.
+    const QString &linesShown() const { return linesShown_; }
     // Keeps the numbers for the results file and, unless another run started meanwhile, for
     // the chart's description.
     void appendResult(const RunResult &result) override;
@@ -38,4 +42,5 @@ private:
     // Taken once per run: adding a point is the run's hot path.
     TPointSeries &points_;
     bool progressStarted_ = false;
+    QString linesShown_;
 };

@@ -54,7 +54,8 @@ WindowSaving::WindowSaving(QWidget &window, TChart &chart, TMemo &results)
     // Ctrl+C copies text in the boxes; the picture takes Shift as well.
     copyPicture_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     savePicture_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    for (QAction *action : {copyPicture_, savePicture_}) {
+    saveResults_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    for (QAction *action : {copyPicture_, savePicture_, saveResults_}) {
         action->setShortcutContext(Qt::WindowShortcut);
         action->setShortcutVisibleInContextMenu(true);
         window.addAction(action);

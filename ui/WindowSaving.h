@@ -1,7 +1,7 @@
 // What the window offers, beside its designed controls, to keep what a run shows: the chart's
 // context menu and window shortcuts to copy its picture or save it as PNG, SVG or PDF, and
-// "Save Results As…" added to the result list's own context menu. It owns the records of the
-// runs shown, which the results table is made of.
+// "Save Results As…" added to the result list's own context menu, with a window shortcut too.
+// It owns the records of the runs shown, which the results table is made of.
 #pragma once
 
 #include "RunRecords.h"
