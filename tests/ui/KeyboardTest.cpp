@@ -17,8 +17,8 @@ QStringList menuOpenedBy(const std::function<void()> &press)
 {
     MenuChoice choice{QString()};
     press();
-    // Where no menu comes, this waits the whole second; the entries say whether one came.
-    (void)QTest::qWaitFor([&] { return !choice.entries().isEmpty(); }, 1000);
+    // Where no menu comes, this waits the whole second.
+    static_cast<void>(QTest::qWaitFor([&] { return !choice.entries().isEmpty(); }, 1000));
     return choice.entries();
 }
 
