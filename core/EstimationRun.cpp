@@ -94,7 +94,7 @@ void RunEstimation(WindowOperations &window, UniformGenerator &generator)
     // own until it ends.
     std::int32_t seed = generator.seed();
     try {
-        runOn(window, generator.table(), seed);
+        runOn(window, generator.table_, seed);
     } catch (...) {
         generator.setSeed(seed);
         throw;
@@ -108,7 +108,7 @@ InsideCount countInside(UniformGenerator &generator, std::int32_t n, const std::
     std::int32_t seed = runSeed;
     CountingSink sink(stop);
     InsideCount count;
-    count.inside = point_loop::run(generator.table(), seed, n, sink, &count.points);
+    count.inside = point_loop::run(generator.table_, seed, n, sink, &count.points);
     generator.setSeed(seed);
     return count;
 }

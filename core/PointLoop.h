@@ -16,30 +16,35 @@ namespace point_loop {
 // The points between two event passes: the first block is point 0 alone.
 inline constexpr int blockCapacity = pointsPerEventPass;
 
+// A block's draws and its points' coordinates, x and y in turn. Both arrays are always
+// processed whole, so that the compiler can make the values' loop a vector loop even where it
+// vectorises only loops of a known length; what lies past a short block is left unused.
 struct Block {
-    float x[blockCapacity];
-    float y[blockCapacity];
-    int count = 0;
+    std::int32_t entries[2 * blockCapacity]{};
+    float coordinates[2 * blockCapacity]{};
+    double squares[2 * blockCapacity]{};
 };
 
-// A point from two draws, as the run has always made it.
+// A point's coordinate from a draw, as the run has always made it.
 inline float coordinate(float uniform) { return roundToSingle(2.0 * uniform - 1.0); }
 
-// Draws `count` points into `block` (when it is given) and returns how many fell inside.
-inline std::int32_t drawBlock(ShuffleTable &table, std::int32_t &seed, int count, Block *block)
+// Draws `count` points into `block` and returns how many fell inside. The values are made in
+// a pass of their own after the draws, one independent of the next.
+inline std::int32_t drawBlock(ShuffleTable &table, std::int32_t &seed, int count, Block &block)
 {
-    std::int32_t inside = 0;
-    for (int i = 0; i < count; ++i) {
-        const float x = coordinate(uniform_generator::draw(table, seed));
-        const float y = coordinate(uniform_generator::draw(table, seed));
-        inside += isInsideUnitCircle(x, y);
-        if (block != nullptr) {
-            block->x[i] = x;
-            block->y[i] = y;
-        }
+    static_assert(2 * blockCapacity <= uniform_generator::maxBlockDraws);
+    uniform_generator::drawEntries(table, seed, 2 * count, block.entries);
+    for (int i = 0; i < 2 * blockCapacity; ++i) {
+        const float c = coordinate(uniform_generator::valueOf(block.entries[i]));
+        block.coordinates[i] = c;
+        block.squares[i] = static_cast<double>(c) * c;
     }
-    if (block != nullptr)
-        block->count = count;
+    // isInsideUnitCircle from the squares made above: each exact in double, and so their sum.
+    // (Widening the singles here, in a loop that is not a vector loop, would tie every point's
+    // arithmetic to the last one's through the register it is widened into.)
+    std::int32_t inside = 0;
+    for (int i = 0; i < count; ++i)
+        inside += block.squares[2 * i] + block.squares[2 * i + 1] <= 1.0;
     return inside;
 }
 
@@ -62,21 +67,21 @@ std::int32_t run(ShuffleTable &table, std::int32_t &seed, std::int32_t n, Sink &
         if constexpr (Sink::takesPoints) {
             const ShuffleTable tableBefore = table;
             const std::int32_t seedBefore = seed;
-            inside += drawBlock(table, seed, count, &block);
+            inside += drawBlock(table, seed, count, block);
             for (int i = 0; i < count; ++i) {
-                const float x = block.x[i];
-                const float y = block.y[i];
+                const float x = block.coordinates[2 * i];
+                const float y = block.coordinates[2 * i + 1];
                 try {
                     sink.add(x, y, isInsideUnitCircle(x, y));
                 } catch (...) {
                     table = tableBefore;
                     seed = seedBefore;
-                    drawBlock(table, seed, i + 1, nullptr);
+                    drawBlock(table, seed, i + 1, block);
                     throw;
                 }
             }
         } else {
-            inside += drawBlock(table, seed, count, nullptr);
+            inside += drawBlock(table, seed, count, block);
         }
         const std::int32_t last = first + count - 1;
         first += count;

@@ -146,6 +146,57 @@ TEST(UniformGeneratorStep, TheTopStateStepsToZeroAsSchragesFormDid)
     EXPECT_EQ(uniform_generator::step(2147483646), 2147483647 - 16807);
 }
 
+// The block form against the one-call form: blocks of every size up to the largest, from states
+// that need a refill on the way (a fresh table, a seed of 0, a negative seed, the top state).
+TEST(BlockForm, DrawsWhatOneCallAtATimeDraws)
+{
+    struct Start {
+        const char *name;
+        std::int32_t seed;
+        bool worn;
+    };
+    const Start starts[] = {{"fresh", 12323, false},         {"fresh_from_zero", 0, false},
+                            {"worn", 12323, true},           {"worn_seed_zero", 0, true},
+                            {"negative", -5, true},          {"top_state", 2147483647, true},
+                            {"minus_top", -2147483647, true}};
+    for (const Start &start : starts) {
+        ShuffleTable blockTable = start.worn ? wornGenerator().table() : ShuffleTable{};
+        ShuffleTable oneTable = blockTable;
+        std::int32_t blockSeed = start.seed;
+        std::int32_t oneSeed = start.seed;
+        std::int32_t entries[uniform_generator::maxBlockDraws];
+        std::int64_t draws = 0;
+        for (int round = 0; round < 40; ++round) {
+            for (int count = 1; count <= uniform_generator::maxBlockDraws; ++count) {
+                uniform_generator::drawEntries(blockTable, blockSeed, count, entries);
+                for (int i = 0; i < count; ++i, ++draws) {
+                    const float value = uniform_generator::draw(oneTable, oneSeed);
+                    ASSERT_EQ(entries[i], oneTable.lastOutput) << start.name << ", draw " << draws;
+                    ASSERT_EQ(uniform_generator::valueOf(entries[i]), value);
+                }
+                ASSERT_EQ(blockSeed, oneSeed) << start.name << ", draw " << draws;
+                ASSERT_EQ(blockTable, oneTable) << start.name << ", draw " << draws;
+            }
+        }
+    }
+}
+
+// The value function as a branch on the scaled entry; the one in use clamps the entry instead.
+TEST(ValueFunction, EqualsTheClampedScaledEntryForEveryEntry)
+{
+    const auto reference = [](std::int32_t entry) {
+        const double product = static_cast<double>(entry) * (1.0 / 2147483647);
+        if (product > 0.99999988)
+            return 0.99999988079071044921875f;
+        return roundToSingle(product);
+    };
+    for (std::int32_t entry = 1; entry < 2147483647; ++entry) {
+        if (uniform_generator::valueOf(entry) != reference(entry))
+            FAIL() << "entry " << entry << " gives " << uniform_generator::valueOf(entry)
+                   << " instead of " << reference(entry);
+    }
+}
+
 TEST(RunOnAGenerator, LeavesTheProcessWideStateAlone)
 {
     UniformGenerator generator;
