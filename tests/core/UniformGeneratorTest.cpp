@@ -28,6 +28,11 @@ struct Event {
     bool operator==(const Event &) const = default;
 };
 
+Event event(Event::Kind kind, std::uint32_t a = 0, std::uint32_t b = 0, std::string text = {})
+{
+    return {kind, a, b, std::move(text)};
+}
+
 class TraceWindow : public WindowOperations {
 public:
     explicit TraceWindow(std::string countText) : countText(std::move(countText)) {}
@@ -45,15 +50,15 @@ public:
     std::string pointCountText() override { return countText; }
     void setProgressMax(std::int32_t maximum) override
     {
-        trace.push_back({Event::max, static_cast<std::uint32_t>(maximum)});
+        trace.push_back(event(Event::max, static_cast<std::uint32_t>(maximum)));
     }
     void setProgressPosition(std::int32_t position) override
     {
-        trace.push_back({Event::position, static_cast<std::uint32_t>(position)});
+        trace.push_back(event(Event::position, static_cast<std::uint32_t>(position)));
     }
     void processMessages() override
     {
-        trace.push_back({Event::pass});
+        trace.push_back(event(Event::pass));
         if (onEventPass)
             onEventPass(++passes);
     }
@@ -61,22 +66,22 @@ public:
     void clearPoints() override
     {
         shown = 0;
-        trace.push_back({Event::clear});
+        trace.push_back(event(Event::clear));
     }
     void addPoint(double x, double y, const std::string &, TColor colour) override
     {
         if (++pointsAdded == failAtPoint)
             throw Exception("Not enough memory");
         ++shown;
-        trace.push_back({Event::point, std::bit_cast<std::uint32_t>(static_cast<float>(x)),
-                         std::bit_cast<std::uint32_t>(static_cast<float>(y)),
-                         colour == clRed ? "in" : "out"});
+        trace.push_back(event(Event::point, std::bit_cast<std::uint32_t>(static_cast<float>(x)),
+                              std::bit_cast<std::uint32_t>(static_cast<float>(y)),
+                              colour == clRed ? "in" : "out"));
     }
     void appendResultLine(const std::string &line) override
     {
         // The count line says all a comparison needs; the other two follow from it.
         if (line.starts_with(insideCountPrefix)) {
-            trace.push_back({Event::line, 0, 0, line});
+            trace.push_back(event(Event::line, 0, 0, line));
             lastCountLine = line;
         }
     }
