@@ -60,7 +60,7 @@ QString TApplication::Title() const { return applicationName(); }
 void TApplication::ShowException(const Exception &error)
 {
     // Messages quote what the user typed; nothing in them is markup or a terminal's command.
-    const std::string message = VisibleText(error.Message());
+    const std::string message = visibleMessage(error.Message());
     if (closing_) {
         // The loop is ending and would take a box down the moment it opened.
         std::fprintf(stderr, "circle-area: %s\n", message.c_str());

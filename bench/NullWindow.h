@@ -24,6 +24,7 @@ public:
         benchmark::DoNotOptimize(colour);
     }
     void appendResultLine(const std::string &) override {}
+    void appendResult(const RunResult &) override {}
 
 private:
     std::string countText_;

@@ -1,7 +1,7 @@
 #include "TChart.h"
 
-#include "TChartSeries.h"
-#include "TPointSeries.h"
+#include "model/TChartSeries.h"
+#include "model/TPointSeries.h"
 
 #include <QBackingStore>
 #include <QEvent>

@@ -5,10 +5,10 @@
 // PDF or SVG file, at any pixel ratio), call ChartRenderer::render with model() and chartStyle().
 #pragma once
 
-#include "ChartModel.h"
-#include "ChartRenderer.h"
-#include "LiveDrawing.h"
-#include "SeriesHost.h"
+#include "live/LiveDrawing.h"
+#include "model/ChartModel.h"
+#include "model/SeriesHost.h"
+#include "render/ChartRenderer.h"
 
 #include <QWidget>
 

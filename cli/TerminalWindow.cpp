@@ -5,19 +5,6 @@
 #include "PointsWriter.h"
 
 #include <algorithm>
-#include <string_view>
-
-namespace {
-
-bool takeAfter(std::string_view line, std::string_view prefix, std::string &rest)
-{
-    if (line.substr(0, prefix.size()) != prefix)
-        return false;
-    rest = line.substr(prefix.size());
-    return true;
-}
-
-} // namespace
 
 TerminalWindow::TerminalWindow(std::ostream &results, std::ostream *progress, Clock clock)
     : results_(results), progress_(progress), clock_(std::move(clock))
@@ -35,8 +22,10 @@ void TerminalWindow::setProgressMax(std::int32_t maximum)
     maximum_ = maximum;
     runStart_ = clock_();
     ++run_;
-    if (points_)
+    if (points_) {
         points_->beginRun(run_);
+        pointsRunOpen_ = true;
+    }
 }
 
 void TerminalWindow::setProgressPosition(std::int32_t position)
@@ -71,27 +60,37 @@ void TerminalWindow::addPoint(double x, double y, const std::string &, TColor co
 
 void TerminalWindow::appendResultLine(const std::string &line)
 {
-    // The run's lines come in a fixed order; its last one completes its record. The points are
-    // all written before the run reports anything that looks like success.
-    const bool last = line.rfind(errorPrefix, 0) == 0;
-    if (last && points_ && !points_->endRun())
-        throw OutputFailure{OutputFailure::points};
-    if (format_ == ResultFormat::text) {
+    endPointsRun();
+    if (format_ == ResultFormat::text)
         writeResults(line + '\n');
-        return;
-    }
-    std::string errorText;
-    if (takeAfter(line, insideCountPrefix, insideText_) || takeAfter(line, areaPrefix, areaText_) ||
-        !takeAfter(line, errorPrefix, errorText))
+}
+
+void TerminalWindow::appendResult(const RunResult &result)
+{
+    endPointsRun();
+    if (format_ == ResultFormat::text)
         return;
     const std::string run = std::to_string(run_);
-    const std::string points = std::to_string(maximum_);
+    const std::string points = std::to_string(result.points);
+    const std::string inside = std::to_string(result.inside);
+    const std::string area = resultText(result.area);
+    const std::string error = resultText(result.errorPercent);
     if (format_ == ResultFormat::csv)
-        writeResults(run + ',' + points + ',' + insideText_ + ',' + areaText_ + ',' + errorText +
-                     '\n');
+        writeResults(run + ',' + points + ',' + inside + ',' + area + ',' + error + '\n');
     else
-        writeResults("{\"run\":" + run + ",\"points\":" + points + ",\"inside\":" + insideText_ +
-                     ",\"area\":" + areaText_ + ",\"error_percent\":" + errorText + "}\n");
+        writeResults("{\"run\":" + run + ",\"points\":" + points + ",\"inside\":" + inside +
+                     ",\"area\":" + area + ",\"error_percent\":" + error + "}\n");
+}
+
+void TerminalWindow::endPointsRun()
+{
+    // A run's results come after all its points: the points are all written before the run
+    // reports anything that looks like success.
+    if (!pointsRunOpen_)
+        return;
+    pointsRunOpen_ = false;
+    if (!points_->endRun())
+        throw OutputFailure{OutputFailure::points};
 }
 
 void TerminalWindow::writeResults(const std::string &text)

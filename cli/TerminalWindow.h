@@ -44,7 +44,9 @@ public:
     std::int32_t pointCount() override { return pointTotal_; }
     void clearPoints() override { pointTotal_ = 0; }
     void addPoint(double x, double y, const std::string &, TColor colour) override;
+    // Text: each line as it comes; CSV and JSON: a record made of the numbers.
     void appendResultLine(const std::string &line) override;
+    void appendResult(const RunResult &result) override;
 
     // A run shorter than this shows no progress at all; a shown line changes at most this often.
     static constexpr std::chrono::milliseconds quietStart{500};
@@ -55,6 +57,8 @@ public:
 
 private:
     void writeResults(const std::string &text);
+    // Ends the points file's run at the run's first result; raises OutputFailure.
+    void endPointsRun();
 
     std::ostream &results_;
     std::ostream *progress_;
@@ -65,8 +69,8 @@ private:
     std::int32_t pointTotal_ = 0;
     std::int32_t maximum_ = 0;
     std::int32_t run_ = 0;
-    std::string insideText_;
-    std::string areaText_;
+    // The points file has begun a run and not yet ended it.
+    bool pointsRunOpen_ = false;
     std::chrono::steady_clock::time_point runStart_;
     std::chrono::steady_clock::time_point lastDrawn_;
     std::size_t shownWidth_ = 0;

@@ -11,8 +11,6 @@
 
 namespace {
 
-std::string fixedText(float value) { return FloatToStrF(value, ffFixed, 10, 5); }
-
 void refuseCount(std::int32_t n)
 {
     // A count of 0 would divide by zero and a negative one would count down through the whole
@@ -71,11 +69,12 @@ void runOn(WindowOperations &window, ShuffleTable &table, std::int32_t &seed)
 
     const float area = roundToSingle(4.0 * (static_cast<double>(inside) / n));
     window.appendResultLine(insideCountPrefix + IntToStr(inside));
-    window.appendResultLine(areaPrefix + fixedText(area));
+    window.appendResultLine(areaPrefix + resultText(area));
 
     const float pi = roundToSingle(4.0 * std::atan(1.0));
     const float error = roundToSingle(100.0 * (std::fabs(static_cast<double>(area) - pi) / pi));
-    window.appendResultLine(errorPrefix + fixedText(error));
+    window.appendResultLine(errorPrefix + resultText(error));
+    window.appendResult({n, inside, area, error});
     window.setProgressPosition(0);
 }
 

@@ -1,9 +1,11 @@
 // What an estimation run needs of the window that shows it: the point count text, a progress
-// bar, an event pass, a point series and a result list. The main window realises these on its
+// bar, an event pass, a point series, a result list and, beside its lines, the results as
+// numbers. The main window realises these on its
 // controls, the command-line tool on a terminal, and the tests on recording fakes.
 #pragma once
 
 #include "Colour.h"
+#include "RunResult.h"
 
 #include <cstdint>
 #include <string>
@@ -21,4 +23,6 @@ public:
     virtual void clearPoints() = 0;
     virtual void addPoint(double x, double y, const std::string &label, TColor colour) = 0;
     virtual void appendResultLine(const std::string &line) = 0;
+    // The run's results as numbers, once its three lines are appended.
+    virtual void appendResult(const RunResult &result) = 0;
 };

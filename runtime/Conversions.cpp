@@ -15,20 +15,6 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The text as it goes into an error message: long texts are cut so that the message box stays
-// readable, on a UTF-8 character boundary so that the cut never leaves half a character, and
-// control characters are written out, so that a terminal or a box shows them and obeys none.
-std::string quotedForMessage(std::string_view text)
-{
-    constexpr std::size_t maxBytes = 40;
-    if (text.size() <= maxBytes)
-        return "'" + VisibleText(text) + "'";
-    std::size_t cut = maxBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return "'" + VisibleText(text.substr(0, cut)) + "...'";
-}
-
 // An unsigned integer of 32-bit limbs, least significant first, held on the stack: just what the
 // exact fixed-point conversion below needs. The largest it makes, a huge value's significand
 // shifted by some 11,400 bits or 5^4932, takes about 360 limbs; 32-bit limbs keep the 64-bit
@@ -383,7 +369,7 @@ std::int32_t StrToInt(std::string_view text)
     if (valid && !negative && value == std::numeric_limits<std::int32_t>::min())
         valid = false;
     if (!valid)
-        throw Exception(quotedForMessage(text) + " is not a valid integer value");
+        throw Exception(quotedText(text) + " is not a valid integer value");
     return static_cast<std::int32_t>(negative ? value : -value);
 }
 

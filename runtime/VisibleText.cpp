@@ -1,12 +1,13 @@
 #include "VisibleText.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
 
 void appendEscape(std::string &out, const char *format, unsigned value)
 {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, format, value);
     out += text;
 }
@@ -46,9 +47,24 @@ std::size_t characterLength(std::string_view text)
     return length;
 }
 
-} // namespace
+// The code point of the well-formed character of `length` bytes at the start of `text`.
+std::uint32_t codePoint(std::string_view text, std::size_t length)
+{
+    static constexpr unsigned leadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    std::uint32_t value = static_cast<unsigned char>(text[0]) & leadBits[length];
+    for (std::size_t i = 1; i < length; ++i)
+        value = value << 6 | (static_cast<unsigned char>(text[i]) & 0x3F);
+    return value;
+}
 
-std::string VisibleText(std::string_view text)
+// Characters that show nothing themselves but move, join or reorder what is around them.
+bool isInvisibleFormat(std::uint32_t c)
+{
+    return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+        (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
+
+std::string writtenOut(std::string_view text, bool backslashes)
 {
     std::string out;
     out.reserve(text.size());
@@ -60,14 +76,42 @@ std::string VisibleText(std::string_view text)
             text.remove_prefix(1);
             continue;
         }
-        if (lead < 0x20 || lead == 0x7F) {
-            appendEscape(out, "\\x%02X", lead);
-        } else if (lead == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0) {
-            appendEscape(out, "\\u%04X", static_cast<unsigned char>(text[1]));
-        } else {
+        const std::uint32_t c = codePoint(text, length);
+        if (c < 0x20 || c == 0x7F)
+            appendEscape(out, "\\x%02X", c);
+        else if ((c >= 0x80 && c <= 0x9F) || isInvisibleFormat(c))
+            appendEscape(out, "\\u%04X", c);
+        else if (c == '\\' && backslashes)
+            out += "\\\\";
+        else
             out.append(text.substr(0, length));
-        }
         text.remove_prefix(length);
     }
     return out;
 }
+
+} // namespace
+
+std::string VisibleText(std::string_view text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return writtenOut(text, true);
+    // A well-formed character across the cut goes whole; stray bytes are cut where they stand.
+    std::size_t cut = maxBytes;
+    for (std::size_t start = cut; start > 0 && cut - start < 3;) {
+        --start;
+        if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) {
+            if (characterLength(text.substr(start)) > cut - start)
+                cut = start;
+            break;
+        }
+    }
+    return writtenOut(text.substr(0, cut), true) + "...";
+}
+
+std::string quotedText(std::string_view text)
+{
+    return "'" + VisibleText(text, echoedValueBytes) + "'";
+}
+
+std::string visibleMessage(std::string_view message) { return writtenOut(message, false); }

@@ -1,8 +1,8 @@
 #include "ChartPicture.h"
 
-#include "ChartRenderer.h"
 #include "Exception.h"
 #include "TChart.h"
+#include "render/ChartRenderer.h"
 
 #include <QBuffer>
 #include <QImageWriter>

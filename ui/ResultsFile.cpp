@@ -1,26 +1,5 @@
 #include "ResultsFile.h"
 
-#include <string_view>
-
-namespace {
-
-void appendField(QByteArray &out, std::string_view field)
-{
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out.append(field.data(), static_cast<qsizetype>(field.size()));
-        return;
-    }
-    out.append('"');
-    for (const char c : field) {
-        if (c == '"')
-            out.append('"');
-        out.append(c);
-    }
-    out.append('"');
-}
-
-} // namespace
-
 QByteArray resultsText(const std::vector<std::string> &lines)
 {
     QByteArray out;
@@ -31,17 +10,20 @@ QByteArray resultsText(const std::vector<std::string> &lines)
     return out;
 }
 
-QByteArray resultsCsv(const std::vector<RunRecord> &runs)
+QByteArray resultsCsv(const std::vector<RunResult> &runs)
 {
     QByteArray out("run,points,inside,area,error_percent\n");
     int number = 0;
-    for (const RunRecord &run : runs) {
+    for (const RunResult &run : runs) {
+        // Numbers only, with no comma, quote or line break: no field needs quoting.
         out.append(QByteArray::number(++number));
         out.append(',');
         out.append(QByteArray::number(run.points));
-        for (const std::string *field : {&run.inside, &run.area, &run.errorPercent}) {
+        out.append(',');
+        out.append(QByteArray::number(run.inside));
+        for (const float value : {run.area, run.errorPercent}) {
             out.append(',');
-            appendField(out, *field);
+            out.append(QByteArray::fromStdString(resultText(value)));
         }
         out.append('\n');
     }

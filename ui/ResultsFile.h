@@ -2,7 +2,7 @@
 // the window has shown as comma-separated values, one row per run.
 #pragma once
 
-#include "RunRecords.h"
+#include "RunResult.h"
 
 #include <QByteArray>
 
@@ -13,6 +13,5 @@
 QByteArray resultsText(const std::vector<std::string> &lines);
 
 // A header `run,points,inside,area,error_percent` and one row per run, numbered from 1, with
-// each number as its result line shows it; lines end in a line feed. A field holding a comma,
-// a quote or a line break is quoted, so that a spreadsheet reads it as one field.
-QByteArray resultsCsv(const std::vector<RunRecord> &runs);
+// each number as its result line shows it; lines end in a line feed.
+QByteArray resultsCsv(const std::vector<RunResult> &runs);

@@ -1,38 +1,20 @@
-// The numbers of every run the window has shown, kept for saving them as a table: taken from
-// the result lines as the window appends them, so that the list itself may be edited freely.
-// Nothing here runs per point: a run reaches it once for its count and once for each line.
+// The results of every run the window has shown, kept for saving them as a table: each run
+// hands them over as numbers once its lines are shown, so the list itself may be edited freely.
+// Nothing here runs per point: a run reaches it once, when it finishes.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include "RunResult.h"
 
-// One run's numbers, each exactly as its result line shows it.
-struct RunRecord {
-    std::int32_t points = 0;
-    std::string inside;
-    std::string area;
-    std::string errorPercent;
-};
+#include <vector>
 
 class RunRecords {
 public:
-    // What one run has shown so far; each run in progress has its own, since a run may start
-    // inside another one and finish first.
-    struct Gathering {
-        std::int32_t points = 0;
-        std::string inside;
-        std::string area;
-    };
+    // A run finished with `result`; runs inside runs are kept in the order they finish.
+    void runShown(const RunResult &result) { runs_.push_back(result); }
 
-    // The run announced its count of points.
-    static void countAnnounced(Gathering &run, std::int32_t points) { run.points = points; }
-    // The window showed `line` (UTF-8) for the run; its last line completes the record.
-    void lineShown(Gathering &run, const std::string &line);
-
-    // The completed runs in the order their last lines were shown.
-    const std::vector<RunRecord> &runs() const { return runs_; }
+    // The finished runs in the order they finished.
+    const std::vector<RunResult> &runs() const { return runs_; }
 
 private:
-    std::vector<RunRecord> runs_;
+    std::vector<RunResult> runs_;
 };

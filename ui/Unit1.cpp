@@ -1,73 +1,24 @@
 #include "Unit1.h"
 
 #include "ControlAlignment.h"
+#include "DesignFont.h"
 #include "EstimationRun.h"
 #include "Exception.h"
-#include "WindowOperations.h"
+#include "FormWindow.h"
+#include "WindowAccessibility.h"
 #include "WindowSaving.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFont>
-#include <QFontDatabase>
 #include <QResizeEvent>
 
 #include <algorithm>
-#include <functional>
-#include <initializer_list>
 #include <limits>
 #include <string>
-#include <vector>
 
 TForm1 *Form1 = nullptr;
 
 namespace {
-
-// The estimation run's view of the window: the count text, the progress bar, the event pass,
-// the point series and the result list.
-class FormWindow final : public WindowOperations {
-public:
-    explicit FormWindow(TForm1 &form) : form_(form), points_(*form.Series3) {}
-
-    std::string pointCountText() override { return form_.edtNumbers->text().toStdString(); }
-    // The run's count, first known here, before any point is cleared or drawn: a count the
-    // series has no memory for is refused now, with the bar and everything else unchanged.
-    void setProgressMax(std::int32_t maximum) override
-    {
-        points_.CheckRoomFor(maximum);
-        form_.ProgressBar1->SetMax(maximum);
-        progressStarted_ = true;
-        // The run announces its count once, as the bar's maximum.
-        RunRecords::countAnnounced(shown_, maximum);
-    }
-    // Whether the run got as far as setting the progress bar.
-    bool progressStarted() const { return progressStarted_; }
-    void setProgressPosition(std::int32_t position) override
-    {
-        form_.ProgressBar1->SetPosition(position);
-    }
-    void processMessages() override { form_.eventPass(); }
-    std::int32_t pointCount() override { return points_.Count(); }
-    void clearPoints() override { points_.Clear(); }
-    void addPoint(double x, double y, const std::string &label, TColor colour) override
-    {
-        points_.AddXY(x, y, label, colour);
-    }
-    void appendResultLine(const std::string &line) override
-    {
-        form_.Memo1->AddLine(line);
-        form_.Saving().runs().lineShown(shown_, line);
-    }
-
-private:
-    TForm1 &form_;
-    RunRecords::Gathering shown_;
-    // Taken once per run: adding a point is the run's hot path.
-    TPointSeries &points_;
-    bool progressStarted_ = false;
-};
 
 class RunInProgress {
 public:
@@ -79,68 +30,6 @@ public:
 private:
     int &count_;
 };
-
-// The first of `preferred` that is installed, else the first installed family that `fits`.
-QString installedFamily(std::initializer_list<const char *> preferred,
-                        const std::function<bool(const QString &)> &fits)
-{
-    const QStringList installed = QFontDatabase::families();
-    for (const char *family : preferred) {
-        const QString name = QString::fromLatin1(family);
-        if (installed.contains(name, Qt::CaseInsensitive))
-            return name;
-    }
-    for (const QString &family : installed) {
-        if (fits(family))
-            return family;
-    }
-    return {};
-}
-
-bool writes(const QString &family, QFontDatabase::WritingSystem system)
-{
-    return QFontDatabase::writingSystems(family).contains(system);
-}
-
-// The design's "MS Sans Serif", 8 points, characters 11 pixels high. Where it is missing, Qt
-// would take the stand-in for a whole run of text by its script: for a result line, Hangul
-// with its digits and punctuation would all come from a Korean font, whose full stop reads
-// like a comma at this size. Naming a Latin font next and a Korean one after it has Latin
-// letters, digits and punctuation drawn in the Latin font and only Hangul in the Korean one.
-QFont designFont()
-{
-    QStringList families{QStringLiteral("MS Sans Serif")};
-    const QString latin = installedFamily(
-        {"DejaVu Sans", "Liberation Sans", "Noto Sans", "Cantarell", "Arial", "Helvetica"},
-        [](const QString &family) {
-            return writes(family, QFontDatabase::Latin) && !writes(family, QFontDatabase::Korean) &&
-                !QFontDatabase::isFixedPitch(family);
-        });
-    if (!latin.isEmpty())
-        families.append(latin);
-    const QString korean = installedFamily(
-        {"NanumGothic", "Noto Sans CJK KR", "Noto Sans KR", "Malgun Gothic", "UnDotum"},
-        [](const QString &family) { return writes(family, QFontDatabase::Korean); });
-    if (!korean.isEmpty())
-        families.append(korean);
-
-    QFont font;
-    font.setFamilies(families);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    return font;
-}
-
-// The window and the chart are told to assistive technology as a window and a chart, not as
-// plain widgets.
-QAccessibleInterface *windowOrChartAccessible(const QString &, QObject *object)
-{
-    if (auto *chart = qobject_cast<TChart *>(object))
-        return new QAccessibleWidget(chart, QAccessible::Chart);
-    if (auto *form = dynamic_cast<TForm1 *>(object))
-        return new QAccessibleWidget(form, QAccessible::Window);
-    return nullptr;
-}
 
 // Restates the chart's contents for assistive technology when a run ends, whether it
 // finished or raised an error half way.
@@ -256,11 +145,7 @@ void TForm1::createControls()
 
 void TForm1::nameForAssistiveTechnology()
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(windowOrChartAccessible);
-        return true;
-    }();
-    (void)factoryInstalled;
+    installWindowAccessibility();
 
     // The label names the count box; the button and the label are named by their captions.
     Label1->setBuddy(edtNumbers);
@@ -278,12 +163,14 @@ QString TForm1::ChartDescription() const
     for (int i = 0; i < lines.Count(); ++i)
         title.append(QString::fromStdString(lines[i]));
 
-    const int points = Series3->Count();
+    const int points = chartResult_ ? chartResult_->points : Series3->Count();
     if (points == 0)
         return title.join(u' ') + QStringLiteral(": no points.");
-    // After the run, nothing on the path that adds points. The colour of the points inside
-    // is the run's.
-    const int insideCount = Series3->CountWithColour(insideColour);
+    // Counted only where no finished run's numbers hold for the chart: at start, after a run
+    // that failed half way or one that another run interrupted. The colour of the points
+    // inside is the run's.
+    const int insideCount =
+        chartResult_ ? chartResult_->inside : Series3->CountWithColour(insideColour);
     if (points == 1)
         return title.join(u' ') +
             (insideCount == 1 ? QStringLiteral(": 1 point, inside the circle.")
@@ -387,6 +274,8 @@ void TForm1::btnRunClick(QObject *)
         // progress showing.
         if (window.progressStarted())
             ProgressBar1->SetPosition(0);
+        // A run inside this one may have finished: its numbers no longer hold for the chart.
+        chartResult_.reset();
         throw;
     }
 }

@@ -1,15 +1,16 @@
 // The main window Form1: along the left edge the result list, the point count, the Run button
 // and the progress bar; the chart fills the rest. Run performs one estimation run, which reaches
-// the controls through the window operations realised in Unit1.cpp.
+// the controls through the window operations FormWindow realises.
 #pragma once
 
 #include "Memo.h"
 #include "Panel.h"
 #include "ProgressBar.h"
+#include "RunResult.h"
 
 #include "TChart.h"
-#include "TChartShape.h"
-#include "TPointSeries.h"
+#include "model/TChartShape.h"
+#include "model/TPointSeries.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +18,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
+class FormWindow;
 class WindowSaving;
 
 using TButton = QPushButton;
@@ -48,8 +51,9 @@ public:
     void SetupChart();
 
     // What the chart shows, for assistive technology: its title, how many points and how many
-    // of them lie inside the circle. Run sets it as the chart's accessible description when it
-    // ends; DescribeChart sets it now.
+    // of them lie inside the circle, the finished run's numbers where the chart holds that
+    // run's points, else the chart's own count. Run sets it as the chart's accessible
+    // description when it ends; DescribeChart sets it now.
     QString ChartDescription() const;
     void DescribeChart();
 
@@ -77,6 +81,12 @@ private:
     void createSavingActions();
 
     int runsInProgress_ = 0;
+    // The runs' view of the window keeps these up to date.
+    friend class FormWindow;
+    // Runs whose count was accepted, since the window was made.
+    int runsStarted_ = 0;
+    // The results of the run whose points the chart holds, once it has finished.
+    std::optional<RunResult> chartResult_;
     WindowSaving *saving_ = nullptr;
 
     std::function<void()> eventPass_;

@@ -4,63 +4,18 @@
 // runs shown, which the results table is made of.
 #pragma once
 
-#include "ChartPicture.h"
 #include "RunRecords.h"
+#include "SaveDialog.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 class QAction;
 class QContextMenuEvent;
 class QWidget;
 class TChart;
 class TMemo;
-
-// Where to save: asked of the user with the suggestion in fileName and selectedFilter.
-struct SaveQuestion {
-    QString caption;
-    QStringList filters;
-    QString selectedFilter;
-    QString fileName;
-};
-
-// The user's answer; an empty file name means the user cancelled.
-struct SaveAnswer {
-    QString fileName;
-    QString selectedFilter;
-};
-
-using AskSaveFileName = std::function<SaveAnswer(QWidget *parent, const SaveQuestion &)>;
-
-// The file dialog. A name typed without a suffix gets the selected filter's suffix before the
-// dialog asks whether to replace a file of that name.
-SaveAnswer askWithFileDialog(QWidget *parent, const SaveQuestion &question);
-
-// What a chosen name saves, by its suffix (any case): .png, .svg or .pdf; a name without a
-// suffix gets the selected filter's. The PNG filters say the picture's scale. Raises Exception
-// for any other suffix.
-struct PictureTarget {
-    QString fileName;
-    PictureFormat format = PictureFormat::Png;
-    int pngScale = 1;
-};
-PictureTarget pictureTarget(const SaveAnswer &answer);
-
-// The picture filters offered, the first one selected at first.
-QStringList pictureFilters();
-// The results filters: text, then CSV.
-QStringList resultsFilters();
-
-// A chosen name for the results: CSV for a .csv name (any case), text for any other; a name
-// without a suffix gets the selected filter's.
-struct ResultsTarget {
-    QString fileName;
-    bool csv = false;
-};
-ResultsTarget resultsTarget(const SaveAnswer &answer);
 
 class WindowSaving : public QObject {
 public:

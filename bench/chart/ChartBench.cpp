@@ -6,8 +6,8 @@
 
 #include "EstimationRun.h"
 #include "TChart.h"
-#include "TChartShape.h"
-#include "TPointSeries.h"
+#include "model/TChartShape.h"
+#include "model/TPointSeries.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -68,6 +68,7 @@ public:
     {
         benchmark::DoNotOptimize(line.data());
     }
+    void appendResult(const RunResult &result) override { benchmark::DoNotOptimize(result); }
 
 private:
     TPointSeries *series_;

@@ -15,10 +15,10 @@
 // Runs offscreen unless QT_QPA_PLATFORM says else.
 #include "Application.h"
 #include "ChartPicture.h"
-#include "ChartRenderer.h"
 #include "MainWindow.h"
 #include "Unit1.h"
 #include "WindowSaving.h"
+#include "render/ChartRenderer.h"
 
 #include <benchmark/benchmark.h>
 

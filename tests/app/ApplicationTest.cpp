@@ -159,21 +159,27 @@ TEST_P(BoxMessages, AreShownCharacterForCharacterAsPlainText)
 
 INSTANTIATE_TEST_SUITE_P(
     MarkupAndControlCharacters, BoxMessages,
-    testing::Values(MessageCase{"Bold", "'<b>x</b>' is not a valid integer value",
-                                "'<b>x</b>' is not a valid integer value"},
-                    MessageCase{"Image", "<img src=/etc/passwd>", "<img src=/etc/passwd>"},
-                    MessageCase{"Entity", "&amp;", "&amp;"},
-                    MessageCase{"Link", "<a href=x>y</a>", "<a href=x>y</a>"},
-                    MessageCase{"LineBreakTag", "a<br>b", "a<br>b"},
-                    // Written out where they reach the box, whoever raised the message.
-                    MessageCase{"EscapeAndBell", "title \x1B]0;x\x07 set",
-                                "title \\x1B]0;x\\x07 set"},
-                    MessageCase{"C1Control",
-                                "\xC2\x9B"
-                                "2J",
-                                "\\u009B2J"},
-                    MessageCase{"AlreadyWrittenOut", "'\\x1B[2J' is not a valid integer value",
-                                "'\\x1B[2J' is not a valid integer value"}),
+    testing::Values(
+        MessageCase{"Bold", "'<b>x</b>' is not a valid integer value",
+                    "'<b>x</b>' is not a valid integer value"},
+        MessageCase{"Image", "<img src=/etc/passwd>", "<img src=/etc/passwd>"},
+        MessageCase{"Entity", "&amp;", "&amp;"},
+        MessageCase{"Link", "<a href=x>y</a>", "<a href=x>y</a>"},
+        MessageCase{"LineBreakTag", "a<br>b", "a<br>b"},
+        // Written out where they reach the box, whoever raised the message.
+        MessageCase{"EscapeAndBell", "title \x1B]0;x\x07 set", "title \\x1B]0;x\\x07 set"},
+        MessageCase{"C1Control",
+                    "\xC2\x9B"
+                    "2J",
+                    "\\u009B2J"},
+        MessageCase{"RightToLeftOverride",
+                    "'1\xE2\x80\xAE"
+                    "0' is no count",
+                    "'1\\u202E0' is no count"},
+        MessageCase{"AlreadyWrittenOut", "'\\x1B[2J' is not a valid integer value",
+                    "'\\x1B[2J' is not a valid integer value"},
+        MessageCase{"WrittenOutBackslashKept", "'1\\\\x1B' is not a valid integer value",
+                    "'1\\\\x1B' is not a valid integer value"}),
     [](const testing::TestParamInfo<MessageCase> &info) { return info.param.name; });
 
 class CountingObject : public QObject {

@@ -1,4 +1,4 @@
-#include "AxisScale.h"
+#include "render/AxisScale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The layout as a value: a chart model, a size, a pixel ratio and font metrics in, rectangles
 // and axis mappings out; no widget anywhere.
-#include "ChartLayout.h"
-#include "ChartModel.h"
+#include "render/ChartLayout.h"
 #include "FixedAxes.h"
-#include "TPointSeries.h"
+#include "model/ChartModel.h"
+#include "model/TPointSeries.h"
 
 #include <QFont>
 #include <QFontMetricsF>

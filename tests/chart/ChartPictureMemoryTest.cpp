@@ -4,9 +4,9 @@
 #include "FixedAxes.h"
 #include "MemoryGuard.h"
 #include "PaintCounter.h"
-#include "PointStore.h"
 #include "TChart.h"
-#include "TPointSeries.h"
+#include "model/TPointSeries.h"
+#include "store/PointStore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

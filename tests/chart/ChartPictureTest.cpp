@@ -1,8 +1,8 @@
 #include "FixedAxes.h"
 #include "PaintCounter.h"
 #include "TChart.h"
-#include "TChartShape.h"
-#include "TPointSeries.h"
+#include "model/TChartShape.h"
+#include "model/TPointSeries.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

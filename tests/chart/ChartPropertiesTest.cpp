@@ -1,7 +1,7 @@
 #include "Exception.h"
 #include "TChart.h"
-#include "TChartShape.h"
-#include "TPointSeries.h"
+#include "model/TChartShape.h"
+#include "model/TPointSeries.h"
 
 #include <gtest/gtest.h>
 

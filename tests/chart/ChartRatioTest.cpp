@@ -4,12 +4,12 @@
 // whole r as blocks of whole pixels, at any other its edge pixels blended by their share; the
 // outlines of square and circle stay unblended where their pens are a whole number of device
 // pixels wide.
-#include "ChartRenderer.h"
 #include "FixedAxes.h"
-#include "PointsLayer.h"
 #include "TChart.h"
-#include "TChartShape.h"
-#include "TPointSeries.h"
+#include "model/TChartShape.h"
+#include "model/TPointSeries.h"
+#include "render/ChartRenderer.h"
+#include "render/PointsLayer.h"
 
 #include <QPainter>
 

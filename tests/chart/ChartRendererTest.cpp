@@ -1,10 +1,10 @@
 // The renderer on devices other than the widget: the same picture as the widget's at its size,
 // twice the pixels at twice the ratio, and the frame as painter calls for vector outputs.
-#include "ChartRenderer.h"
+#include "render/ChartRenderer.h"
 #include "FixedAxes.h"
 #include "TChart.h"
-#include "TChartShape.h"
-#include "TPointSeries.h"
+#include "model/TChartShape.h"
+#include "model/TPointSeries.h"
 
 #include <QApplication>
 #include <QBuffer>

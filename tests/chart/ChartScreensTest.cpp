@@ -1,11 +1,11 @@
 // The chart widget on screens of different pixel ratios, as a window moved between them sees
 // it: three headless screens at 100, 150 and 200 %. After each move the chart lays itself out
 // and paints anew at the screen's ratio, by itself, and shows what the renderer draws at it.
-#include "ChartRenderer.h"
 #include "PaintCounter.h"
 #include "TChart.h"
-#include "TChartShape.h"
-#include "TPointSeries.h"
+#include "model/TChartShape.h"
+#include "model/TPointSeries.h"
+#include "render/ChartRenderer.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,10 +1,10 @@
 // The drawer that draws a live series' newest points on a thread of its own, alone and inside
 // a shown chart while points arrive.
-#include "DrawingAhead.h"
+#include "live/DrawingAhead.h"
 #include "FixedAxes.h"
-#include "PointsLayer.h"
 #include "TChart.h"
-#include "TPointSeries.h"
+#include "model/TPointSeries.h"
+#include "render/PointsLayer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The set-up most chart tests share: both axes fixed to one range, whatever the points.
 #pragma once
 
-#include "ChartParts.h"
+#include "model/ChartParts.h"
 
 // Both axes of `chart` (a TChart or a ChartModel) from minimum to maximum, not automatic, with
 // labels every `increment` where one is given.

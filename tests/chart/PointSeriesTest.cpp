@@ -1,7 +1,7 @@
 #include "Exception.h"
 #include "MemoryGuard.h"
-#include "PointStore.h"
-#include "TPointSeries.h"
+#include "model/TPointSeries.h"
+#include "store/PointStore.h"
 
 #include <gtest/gtest.h>
 
@@ -412,25 +412,6 @@ TEST_F(MemoryBudget, ReadThatCannotOrderRaisesTheMemoryError)
     EXPECT_EQ(series.XValue(PointStore::chunkPoints - 1), -0.5);
     EXPECT_EQ(series.ValueColor(PointStore::chunkPoints - 1), clBlue);
     EXPECT_EQ(series.ValueColor(PointStore::chunkPoints + 10), clRed);
-}
-
-TEST(MemoryGuard, RefusesWhatTheMachineDoesNotHave)
-{
-    const auto headroom = MemoryGuard::machineHeadroom();
-    ASSERT_TRUE(headroom.has_value());
-    const std::size_t held = MemoryGuard::heldBytes();
-    // More than the machine has free, and at least 2,000,000,000 points of twelve bytes.
-    EXPECT_FALSE(MemoryGuard::take(std::max<std::size_t>(*headroom + 1, 24'000'000'000)));
-    EXPECT_EQ(MemoryGuard::heldBytes(), held);
-    EXPECT_TRUE(MemoryGuard::take(4096));
-    EXPECT_EQ(MemoryGuard::heldBytes(), held + 4096);
-    MemoryGuard::give(4096);
-}
-
-TEST(MemoryGuard, KeepsAReserveForTheMachine)
-{
-    EXPECT_EQ(MemoryGuard::reserve(std::size_t(1) << 30), std::size_t(256) << 20);
-    EXPECT_EQ(MemoryGuard::reserve(std::size_t(64) << 30), (std::size_t(64) << 30) / 20);
 }
 
 } // namespace

@@ -1,12 +1,9 @@
 // How a point series packs its points' colours, from one colour to 70,000: what the points
-// take, what reads in stored order and by index see, and the picture drawn from them.
-#include "PointStore.h"
-#include "ChartColour.h"
+// take and what reads in stored order and by index see.
+#include "store/PointStore.h"
 #include "MemoryGuard.h"
-#include "PointsLayer.h"
-#include "TPointSeries.h"
-
-#include <QImage>
+#include "MixedColours.h"
+#include "model/TPointSeries.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +14,6 @@
 #include <vector>
 
 namespace {
-
-TColor colourNumber(int i) { return static_cast<TColor>(i) * 0x010203u & 0xFFFFFFu; }
-
-// The colour of point i of a series of `colours` colours: new colours keep coming over the
-// first half of the points, so that chunks are widened while they fill and later chunks start
-// wider than earlier ones.
-int colourOf(int i, int colours, int points)
-{
-    const int known =
-        std::min(colours, 1 + static_cast<int>(std::int64_t(i) * 2 * colours / points));
-    if (i % 2 == 0)
-        return known - 1;
-    const auto mixed = static_cast<std::uint32_t>(i) * 2654435761u;
-    return static_cast<int>((mixed >> 7) % static_cast<std::uint32_t>(known));
-}
 
 struct Added {
     float x;
@@ -103,47 +85,6 @@ TEST_P(Packing, KeepsEveryColourInEveryReadAtTheBitsItNeeds)
     series.AddXY(1000, 1, "", colourNumber(0));
     EXPECT_EQ(series.ValueColor(0), colourNumber(colours - 1));
     EXPECT_EQ(series.ValueColor(count + 1), colourNumber(0));
-}
-
-// One pixel a point, each its own, with one-pixel markers: every pixel shows its point's colour,
-// whether the points are drawn at once or as they come, through every widening.
-TEST_P(Packing, EveryPointShowsInItsColour)
-{
-    const int colours = GetParam();
-    constexpr int side = 300;
-    const int count = side * side;
-    TPointSeries series(nullptr);
-    std::vector<TColor> expected(static_cast<std::size_t>(count));
-    const QRect plot(0, 0, side, side);
-    const PixelMapping mapping{1, 0.5, 1, 0.5};
-
-    QImage atOnce(side, side, QImage::Format_RGB32);
-    QImage asTheyCome(side, side, QImage::Format_RGB32);
-    atOnce.fill(Qt::white);
-    asTheyCome.fill(Qt::white);
-    PointsLayer live;
-    live.reset(plot, mapping, psRectangle, 0);
-    live.replay(series, asTheyCome);
-    for (int i = 0; i < count; ++i) {
-        // The pixels in an order that is neither rows nor columns.
-        const int pixel = static_cast<int>(std::int64_t(i) * 7919 % count);
-        const TColor colour = colourNumber(colourOf(i, colours, count));
-        expected[static_cast<std::size_t>(pixel)] = colour;
-        series.AddXY(pixel % side, pixel / side, "", colour);
-        if (i % 5000 == 4999)
-            live.addNewPoints(series, asTheyCome);
-    }
-    live.addNewPoints(series, asTheyCome);
-    PointsLayer whole;
-    whole.reset(plot, mapping, psRectangle, 0);
-    whole.replay(series, atOnce);
-
-    int wrong = 0;
-    for (int pixel = 0; pixel < count; ++pixel)
-        wrong += (atOnce.pixel(pixel % side, pixel / side) & 0xFFFFFFu) !=
-            (toQRgb(expected[static_cast<std::size_t>(pixel)]) & 0xFFFFFFu);
-    EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(atOnce, asTheyCome);
 }
 
 INSTANTIATE_TEST_SUITE_P(ColourCounts, Packing, ::testing::Values(1, 2, 3, 255, 256, 70000),

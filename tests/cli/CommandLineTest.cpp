@@ -379,6 +379,7 @@ struct RecordingWindow : WindowOperations {
         points.emplace_back(static_cast<float>(x), static_cast<float>(y));
     }
     void appendResultLine(const std::string &) override {}
+    void appendResult(const RunResult &) override {}
 };
 
 TEST(CommandLine, PointsReadBackToTheRunsSingles)

@@ -108,14 +108,14 @@ TEST(TerminalWindow, WithoutAProgressStreamNothingIsShown)
 
 namespace {
 
-// A run's three lines as the estimation run appends them.
-void appendRun(TerminalWindow &window, std::int32_t points, const char *inside, const char *area,
-               const char *error)
+// A run's results as the estimation run hands them over: three lines, then the numbers.
+void appendRun(TerminalWindow &window, const RunResult &result)
 {
-    window.setProgressMax(points);
-    window.appendResultLine(std::string(insideCountPrefix) + inside);
-    window.appendResultLine(std::string(areaPrefix) + area);
-    window.appendResultLine(std::string(errorPrefix) + error);
+    window.setProgressMax(result.points);
+    window.appendResultLine(insideCountPrefix + std::to_string(result.inside));
+    window.appendResultLine(areaPrefix + resultText(result.area));
+    window.appendResultLine(errorPrefix + resultText(result.errorPercent));
+    window.appendResult(result);
     window.setProgressPosition(0);
 }
 
@@ -142,8 +142,8 @@ TEST(TerminalWindow, WritesEachRunInTheChosenFormat)
         TerminalWindow window(results, nullptr);
         window.setFormat(c.format);
         window.writeStart();
-        appendRun(window, 1000, "788", "3.15200", "0.33127");
-        appendRun(window, 3, "3", "4.00000", "27.32395");
+        appendRun(window, {1000, 788, 3.152f, 0.33127f});
+        appendRun(window, {3, 3, 4.0f, 27.32395f});
         EXPECT_EQ(results.str(), c.expected) << static_cast<int>(c.format);
     }
 }
@@ -156,7 +156,7 @@ TEST(TerminalWindow, AResultThatCannotBeWrittenRaisesAnOutputFailure)
         TerminalWindow window(results, nullptr);
         window.setFormat(format);
         try {
-            appendRun(window, 10, "7", "2.80000", "10.87324");
+            appendRun(window, {10, 7, 2.8f, 10.87324f});
             ADD_FAILURE() << "no failure for format " << static_cast<int>(format);
         } catch (const OutputFailure &failure) {
             EXPECT_EQ(failure.output, OutputFailure::results);

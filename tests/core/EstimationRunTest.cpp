@@ -79,6 +79,15 @@ TEST_P(RunsFromProcessStart, GiveTheReferenceLines)
             red += inside;
         }
         EXPECT_EQ(red, expected.inside);
+
+        // The numbers come after the lines and print as the lines do.
+        ASSERT_EQ(window.results.size(), 1u);
+        EXPECT_EQ(window.linesBeforeResult, std::vector<std::size_t>{3});
+        const RunResult &result = window.results.front();
+        EXPECT_EQ(result.points, n);
+        EXPECT_EQ(result.inside, expected.inside);
+        EXPECT_EQ(resultText(result.area), expected.area);
+        EXPECT_EQ(resultText(result.errorPercent), expected.error);
     }
 }
 
@@ -163,6 +172,7 @@ TEST_P(RefusedCounts, ChangeNothingNotEvenTheGenerator)
     EXPECT_EQ(window.clears, 0);
     EXPECT_EQ(window.points.size(), 1u);
     EXPECT_TRUE(window.lines.empty());
+    EXPECT_TRUE(window.results.empty());
 
     // The next run is the process's first run, as if the attempt had not happened.
     EXPECT_EQ(runOnce("1000"), linesOf({788, "3.15200", "0.33127"}));
@@ -221,6 +231,7 @@ TEST_F(FreshProcess, AnErrorFromTheWindowLeavesTheStepsDoneSoFar)
     EXPECT_EQ(window.points.size(), 150u);
     EXPECT_EQ(window.progressPositions, (std::vector<std::int32_t>{0, 100}));
     EXPECT_TRUE(window.lines.empty());
+    EXPECT_TRUE(window.results.empty());
 }
 
 TEST(InsideUnitCircle, PointsOnTheCircleCountAsInside)

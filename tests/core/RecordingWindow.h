@@ -25,6 +25,9 @@ public:
     int clears = 0;
     std::vector<RecordedPoint> points;
     std::vector<std::string> lines;
+    std::vector<RunResult> results;
+    // How many lines there were when each result came.
+    std::vector<std::size_t> linesBeforeResult;
     // Runs inside each event pass, before it returns (a click handled there, say).
     std::function<void()> onEventPass;
 
@@ -51,4 +54,9 @@ public:
         points.push_back({x, y, label, colour});
     }
     void appendResultLine(const std::string &line) override { lines.push_back(line); }
+    void appendResult(const RunResult &result) override
+    {
+        results.push_back(result);
+        linesBeforeResult.push_back(lines.size());
+    }
 };

@@ -85,6 +85,7 @@ public:
             lastCountLine = line;
         }
     }
+    void appendResult(const RunResult &) override {}
     std::string lastCountLine;
 };
 

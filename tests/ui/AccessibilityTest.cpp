@@ -163,4 +163,29 @@ TEST_F(ChartDescription, FollowsTheChartWhenARunFailsHalfWay)
     TPointSeries::SetMemoryBudget(0);
 }
 
+// A run started inside another one clears the outer run's first points, and the outer run goes
+// on adding after the inner one finished: the chart holds neither run's points alone.
+TEST_F(ChartDescription, FollowsTheChartAfterARunInsideARun)
+{
+    TForm1 &window = **form;
+    QMetaObject::invokeMethod(
+        &window,
+        [&] {
+            window.edtNumbers->setText(QStringLiteral("40"));
+            window.btnRun->click();
+        },
+        Qt::QueuedConnection);
+    ErrorBoxes boxes;
+    form->clickRun();
+    ASSERT_TRUE(boxes.shown().empty());
+    const int points = window.Series3->Count();
+    ASSERT_GT(points, 1000);
+    int inside = 0;
+    for (int i = 0; i < points; ++i)
+        inside += window.Series3->ValueColor(i) == clRed;
+    EXPECT_EQ(descriptionOf(window.Chart1),
+              std::string(title) + ": " + std::to_string(points) + " points, " +
+                  std::to_string(inside) + " of them inside the circle.");
+}
+
 } // namespace

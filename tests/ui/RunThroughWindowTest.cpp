@@ -78,6 +78,7 @@ public:
         ADD_FAILURE() << "the run went on";
     }
     void appendResultLine(const std::string &) override { ADD_FAILURE() << "the run went on"; }
+    void appendResult(const RunResult &) override { ADD_FAILURE() << "the run went on"; }
 
 private:
     std::string text_;
@@ -156,7 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"OneAboveTheLargestInteger", "2147483648"},
                     RefusedCase{"FortyThousandDigits", std::string(40000, '9')},
                     RefusedCase{"Hangul", "천"}, RefusedCase{"Markup", "<b>x</b>", "'<b>x</b>'"},
-                    RefusedCase{"EscapeSequence", "\x1B[2J", "'\\x1B[2J'"}),
+                    RefusedCase{"EscapeSequence", "\x1B[2J", "'\\x1B[2J'"},
+                    RefusedCase{"BackslashAsTyped", "1\\x1B", "'1\\\\x1B'"},
+                    RefusedCase{"RightToLeftOverride",
+                                "\xE2\x80\xAE"
+                                "01",
+                                "'\\u202E01'"}),
     [](const testing::TestParamInfo<RefusedCase> &info) { return info.param.name; });
 
 void postClick(QWidget *button)

@@ -6,7 +6,7 @@
 #include "ShownForm.h"
 
 #include "ChartPicture.h"
-#include "ChartRenderer.h"
+#include "render/ChartRenderer.h"
 
 #include <QClipboard>
 #include <QComboBox>

@@ -197,13 +197,14 @@ TEST_F(SaveResults, AFileThatCannotBeWrittenShowsTheReasonAndLeavesNothing)
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
 
-TEST(ResultsCsv, QuotesAFieldThatHoldsACommaAQuoteOrALineBreak)
+// The numbers as the lines print them: five decimals, an exact half rounded to the even digit.
+TEST(ResultsCsv, WritesTheNumbersAsTheResultLinesDo)
 {
-    const std::vector<RunRecord> runs = {{5, "3", "2,40000", "say \"hi\""}, {1, "1", "a\nb", "x"}};
+    const std::vector<RunResult> runs = {{5, 3, 2.4f, 27.32395f}, {256, 209, 3.265625f, 3.94807f}};
     EXPECT_EQ(resultsCsv(runs),
               QByteArray("run,points,inside,area,error_percent\n"
-                         "1,5,3,\"2,40000\",\"say \"\"hi\"\"\"\n"
-                         "2,1,1,\"a\nb\",x\n"));
+                         "1,5,3,2.40000,27.32395\n"
+                         "2,256,209,3.26562,3.94807\n"));
 }
 
 } // namespace

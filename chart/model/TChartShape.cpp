@@ -1,0 +1,40 @@
+#include "model/TChartShape.h"
+
+#include "Exception.h"
+
+#include <algorithm>
+#include <cmath>
+
+TChartShape::TChartShape(SeriesHost *parentChart)
+    : TChartSeries(parentChart), pen_([this] { Changed(); }), brush_([this] { Changed(); })
+{}
+
+void TChartShape::SetStyle(TChartShapeStyle s)
+{
+    if (s != chasRectangle && s != chasCircle)
+        throw Exception("Unknown shape style " + std::to_string(static_cast<int>(s)));
+    if (assignIfChanged(style_, s))
+        Changed();
+}
+
+void TChartShape::setCorner(double &corner, double v)
+{
+    if (!std::isfinite(v))
+        throw Exception("A shape's corner must be a finite number");
+    if (assignIfChanged(corner, v))
+        Changed();
+}
+
+void TChartShape::SetX0(double v) { setCorner(x0_, v); }
+void TChartShape::SetX1(double v) { setCorner(x1_, v); }
+void TChartShape::SetY0(double v) { setCorner(y0_, v); }
+void TChartShape::SetY1(double v) { setCorner(y1_, v); }
+
+bool TChartShape::Extent(DataExtent &extent) const
+{
+    extent.minX = std::min(x0_, x1_);
+    extent.maxX = std::max(x0_, x1_);
+    extent.minY = std::min(y0_, y1_);
+    extent.maxY = std::max(y0_, y1_);
+    return true;
+}

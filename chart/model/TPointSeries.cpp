@@ -1,0 +1,284 @@
+#include "model/TPointSeries.h"
+
+#include "Exception.h"
+#include "MemoryGuard.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// Attributes are booked in blocks, so that a series of labelled points does not ask the
+// machine about its memory on every add.
+constexpr std::size_t attributeBlockBytes = std::size_t(1) << 20;
+
+// A rough price of one attribute: its table entry, its label and a hash-map node.
+std::size_t attributePrice(const std::string &label) { return 40 + label.size() + 64; }
+
+} // namespace
+
+TAddedPoint::operator int() const
+{
+    if (generation_ != series_->ContentsGeneration())
+        return -1;
+    return series_->indexOf(x_, y_, attribute_);
+}
+
+TPointSeries::TPointSeries(SeriesHost *parentChart)
+    : TChartSeries(parentChart), pointer_([this] { Changed(); })
+{}
+
+TPointSeries::~TPointSeries()
+{
+    if (ParentChart() != nullptr)
+        ParentChart()->pointsChanging(*this);
+    MemoryGuard::give(attributeBytesBooked_);
+}
+
+void TPointSeries::Clear()
+{
+    if (ParentChart() != nullptr)
+        ParentChart()->pointsChanging(*this);
+    store_.clear();
+    attributes_.clear();
+    attributes_.shrink_to_fit();
+    labelledAttributes_.clear();
+    unlabelledAttributes_.clear();
+    colourCache_ = {};
+    MemoryGuard::give(attributeBytesBooked_);
+    attributeBytesBooked_ = attributeBytesUsed_ = 0;
+    extent_ = {};
+    extentCount_ = 0;
+    reorderedAtCount_ = 0;
+    ++contentsGeneration_;
+    if (ParentChart() != nullptr)
+        ParentChart()->pointsCleared(*this);
+}
+
+std::uint32_t TPointSeries::attributeFor(const std::string &label, TColor colour)
+{
+    std::string key;
+    if (label.empty()) {
+        if (const auto found = unlabelledAttributes_.find(colour);
+            found != unlabelledAttributes_.end())
+            return found->second;
+    } else {
+        key = label;
+        key.push_back('\0');
+        key.append(reinterpret_cast<const char *>(&colour), sizeof colour);
+        if (const auto found = labelledAttributes_.find(key); found != labelledAttributes_.end())
+            return found->second;
+    }
+
+    if (attributes_.size() >= UINT32_MAX - 1)
+        throw Exception("A point series holds at most " + std::to_string(UINT32_MAX - 1) +
+                        " different labels and colours");
+    const std::size_t price = attributePrice(label);
+    if (attributeBytesUsed_ + price > attributeBytesBooked_) {
+        const std::size_t block = std::max(attributeBlockBytes, price);
+        if (!MemoryGuard::take(block))
+            rejectForMemory(static_cast<long long>(Count()) + 1);
+        attributeBytesBooked_ += block;
+    }
+    const auto attribute = static_cast<std::uint32_t>(attributes_.size());
+    try {
+        attributes_.push_back({colour, label});
+        if (label.empty())
+            unlabelledAttributes_.emplace(colour, attribute);
+        else
+            labelledAttributes_.emplace(std::move(key), attribute);
+    } catch (const std::bad_alloc &) {
+        if (attributes_.size() > attribute)
+            attributes_.pop_back();
+        rejectForMemory(static_cast<long long>(Count()) + 1);
+    }
+    attributeBytesUsed_ += price;
+    return attribute;
+}
+
+void TPointSeries::rejectCoordinates(double x, double y) const
+{
+    throw Exception("A point needs finite x and y values within the range of a single-precision "
+                    "number, not " +
+                    std::to_string(x) + ", " + std::to_string(y));
+}
+
+void TPointSeries::rejectForMemory(long long points) const
+{
+    throw Exception("Not enough memory for " + std::to_string(points) + " points");
+}
+
+void TPointSeries::appendGrowing(float x, float y, std::uint32_t attribute)
+{
+    if (!store_.hasRoom()) {
+        if (Count() == INT_MAX)
+            throw Exception("A point series holds at most " + std::to_string(INT_MAX) + " points");
+        if (!store_.grow(attribute))
+            rejectForMemory(static_cast<long long>(Count()) + 1);
+    } else {
+        // Widening moves the attributes of the points in the current chunk, which the chart
+        // may be drawing.
+        if (ParentChart() != nullptr)
+            ParentChart()->pointsChanging(*this);
+        if (!store_.widen(attribute))
+            rejectForMemory(static_cast<long long>(Count()) + 1);
+        // The chart stopped drawing ahead for the widening; the point is reported again, so
+        // that it starts again at once rather than with its next repaint, which would draw
+        // all points come meanwhile on the thread adding them.
+        liveSignalled_ = false;
+    }
+    store_.tryAppend(x, y, attribute);
+}
+
+TAddedPoint TPointSeries::addWithAttribute(float x, float y, const std::string &label,
+                                           TColor colour)
+{
+    const std::uint32_t attribute = attributeFor(label, colour);
+    if (!store_.tryAppend(x, y, attribute))
+        appendGrowing(x, y, attribute);
+    if (label.empty())
+        colourCache_[slotOf(colour)] = {colour, attribute + 1};
+    if (!liveSignalled_)
+        signalLive();
+    return TAddedPoint(*this, x, y, attribute, contentsGeneration_);
+}
+
+void TPointSeries::CheckRoomFor(int count) const
+{
+    const auto colours = std::max<std::size_t>(attributes_.size(), 2);
+    const unsigned width = PointStore::widthFor(static_cast<std::uint32_t>(
+        std::min<std::size_t>(colours - 1, std::numeric_limits<std::uint32_t>::max())));
+    const std::size_t needed = PointStore::bytesFor(count, width) + attributeBlockBytes;
+    // A clear gives back what the series holds, and the pool is emptied when memory runs short.
+    const std::size_t givenBack =
+        store_.bytes() + attributeBytesBooked_ + PointStore::pooledBytes();
+    if (!MemoryGuard::wouldFit(needed, givenBack))
+        rejectForMemory(count);
+}
+
+void TPointSeries::signalLive()
+{
+    liveSignalled_ = true;
+    if (ParentChart() != nullptr)
+        ParentChart()->pointsAppended(*this);
+}
+
+void TPointSeries::ensureOrdered() const
+{
+    if (store_.isOrdered())
+        return;
+    // The extent is gathered in stored order; finish it before the order changes.
+    updateExtent();
+    reorderedAtCount_ = Count();
+    ++orderGeneration_;
+    if (ParentChart() != nullptr)
+        ParentChart()->pointsChanging(*this);
+    if (!store_.order())
+        rejectForMemory(Count());
+}
+
+void TPointSeries::readyToRead(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw Exception("Point index " + std::to_string(index) + " out of range (" +
+                        std::to_string(Count()) + " points)");
+    ensureOrdered();
+}
+
+double TPointSeries::XValue(int index) const
+{
+    readyToRead(index);
+    return store_.point(index).x;
+}
+
+double TPointSeries::YValue(int index) const
+{
+    readyToRead(index);
+    return store_.point(index).y;
+}
+
+TColor TPointSeries::ValueColor(int index) const
+{
+    readyToRead(index);
+    return AttributeColour(store_.attribute(index));
+}
+
+std::string TPointSeries::Label(int index) const
+{
+    readyToRead(index);
+    return attributes_[store_.attribute(index)].label;
+}
+
+TColor TPointSeries::AttributeColour(std::uint32_t attribute) const
+{
+    const TColor colour = attributes_[attribute].colour;
+    return colour == clDefault ? SeriesColor() : colour;
+}
+
+int TPointSeries::CountWithColour(TColor colour) const
+{
+    std::vector<char> matches(attributes_.size());
+    for (std::size_t attribute = 0; attribute < matches.size(); ++attribute)
+        matches[attribute] = AttributeColour(static_cast<std::uint32_t>(attribute)) == colour;
+    return store_.countMatching(matches);
+}
+
+int TPointSeries::indexOf(float x, float y, std::uint32_t attribute) const
+{
+    ensureOrdered();
+    int low = 0;
+    int high = Count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (store_.point(middle).x < x)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    for (int i = low; i < Count() && store_.point(i).x == x; ++i)
+        if (store_.point(i).y == y && store_.attribute(i) == attribute)
+            return i;
+    return -1;
+}
+
+void TPointSeries::updateExtent() const
+{
+    if (extentCount_ == Count())
+        return;
+    DataExtent e = extent_;
+    if (extentCount_ == 0) {
+        const StoredPoint first = store_.point(0);
+        e = {first.x, first.x, first.y, first.y};
+    }
+    store_.forEachRun(
+        extentCount_, Count(),
+        [&e](const StoredPoint *begin, const StoredPoint *end, const PackedAttributes &) {
+            float minX = static_cast<float>(e.minX), maxX = static_cast<float>(e.maxX);
+            float minY = static_cast<float>(e.minY), maxY = static_cast<float>(e.maxY);
+            for (const StoredPoint *p = begin; p != end; ++p) {
+                minX = std::min(minX, p->x);
+                maxX = std::max(maxX, p->x);
+                minY = std::min(minY, p->y);
+                maxY = std::max(maxY, p->y);
+            }
+            e = {minX, maxX, minY, maxY};
+        });
+    extent_ = e;
+    extentCount_ = Count();
+}
+
+bool TPointSeries::Extent(DataExtent &extent) const
+{
+    if (Count() == 0)
+        return false;
+    updateExtent();
+    extent = extent_;
+    return true;
+}
+
+void TPointSeries::SetMemoryBudget(std::size_t bytes) { MemoryGuard::setBudget(bytes); }
+
+std::size_t TPointSeries::MemoryBudget() { return MemoryGuard::budget(); }

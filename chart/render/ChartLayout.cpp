@@ -1,0 +1,152 @@
+#include "render/ChartLayout.h"
+
+#include "model/TChartSeries.h"
+#include "model/TPointSeries.h"
+#include "render/AxisScale.h"
+
+#include <QFontMetricsF>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Far-away corners are held to this many pixels, which a painter can still draw.
+constexpr double pixelLimit = 1e5;
+
+double clampPixel(double v) { return std::clamp(v, -pixelLimit, pixelLimit); }
+
+QString qText(const std::string &text) { return QString::fromStdString(text); }
+
+} // namespace
+
+int AxisLayout::devicePixel(double value) const
+{
+    return static_cast<int>(std::floor(clampPixel(value * scale + offset)));
+}
+
+ChartLayout ChartLayout::compute(const ChartModel &model, QSize deviceSize, qreal pixelRatio,
+                                 const QFontMetricsF &labelMetrics,
+                                 const QFontMetricsF &titleMetrics)
+{
+    ChartLayout layout;
+    const qreal ratio = pixelRatio;
+    layout.pixelRatio = ratio;
+    layout.deviceSize = deviceSize;
+    const int width = deviceSize.width();
+    const int height = deviceSize.height();
+    const DataExtent ranges = model.axisRanges();
+    layout.x.minimum = ranges.minX;
+    layout.x.maximum = ranges.maxX;
+    layout.y.minimum = ranges.minY;
+    layout.y.maximum = ranges.maxY;
+
+    const double labelHeight = labelMetrics.height();
+    layout.labelHeight = labelHeight;
+
+    const int margin =
+        std::max(static_cast<int>(std::lround(4 * ratio)), std::min(width, height) / 40);
+    layout.tickLength = static_cast<int>(std::lround(4 * ratio));
+    layout.gap = static_cast<int>(std::lround(3 * ratio));
+    layout.markerRadius = static_cast<int>(std::lround(logicalMarkerRadius * ratio));
+    layout.lineWidth = std::max(1, static_cast<int>(std::lround(ratio)));
+
+    const TStrings &title = model.Title().Text();
+    double top = margin;
+    layout.titleTop = top;
+    layout.titleLineHeight = titleMetrics.lineSpacing();
+    if (title.Count() > 0)
+        top += title.Count() * layout.titleLineHeight + margin;
+    // Room for half of the top label of the vertical axis.
+    top = std::max(top, margin + labelHeight / 2);
+    const double bottom = height - margin - labelHeight - layout.tickLength - layout.gap;
+    double right = width - margin;
+
+    const std::vector<TChartSeries *> &series = model.allSeries();
+    layout.legend = QRect();
+    if (model.Legend().Visible() && !series.empty()) {
+        layout.legendRowHeight = labelHeight * 1.2;
+        double textWidth = 0.0;
+        for (const TChartSeries *s : series)
+            textWidth = std::max(textWidth, labelMetrics.horizontalAdvance(qText(s->Title())));
+        // Four gaps of three logical pixels, unrounded: rounded four times they would add up.
+        const int legendWidth =
+            static_cast<int>(std::ceil(textWidth + labelHeight + 4 * 3 * ratio));
+        const int legendHeight =
+            static_cast<int>(std::ceil(series.size() * layout.legendRowHeight + 2 * layout.gap));
+        right -= legendWidth + margin;
+        layout.legend = QRect(static_cast<int>(right) + margin, static_cast<int>(top), legendWidth,
+                              legendHeight);
+    }
+
+    // The vertical axis' labels set the left margin; the horizontal axis' last label needs
+    // half its width on the right.
+    const double plotHeight = bottom - top;
+    layout.y.ticks =
+        AxisScale::tickValues(layout.y.minimum, layout.y.maximum,
+                              model.LeftAxis().DesiredIncrement(), plotHeight, labelHeight * 1.5);
+    double labelWidth = 0.0;
+    for (double v : layout.y.ticks)
+        labelWidth =
+            std::max(labelWidth, labelMetrics.horizontalAdvance(qText(AxisScale::labelText(v))));
+    const double left = margin + labelWidth + layout.gap + layout.tickLength;
+    const double widestX =
+        std::max(labelMetrics.horizontalAdvance(qText(AxisScale::labelText(layout.x.minimum))),
+                 labelMetrics.horizontalAdvance(qText(AxisScale::labelText(layout.x.maximum))));
+    right = std::min(right, width - margin - widestX / 2);
+    layout.x.ticks = AxisScale::tickValues(layout.x.minimum, layout.x.maximum,
+                                           model.BottomAxis().DesiredIncrement(), right - left,
+                                           widestX + 4 * layout.gap);
+
+    layout.plot =
+        QRect(QPoint(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top))),
+              QPoint(static_cast<int>(std::lround(right)) - 1,
+                     static_cast<int>(std::lround(bottom)) - 1));
+    if (layout.plot.width() < 2 || layout.plot.height() < 2)
+        layout.plot = QRect();
+
+    layout.x.firstPixel = layout.plot.left();
+    layout.x.lastPixel = layout.plot.right();
+    layout.y.firstPixel = layout.plot.bottom();
+    layout.y.lastPixel = layout.plot.top();
+    // Markers at the edges of data that sets the axes are to show whole.
+    bool inflate = false;
+    for (const TChartSeries *s : series)
+        if (const TPointSeries *points = s->asPointSeries())
+            inflate =
+                inflate || (points->Pointer().Visible() && points->Pointer().InflateMargins());
+    const int r = layout.markerRadius;
+    if (inflate && model.BottomAxis().Automatic() && layout.plot.width() > 4 * r) {
+        layout.x.firstPixel += r;
+        layout.x.lastPixel -= r;
+    }
+    if (inflate && model.LeftAxis().Automatic() && layout.plot.height() > 4 * r) {
+        layout.y.firstPixel -= r;
+        layout.y.lastPixel += r;
+    }
+    for (AxisLayout *axis : {&layout.x, &layout.y}) {
+        axis->scale = (axis->lastPixel - axis->firstPixel) / (axis->maximum - axis->minimum);
+        axis->offset = axis->firstPixel - axis->minimum * axis->scale + 0.5;
+    }
+    return layout;
+}
+
+QRect ChartLayout::logicalPlot() const
+{
+    const QRect &p = plot;
+    const qreal ratio = pixelRatio;
+    return QRect(QPoint(static_cast<int>(std::floor(p.left() / ratio)),
+                        static_cast<int>(std::floor(p.top() / ratio))),
+                 QPoint(static_cast<int>(std::floor(p.right() / ratio)),
+                        static_cast<int>(std::floor(p.bottom() / ratio))));
+}
+
+int ChartLayout::logicalPosition(bool horizontal, double value) const
+{
+    const AxisLayout &a = horizontal ? x : y;
+    if (pixelRatio == 1.0)
+        return a.devicePixel(value);
+    return static_cast<int>(
+        std::floor(clampPixel(value * a.scale + a.offset - 0.5) / pixelRatio + 0.5));
+}

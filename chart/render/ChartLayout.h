@@ -1,0 +1,70 @@
+// Where everything of a chart goes for one size and pixel ratio: the title lines, the legend
+// box, the plotting area, the axes' ranges, ticks and pixel mappings. A value, worked out by a
+// pure function of the chart's settings and data, the size, the ratio and the text's metrics;
+// ChartRenderer paints by it, and TChart answers ChartRect and CalcPosValue from it.
+#pragma once
+
+#include "model/ChartModel.h"
+#include "render/PixelMapping.h"
+
+#include <QRect>
+#include <QSize>
+
+#include <vector>
+
+class QFontMetricsF;
+
+struct AxisLayout {
+    double minimum = 0.0;
+    double maximum = 1.0;
+    // Device pixels where minimum and maximum land.
+    double firstPixel = 0.0;
+    double lastPixel = 1.0;
+    // The pixel of a value is the whole part of value * scale + offset: one formula for
+    // points, shapes, ticks and CalcPosValue, so that they agree to the pixel.
+    double scale = 1.0;
+    double offset = 0.0;
+    std::vector<double> ticks;
+
+    // The device pixel of value, held to what a painter can still draw.
+    int devicePixel(double value) const;
+};
+
+struct ChartLayout {
+    // Everything below is in device pixels: logical ones times pixelRatio.
+    QSize deviceSize;
+    qreal pixelRatio = 1.0;
+    // The plotting area, inside the axes; empty when the size leaves no room for it.
+    QRect plot;
+    AxisLayout x;
+    AxisLayout y;
+    // The markers' radius in logical pixels, and how many device pixels that is (rounded).
+    static constexpr int logicalMarkerRadius = 2;
+    int markerRadius = 2;
+    // The width of the frame's lines (axes, ticks, grid, legend box): one logical pixel,
+    // rounded to whole device pixels so that they stay sharp.
+    int lineWidth = 1;
+    // Title lines' top and height, the legend's box and the height of its rows.
+    double titleTop = 0.0;
+    double titleLineHeight = 0.0;
+    QRect legend;
+    double legendRowHeight = 0.0;
+    int tickLength = 4;
+    int gap = 3;
+    // The height of a line of label text.
+    double labelHeight = 0.0;
+
+    // Lays model out on deviceSize at pixelRatio device pixels a logical one. The metrics are
+    // those of the label font (axis labels, legend) and of the title font, measured at the
+    // resolution the chart is painted at.
+    static ChartLayout compute(const ChartModel &model, QSize deviceSize, qreal pixelRatio,
+                               const QFontMetricsF &labelMetrics,
+                               const QFontMetricsF &titleMetrics);
+
+    // The plotting area in logical pixels.
+    QRect logicalPlot() const;
+    // Where value lands on an axis, in logical pixels.
+    int logicalPosition(bool horizontal, double value) const;
+    // The axes' mapping from values to device pixels, for the points.
+    PixelMapping pixelMapping() const { return {x.scale, x.offset, y.scale, y.offset}; }
+};

@@ -1,0 +1,235 @@
+#include "render/ChartRenderer.h"
+
+#include "model/TChartShape.h"
+#include "model/TPointSeries.h"
+#include "render/FramePainter.h"
+#include "render/PointBands.h"
+#include "render/ShapePainter.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+void ChartRenderer::setStyle(const ChartStyle &style)
+{
+    if (style_ == style)
+        return;
+    style_ = style;
+    valid_ = false;
+}
+
+void ChartRenderer::setTarget(QSizeF logicalSize, qreal pixelRatio)
+{
+    logicalSize_ = logicalSize;
+    pixelRatio_ = pixelRatio;
+}
+
+double ChartRenderer::dotsPerMeter() const
+{
+    // Fonts are given in points; at this resolution they come out as big as on the widget.
+    return style_.logicalDpi * pixelRatio_ / 0.0254;
+}
+
+QImage ChartRenderer::newImage(QSize deviceSize) const
+{
+    return PictureCache::newImage(deviceSize, dotsPerMeter());
+}
+
+QFont ChartRenderer::labelFont() const
+{
+    QFont f = style_.font;
+    // A size in pixels is one in logical pixels: at another ratio it becomes the size in points
+    // that comes out as many logical pixels at the style's resolution, which the picture's
+    // resolution then scales.
+    if (f.pixelSize() > 0 && pixelRatio_ != 1.0 && style_.logicalDpi > 0)
+        f.setPointSizeF(f.pixelSize() * 72.0 / style_.logicalDpi);
+    return f;
+}
+
+QFont ChartRenderer::titleFont() const
+{
+    QFont f = style_.font;
+    const TFont &title = model_.Title().Font();
+    if (!title.Name().empty())
+        f.setFamily(QString::fromStdString(title.Name()));
+    f.setPointSize(title.Size());
+    return f;
+}
+
+bool ChartRenderer::layoutIsCurrent() const
+{
+    if (!valid_)
+        return false;
+    if (pixelRatio_ != layout_.pixelRatio ||
+        (logicalSize_ * pixelRatio_).toSize() != layout_.deviceSize)
+        return false;
+    if (model_.BottomAxis().Automatic() || model_.LeftAxis().Automatic()) {
+        const DataExtent ranges = model_.axisRanges();
+        if (ranges.minX != layout_.x.minimum || ranges.maxX != layout_.x.maximum ||
+            ranges.minY != layout_.y.minimum || ranges.maxY != layout_.y.maximum)
+            return false;
+    }
+    return true;
+}
+
+const ChartLayout &ChartRenderer::layout()
+{
+    if (layoutIsCurrent())
+        return layout_;
+    // Text is measured on an image like the one it will be painted on.
+    const QImage probe = newImage(QSize(1, 1));
+    layout_ = ChartLayout::compute(model_, (logicalSize_ * pixelRatio_).toSize(), pixelRatio_,
+                                   QFontMetricsF(labelFont(), &probe),
+                                   QFontMetricsF(titleFont(), &probe));
+    valid_ = true;
+    ++layoutSerial_;
+    return layout_;
+}
+
+bool ChartRenderer::frameIsCurrent() const
+{
+    return layoutIsCurrent() && frameSerial_ == layoutSerial_ && !pictures_.frame().isNull();
+}
+
+PointsLayer *ChartRenderer::layerOf(const TChartSeries &series)
+{
+    const auto found = layers_.find(&series);
+    return found != layers_.end() ? &found->second : nullptr;
+}
+
+void ChartRenderer::paintFrame()
+{
+    if (pictures_.frame().isNull())
+        return;
+    QPainter painter(&pictures_.frame());
+    FramePainter::paint(painter, model_, layout_, style_, {labelFont(), titleFont()});
+}
+
+void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
+{
+    layout();
+    const PictureCache::Held held = pictures_.hold(layout_.deviceSize, dotsPerMeter());
+    if (held == PictureCache::Held::none) {
+        // Painted without a picture until there is room for one; the points are drawn anew
+        // then.
+        layers_.clear();
+        return;
+    }
+    if (held == PictureCache::Held::fresh)
+        // Fresh pixels: the frame is painted anew.
+        frameSerial_ = 0;
+    QImage &frame = pictures_.frame();
+    QImage &composite = pictures_.composite();
+    const std::vector<TChartSeries *> &series = model_.allSeries();
+    bool recompose = false;
+    if (frameSerial_ != layoutSerial_ || frame.isNull()) {
+        paintFrame();
+        frameSerial_ = layoutSerial_;
+        const PixelMapping mapping = layout_.pixelMapping();
+        for (const TChartSeries *s : series)
+            if (const TPointSeries *points = s->asPointSeries())
+                layers_[s].reset(layout_.plot, mapping, points->Pointer().Style(),
+                                 ChartLayout::logicalMarkerRadius, layout_.pixelRatio);
+        recompose = true;
+    }
+    if (frame.isNull())
+        return;
+    if (composite.size() != frame.size())
+        recompose = true;
+
+    // Only the top series can draw its new points straight onto the picture; below another
+    // series they mean putting the picture together again.
+    const int first = model_.firstPointSeries();
+    const int last = model_.SeriesCount() - 1;
+    for (int i = first; i <= last && !recompose; ++i) {
+        const TPointSeries *points = series[static_cast<std::size_t>(i)]->asPointSeries();
+        if (points == nullptr || !points->Pointer().Visible())
+            continue;
+        const PointsLayer &layer = layers_[points];
+        recompose = layer.needsReplay(*points) || (i != last && layer.hasNewPoints(*points));
+    }
+
+    if (!recompose) {
+        if (last >= 0 && first <= last) {
+            const TPointSeries *points = series[static_cast<std::size_t>(last)]->asPointSeries();
+            if (points != nullptr && points->Pointer().Visible() && points != leaveNewPointsOf)
+                layers_[points].addNewPoints(*points, composite);
+        }
+        return;
+    }
+
+    // Into the picture's own memory, booked and made with the frame's size and format: a
+    // fresh copy would be memory not booked, and fresh pages to fault in.
+    std::memcpy(composite.bits(), frame.constBits(), static_cast<std::size_t>(frame.sizeInBytes()));
+    composite.setDotsPerMeterX(frame.dotsPerMeterX());
+    composite.setDotsPerMeterY(frame.dotsPerMeterY());
+    for (int i = first; i <= last; ++i) {
+        const TChartSeries *s = series[static_cast<std::size_t>(i)];
+        if (const TPointSeries *points = s->asPointSeries()) {
+            if (points->Pointer().Visible())
+                layers_[s].replay(*points, composite);
+        } else if (const TChartShape *shape = s->asShape()) {
+            if (layout_.plot.isValid()) {
+                QPainter painter(&composite);
+                ShapePainter::paint(painter, layout_, *shape);
+            }
+        }
+    }
+}
+
+void ChartRenderer::render(const ChartModel &model, const ChartStyle &style, QPainter &painter,
+                           QSizeF logicalSize, qreal pixelRatio, const RenderOptions &options)
+{
+    if (!(pixelRatio > 0.0) || !std::isfinite(pixelRatio))
+        pixelRatio = 1.0;
+    ChartRenderer renderer(model);
+    renderer.setStyle(style);
+    renderer.setTarget(logicalSize, pixelRatio);
+    const QRectF target(QPointF(0, 0), logicalSize);
+    if (!options.frameAsVectors) {
+        renderer.updatePicture();
+        const QImage &picture = renderer.picture();
+        if (!picture.isNull()) {
+            painter.drawImage(target, picture, QRectF(picture.rect()));
+            return;
+        }
+        // No room for the picture: everything as painter calls, the points a band at a time.
+    }
+
+    const ChartLayout &l = renderer.layout();
+    painter.save();
+    // In the layout's device pixels from here on.
+    painter.scale(logicalSize.width() / std::max(1, l.deviceSize.width()),
+                  logicalSize.height() / std::max(1, l.deviceSize.height()));
+    // Fonts in points come out as big, in those pixels, as on the layout's picture.
+    const qreal deviceDpi = painter.device() != nullptr ? painter.device()->logicalDpiY() : 0;
+    const qreal fontScale = deviceDpi > 0 ? style.logicalDpi * pixelRatio / deviceDpi : 1.0;
+    auto scaled = [fontScale](QFont font) {
+        // Fonts in pixels are as big in the layout's pixels already.
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * fontScale);
+        return font;
+    };
+    FramePainter::paint(painter, model, l, style,
+                        {scaled(renderer.labelFont()), scaled(renderer.titleFont())});
+
+    // The points of each run of point series as pictures at the output's resolution; shapes
+    // above them as painter calls between.
+    const std::vector<TChartSeries *> &series = model.allSeries();
+    int run = model.firstPointSeries();
+    for (int i = run; i < model.SeriesCount() && l.plot.isValid(); ++i) {
+        if (const TChartShape *shape = series[static_cast<std::size_t>(i)]->asShape()) {
+            PointBands::paint(painter, l, series, run, i);
+            ShapePainter::paint(painter, l, *shape);
+            run = i + 1;
+        }
+    }
+    if (l.plot.isValid())
+        PointBands::paint(painter, l, series, run, model.SeriesCount());
+    painter.restore();
+}

@@ -1,0 +1,144 @@
+#include "render/FramePainter.h"
+
+#include "model/TChartShape.h"
+#include "model/TPointSeries.h"
+#include "render/AxisScale.h"
+#include "render/ChartColour.h"
+#include "render/ChartLayout.h"
+#include "render/ShapePainter.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace {
+
+QString qText(const std::string &text) { return QString::fromStdString(text); }
+
+// A line of the frame, lineWidth device pixels wide; the cosmetic pen at one.
+QPen framePen(const QColor &colour, int lineWidth, Qt::PenStyle style = Qt::SolidLine)
+{
+    if (lineWidth <= 1)
+        return QPen(colour, 0, style);
+    return QPen(QBrush(colour), lineWidth, style, Qt::FlatCap, Qt::MiterJoin);
+}
+
+// A frame of w device pixels just inside rect.
+void frameRect(QPainter &painter, const QRect &rect, int w)
+{
+    const QColor black(Qt::black);
+    painter.fillRect(QRect(rect.topLeft(), QSize(rect.width(), w)), black);
+    painter.fillRect(QRect(QPoint(rect.left(), rect.bottom() - w + 1), QSize(rect.width(), w)),
+                     black);
+    painter.fillRect(QRect(QPoint(rect.left(), rect.top() + w), QSize(w, rect.height() - 2 * w)),
+                     black);
+    painter.fillRect(
+        QRect(QPoint(rect.right() - w + 1, rect.top() + w), QSize(w, rect.height() - 2 * w)),
+        black);
+}
+
+// In the painter's current font.
+void paintLegend(QPainter &painter, const ChartModel &model, const ChartLayout &layout,
+                 const ChartStyle &style)
+{
+    const QRect &box = layout.legend;
+    if (box.isNull())
+        return;
+    painter.save();
+    const int w = layout.lineWidth;
+    painter.fillRect(box, Qt::white);
+    frameRect(painter, box, w);
+    const double row = layout.legendRowHeight;
+    const double swatch = row * 0.6;
+    double y = box.top() + layout.gap;
+    for (const TChartSeries *series : model.allSeries()) {
+        const QRectF mark(box.left() + layout.gap, y + (row - swatch) / 2, swatch, swatch);
+        painter.setPen(framePen(Qt::black, w));
+        painter.setBrush(toQColor(series->SeriesColor()));
+        const TPointSeries *points = series->asPointSeries();
+        if (points != nullptr && points->Pointer().Style() == psCircle)
+            painter.drawEllipse(mark);
+        else
+            painter.drawRect(mark);
+        painter.setPen(style.text);
+        painter.drawText(QRectF(mark.right() + 2 * layout.gap, y, box.right() - mark.right(), row),
+                         Qt::AlignLeft | Qt::AlignVCenter, qText(series->Title()));
+        y += row;
+    }
+    painter.restore();
+}
+
+} // namespace
+
+void FramePainter::paint(QPainter &painter, const ChartModel &model, const ChartLayout &l,
+                         const ChartStyle &style, const FrameFonts &fonts)
+{
+    painter.fillRect(QRect(QPoint(0, 0), l.deviceSize), style.background);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    const TStrings &title = model.Title().Text();
+    painter.setFont(fonts.title);
+    painter.setPen(style.text);
+    for (int i = 0; i < title.Count(); ++i)
+        painter.drawText(
+            QRectF(0, l.titleTop + i * l.titleLineHeight, l.deviceSize.width(), l.titleLineHeight),
+            Qt::AlignHCenter | Qt::AlignTop, qText(title[i]));
+
+    if (l.plot.isValid()) {
+        const TBrush &wall = model.BackWall().Brush();
+        if (wall.Style() == bsSolid)
+            painter.fillRect(l.plot, toQColor(wall.Color()));
+
+        // Lines of w device pixels: a line at pixel p covers p - w / 2 to p - w / 2 + w - 1,
+        // as the painter lays a wide pen.
+        const int w = l.lineWidth;
+        painter.setPen(framePen(QColor(192, 192, 192), w, Qt::DotLine));
+        for (double v : l.x.ticks) {
+            const int px = l.x.devicePixel(v);
+            if (w <= 1)
+                painter.drawLine(px, l.plot.top(), px, l.plot.bottom());
+            else
+                painter.drawLine(QPointF(px, l.plot.top()), QPointF(px, l.plot.bottom() + 1));
+        }
+        for (double v : l.y.ticks) {
+            const int py = l.y.devicePixel(v);
+            if (w <= 1)
+                painter.drawLine(l.plot.left(), py, l.plot.right(), py);
+            else
+                painter.drawLine(QPointF(l.plot.left(), py), QPointF(l.plot.right() + 1, py));
+        }
+
+        // The wall's frame runs just outside the plotting area, the axes along its left and
+        // bottom sides, the ticks outwards.
+        const QRect &p = l.plot;
+        const QColor black(Qt::black);
+        frameRect(painter, p.adjusted(-w, -w, w, w), w);
+        painter.setPen(QPen(Qt::black, 0));
+        painter.setBrush(Qt::NoBrush);
+        painter.setFont(fonts.label);
+        const QFontMetricsF metrics(fonts.label, painter.device());
+        const double labelHeight = l.labelHeight;
+        for (double v : l.x.ticks) {
+            const int px = l.x.devicePixel(v);
+            painter.fillRect(QRect(px - w / 2, p.bottom() + 1, w, l.tickLength), black);
+            const QString text = qText(AxisScale::labelText(v));
+            const double w = metrics.horizontalAdvance(text);
+            painter.drawText(
+                QRectF(px - w, l.plot.bottom() + 1 + l.tickLength + l.gap, 2 * w, labelHeight),
+                Qt::AlignHCenter | Qt::AlignTop, text);
+        }
+        for (double v : l.y.ticks) {
+            const int py = l.y.devicePixel(v);
+            painter.fillRect(QRect(p.left() - l.tickLength, py - w / 2, l.tickLength, w), black);
+            const QString text = qText(AxisScale::labelText(v));
+            const double right = l.plot.left() - 1 - l.tickLength - l.gap;
+            painter.drawText(QRectF(0, py - labelHeight, right, 2 * labelHeight),
+                             Qt::AlignRight | Qt::AlignVCenter, text);
+        }
+
+        const int first = model.firstPointSeries();
+        for (int i = 0; i < first; ++i)
+            if (const TChartShape *shape = model.Series(i)->asShape())
+                ShapePainter::paint(painter, l, *shape);
+    }
+    paintLegend(painter, model, l, style);
+}

@@ -1,0 +1,47 @@
+#include "FormWindow.h"
+
+#include "Unit1.h"
+#include "WindowSaving.h"
+
+FormWindow::FormWindow(TForm1 &form) : form_(form), points_(*form.Series3) {}
+
+std::string FormWindow::pointCountText() { return form_.edtNumbers->text().toStdString(); }
+
+void FormWindow::setProgressMax(std::int32_t maximum)
+{
+    points_.CheckRoomFor(maximum);
+    form_.ProgressBar1->SetMax(maximum);
+    progressStarted_ = true;
+    // From here on the chart holds this run's points, not the numbers of the run before.
+    form_.chartResult_.reset();
+    runNumber_ = ++form_.runsStarted_;
+}
+
+void FormWindow::setProgressPosition(std::int32_t position)
+{
+    form_.ProgressBar1->SetPosition(position);
+}
+
+void FormWindow::processMessages() { form_.eventPass(); }
+
+std::int32_t FormWindow::pointCount() { return points_.Count(); }
+
+void FormWindow::clearPoints() { points_.Clear(); }
+
+void FormWindow::addPoint(double x, double y, const std::string &label, TColor colour)
+{
+    points_.AddXY(x, y, label, colour);
+}
+
+void FormWindow::appendResultLine(const std::string &line) { form_.Memo1->AddLine(line); }
+
+void FormWindow::appendResult(const RunResult &result)
+{
+    form_.Saving().runs().runShown(result);
+    // A run started inside this one cleared the points, and this one added more after the
+    // inner one finished: the chart holds the points of neither run alone.
+    if (runNumber_ == form_.runsStarted_)
+        form_.chartResult_ = result;
+    else
+        form_.chartResult_.reset();
+}

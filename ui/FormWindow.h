@@ -1,0 +1,41 @@
+// The estimation run's view of the main window: the window operations realised on Form1's
+// controls (the count box, the progress bar, the event pass, the point series and the result
+// list). One lives for each run, so a run started inside another one keeps its own records.
+#pragma once
+
+#include "WindowOperations.h"
+
+#include <cstdint>
+#include <string>
+
+class TForm1;
+class TPointSeries;
+
+class FormWindow final : public WindowOperations {
+public:
+    explicit FormWindow(TForm1 &form);
+
+    std::string pointCountText() override;
+    // The run's count, first known here, before any point is cleared or drawn: a count the
+    // series has no memory for is refused now, with the bar and everything else unchanged.
+    void setProgressMax(std::int32_t maximum) override;
+    // Whether the run got as far as setting the progress bar.
+    bool progressStarted() const { return progressStarted_; }
+    void setProgressPosition(std::int32_t position) override;
+    void processMessages() override;
+    std::int32_t pointCount() override;
+    void clearPoints() override;
+    void addPoint(double x, double y, const std::string &label, TColor colour) override;
+    void appendResultLine(const std::string &line) override;
+    // Keeps the numbers for the results file and, unless another run started meanwhile, for
+    // the chart's description.
+    void appendResult(const RunResult &result) override;
+
+private:
+    TForm1 &form_;
+    // Which run this is of those the window started, counted from 1 once its count is accepted.
+    int runNumber_ = 0;
+    // Taken once per run: adding a point is the run's hot path.
+    TPointSeries &points_;
+    bool progressStarted_ = false;
+};
