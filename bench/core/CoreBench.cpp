@@ -88,15 +88,17 @@ public:
 };
 
 // The run of N points three ways in the same iteration, in turn: the one-call run it replaced,
-// today's run (both on do-nothing window operations) and a count without a window on a
-// generator of its own. All three start from a fresh state and stay in step run by run.
+// today's run (both on do-nothing window operations) and a count without a window. Each has a
+// generator state of its own, fresh at the first call, so that they stay in step run by run
+// whatever else the process ran before.
 void BM_RunOverOneCallRun(benchmark::State &state)
 {
     const auto n = static_cast<std::int32_t>(state.range(0));
     CountingNullWindow oneCallWindow(std::to_string(n));
     CountingNullWindow window(std::to_string(n));
-    // Every call of the benchmark goes on where the last one left the process-wide states.
-    static UniformGenerator generator;
+    // Every call of the benchmark goes on where the last one left these states.
+    static UniformGenerator runGenerator;
+    static UniformGenerator countGenerator;
     std::chrono::duration<double, std::nano> oneCallTime{0};
     std::chrono::duration<double, std::nano> runTime{0};
     std::chrono::duration<double, std::nano> countTime{0};
@@ -104,9 +106,9 @@ void BM_RunOverOneCallRun(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         one_call::RunEstimation(oneCallWindow);
         const auto afterOneCall = std::chrono::steady_clock::now();
-        RunEstimation(window);
+        RunEstimation(window, runGenerator);
         const auto afterRun = std::chrono::steady_clock::now();
-        const InsideCount count = countInside(generator, n);
+        const InsideCount count = countInside(countGenerator, n);
         const auto end = std::chrono::steady_clock::now();
         oneCallTime += afterOneCall - start;
         runTime += afterRun - afterOneCall;
