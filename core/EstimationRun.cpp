@@ -19,16 +19,19 @@ void refuseCount(std::int32_t n)
         throw Exception("The number of points must be a whole number from 1 to 2147483647");
 }
 
-// Every point to the window, an event pass and the progress after every 100th.
+// Every point to the window, a block at a time, an event pass and the progress after every
+// 100th.
 class WindowSink {
 public:
     static constexpr bool takesPoints = true;
 
     explicit WindowSink(WindowOperations &window) : window_(window) {}
 
-    void add(float x, float y, bool inside)
+    void add(const point_loop::Block &block, int count, int &added)
     {
-        window_.addPoint(x, y, noLabel_, inside ? insideColour : outsideColour);
+        for (int i = 0; i < count; ++i)
+            colours_[i] = block.inside[i] ? insideColour : outsideColour;
+        window_.addPoints(block.coordinates, colours_, count, added);
     }
     bool pass(std::int32_t index)
     {
@@ -39,7 +42,7 @@ public:
 
 private:
     WindowOperations &window_;
-    const std::string noLabel_;
+    TColor colours_[point_loop::blockCapacity];
 };
 
 class CountingSink {

@@ -23,6 +23,7 @@ struct Block {
     std::int32_t entries[2 * blockCapacity]{};
     float coordinates[2 * blockCapacity]{};
     double squares[2 * blockCapacity]{};
+    bool inside[blockCapacity]{};
 };
 
 // A point's coordinate from a draw, as the run has always made it.
@@ -43,14 +44,18 @@ inline std::int32_t drawBlock(ShuffleTable &table, std::int32_t &seed, int count
     // (Widening the singles here, in a loop that is not a vector loop, would tie every point's
     // arithmetic to the last one's through the register it is widened into.)
     std::int32_t inside = 0;
-    for (int i = 0; i < count; ++i)
-        inside += block.squares[2 * i] + block.squares[2 * i + 1] <= 1.0;
+    for (int i = 0; i < count; ++i) {
+        const bool isInside = block.squares[2 * i] + block.squares[2 * i + 1] <= 1.0;
+        block.inside[i] = isInside;
+        inside += isInside;
+    }
     return inside;
 }
 
 // Runs n points from the state (table, seed) and returns the inside count. A sink has
-//   static constexpr bool takesPoints;  // whether it sees each point
-//   void add(float x, float y, bool inside);  // (if it does) may throw
+//   static constexpr bool takesPoints;  // whether it sees the points
+//   void add(const Block &block, int count, int &added);  // (if it does) may throw, with
+//                                                         // `added` the points it took
 //   bool pass(std::int32_t index);  // the event pass after point `index`; false stops the run
 // `seed` is written back before every pass, as the table always is, so that whatever the pass
 // starts sees the state as it stands; the table is read afresh after it. When add() throws, the
@@ -68,17 +73,14 @@ std::int32_t run(ShuffleTable &table, std::int32_t &seed, std::int32_t n, Sink &
             const ShuffleTable tableBefore = table;
             const std::int32_t seedBefore = seed;
             inside += drawBlock(table, seed, count, block);
-            for (int i = 0; i < count; ++i) {
-                const float x = block.coordinates[2 * i];
-                const float y = block.coordinates[2 * i + 1];
-                try {
-                    sink.add(x, y, isInsideUnitCircle(x, y));
-                } catch (...) {
-                    table = tableBefore;
-                    seed = seedBefore;
-                    drawBlock(table, seed, i + 1, block);
-                    throw;
-                }
+            int added = 0;
+            try {
+                sink.add(block, count, added);
+            } catch (...) {
+                table = tableBefore;
+                seed = seedBefore;
+                drawBlock(table, seed, std::min(added + 1, count), block);
+                throw;
             }
         } else {
             inside += drawBlock(table, seed, count, block);

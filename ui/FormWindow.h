@@ -26,6 +26,7 @@ public:
     std::int32_t pointCount() override;
     void clearPoints() override;
     void addPoint(double x, double y, const std::string &label, TColor colour) override;
+    void addPoints(const float *coordinates, const TColor *colours, int count, int &added) override;
     void appendResultLine(const std::string &line) override;
     // Keeps the numbers for the results file and, unless another run started meanwhile, for
     // the chart's description.
@@ -37,5 +38,6 @@ private:
     int runNumber_ = 0;
     // Taken once per run: adding a point is the run's hot path.
     TPointSeries &points_;
+    const std::string noLabel_;
     bool progressStarted_ = false;
 };

@@ -70,12 +70,26 @@ public:
     }
     void addPoint(double x, double y, const std::string &, TColor colour) override
     {
+        take(static_cast<float>(x), static_cast<float>(y), colour);
+    }
+    // Takes a block at once when `bulk`, else one addPoint a point as windows do by default.
+    bool bulk = false;
+    void addPoints(const float *coordinates, const TColor *colours, int count, int &added) override
+    {
+        if (!bulk) {
+            WindowOperations::addPoints(coordinates, colours, count, added);
+            return;
+        }
+        for (; added < count; ++added)
+            take(coordinates[2 * added], coordinates[2 * added + 1], colours[added]);
+    }
+    void take(float x, float y, TColor colour)
+    {
         if (++pointsAdded == failAtPoint)
             throw Exception("Not enough memory");
         ++shown;
-        trace.push_back(event(Event::point, std::bit_cast<std::uint32_t>(static_cast<float>(x)),
-                              std::bit_cast<std::uint32_t>(static_cast<float>(y)),
-                              colour == clRed ? "in" : "out"));
+        trace.push_back(event(Event::point, std::bit_cast<std::uint32_t>(x),
+                              std::bit_cast<std::uint32_t>(y), colour == clRed ? "in" : "out"));
     }
     void appendResultLine(const std::string &line) override
     {
@@ -221,11 +235,14 @@ TEST(RunOnAGenerator, MatchesThePlainRunForRunsOfManySizes)
     UniformGenerator generator = wornGenerator();
     ShuffleTable plainTable = generator.table();
     for (std::int32_t n : sizes) {
-        TraceWindow blocks(std::to_string(n));
-        TraceWindow plain(std::to_string(n));
-        RunEstimation(blocks, generator);
-        plainRun(plain, plainTable);
-        ASSERT_EQ(blocks.trace, plain.trace) << "run of " << n;
+        for (bool bulk : {false, true}) {
+            TraceWindow blocks(std::to_string(n));
+            TraceWindow plain(std::to_string(n));
+            blocks.bulk = bulk;
+            RunEstimation(blocks, generator);
+            plainRun(plain, plainTable);
+            ASSERT_EQ(blocks.trace, plain.trace) << "run of " << n << (bulk ? ", in blocks" : "");
+        }
         ASSERT_EQ(generator.table(), plainTable) << "after the run of " << n;
     }
 }
@@ -278,13 +295,17 @@ INSTANTIATE_TEST_SUITE_P(
                     NestedCase{"last_pass_of_an_uneven_run", "1234", "77", {13}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(RunOnAGenerator, AWindowErrorLeavesTheGeneratorAsThePlainRunLeavesIt)
+// Whether the window takes the points one by one or a block at a time.
+class WindowError : public testing::TestWithParam<bool> {};
+
+TEST_P(WindowError, LeavesTheGeneratorAsThePlainRunLeavesIt)
 {
     for (std::int64_t failAt : {1, 2, 101, 150, 201, 1000}) {
         UniformGenerator generator = wornGenerator();
         ShuffleTable plainTable = generator.table();
         TraceWindow blocks("1000");
         TraceWindow plain("1000");
+        blocks.bulk = GetParam();
         blocks.failAtPoint = plain.failAtPoint = failAt;
         EXPECT_THROW(RunEstimation(blocks, generator), Exception);
         EXPECT_THROW(plainRun(plain, plainTable), Exception);
@@ -299,6 +320,10 @@ TEST(RunOnAGenerator, AWindowErrorLeavesTheGeneratorAsThePlainRunLeavesIt)
         ASSERT_EQ(nextBlocks.trace, nextPlain.trace) << "after failing at point " << failAt;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowError, testing::Values(false, true), [](const auto &info) {
+    return std::string(info.param ? "block_at_a_time" : "point_by_point");
+});
 
 TEST(CountInside, CountsWhatTheWindowRunShows)
 {
