@@ -29,8 +29,12 @@ public:
 
     void add(const point_loop::Block &block, int count, int &added)
     {
-        for (int i = 0; i < count; ++i)
-            colours_[i] = block.inside[i] ? insideColour : outsideColour;
+        // Without a branch: where the points fall is as good as random, and a mispredicted
+        // branch a point costs more than the rest of this loop.
+        for (int i = 0; i < count; ++i) {
+            const TColor inside = 0u - static_cast<TColor>(block.inside[i]);
+            colours_[i] = (insideColour & inside) | (outsideColour & ~inside);
+        }
         window_.addPoints(block.coordinates, colours_, count, added);
     }
     bool pass(std::int32_t index)
