@@ -29,17 +29,32 @@ struct Block {
 // A point's coordinate from a draw, as the run has always made it.
 inline float coordinate(float uniform) { return roundToSingle(2.0 * uniform - 1.0); }
 
+// The coordinates and squares of a whole block from its entries. Two forms of one loop: the
+// portable one, always built, and where the compiler and the processor have them, one with
+// AVX2's wider vectors, chosen once at start-up. Both give the same bits.
+void makeValues(Block &block);
+void makeValuesPortable(Block &block);
+// Whether this build and processor run the AVX2 form (and makeValuesAvx2 may be called).
+bool hasAvx2Values();
+void makeValuesAvx2(Block &block);
+
+// One block's values, inlined into each form above.
+[[gnu::always_inline]] inline void valuesOf(Block &block)
+{
+    for (int i = 0; i < 2 * blockCapacity; ++i) {
+        const float c = coordinate(uniform_generator::valueOf(block.entries[i]));
+        block.coordinates[i] = c;
+        block.squares[i] = static_cast<double>(c) * c;
+    }
+}
+
 // Draws `count` points into `block` and returns how many fell inside. The values are made in
 // a pass of their own after the draws, one independent of the next.
 inline std::int32_t drawBlock(ShuffleTable &table, std::int32_t &seed, int count, Block &block)
 {
     static_assert(2 * blockCapacity <= uniform_generator::maxBlockDraws);
     uniform_generator::drawEntries(table, seed, 2 * count, block.entries);
-    for (int i = 0; i < 2 * blockCapacity; ++i) {
-        const float c = coordinate(uniform_generator::valueOf(block.entries[i]));
-        block.coordinates[i] = c;
-        block.squares[i] = static_cast<double>(c) * c;
-    }
+    makeValues(block);
     // isInsideUnitCircle from the squares made above: each exact in double, and so their sum.
     // (Widening the singles here, in a loop that is not a vector loop, would tie every point's
     // arithmetic to the last one's through the register it is widened into.)

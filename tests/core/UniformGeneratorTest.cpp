@@ -2,6 +2,7 @@
 #include "EstimationRun.h"
 #include "Exception.h"
 #include "FloatRounding.h"
+#include "PointLoop.h"
 #include "RandomUniform.h"
 #include "RandomUniformState.h"
 
@@ -9,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -214,6 +217,28 @@ TEST(ValueFunction, EqualsTheClampedScaledEntryForEveryEntry)
         if (uniform_generator::valueOf(entry) != reference(entry))
             FAIL() << "entry " << entry << " gives " << uniform_generator::valueOf(entry)
                    << " instead of " << reference(entry);
+    }
+}
+
+// The two forms of the values' loop over every entry the table can hold.
+TEST(ValueForms, GiveTheSameBitsForEveryEntry)
+{
+    if (!point_loop::hasAvx2Values())
+        GTEST_SKIP() << "this build or processor has only the portable form";
+    point_loop::Block portable;
+    point_loop::Block wide;
+    constexpr int perBlock = 2 * point_loop::blockCapacity;
+    for (std::int64_t first = 1; first < 2147483647; first += perBlock) {
+        for (int i = 0; i < perBlock; ++i) {
+            const auto entry =
+                static_cast<std::int32_t>(std::min<std::int64_t>(first + i, 2147483646));
+            portable.entries[i] = wide.entries[i] = entry;
+        }
+        point_loop::makeValuesPortable(portable);
+        point_loop::makeValuesAvx2(wide);
+        if (std::memcmp(portable.coordinates, wide.coordinates, sizeof portable.coordinates) != 0 ||
+            std::memcmp(portable.squares, wide.squares, sizeof portable.squares) != 0)
+            FAIL() << "the forms differ in the block from entry " << first;
     }
 }
 
