@@ -78,7 +78,7 @@ bool looksLikeOption(std::string_view argument)
     return argument.size() > 1 && argument[0] == '-' && !(argument[1] >= '0' && argument[1] <= '9');
 }
 
-std::string quoted(std::string_view text) { return "'" + VisibleText(text) + "'"; }
+std::string quoted(std::string_view text) { return "'" + visibleText(text) + "'"; }
 
 // Reads the arguments into `options`; returns 0, or the exit status of a usage error (reported).
 int parse(int argc, char **argv, Options &options)
@@ -161,7 +161,7 @@ int main(int argc, char **argv)
 
     const bool pointsToStdout = options.pointsFile == "-";
     const std::string pointsName =
-        pointsToStdout ? "standard output" : VisibleText(options.pointsFile.value_or(""));
+        pointsToStdout ? "standard output" : visibleText(options.pointsFile.value_or(""));
     std::unique_ptr<OutputFile> pointsFile;
     if (pointsToStdout) {
         pointsFile = std::make_unique<OutputFile>(STDOUT_FILENO, true);
@@ -202,7 +202,7 @@ int main(int argc, char **argv)
         for (const std::string &count : options.counts) {
             window.setCountText(count);
             try {
-                RunEstimation(window);
+                runEstimation(window);
             } catch (const Exception &e) {
                 std::cerr << program << e.Message() << '\n';
                 status = 1;

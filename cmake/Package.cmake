@@ -32,10 +32,11 @@ circle-area-cli makes the same runs on a terminal, with results as text,
 CSV or JSON.")
 
 # lintian finds no error and no warning in the package (scripts/check-package.sh fails on
-# either). It notes two things at its informational level, left as they are:
-# - hardening-no-bindnow: the programs are built with Debian's default build flags, which link
-#   with relro but not with "-z now";
-# - binary-has-unneeded-section .comment: CPack's strip leaves the compiler's version notes, a
-#   few hundred bytes.
+# either). It notes one thing at its informational level, left as it is:
+# binary-has-unneeded-section .comment: CPack's strip leaves the compiler's version notes, a few
+# hundred bytes.
+# Every time stamp in the archive is SOURCE_DATE_EPOCH when that is set (CPack takes it from the
+# environment; scripts/package.sh sets it from the last commit), so the same sources give the
+# same package.
 
 include(CPack)

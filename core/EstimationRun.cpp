@@ -87,14 +87,14 @@ void runOn(WindowOperations &window, ShuffleTable &table, std::int32_t &seed)
 
 } // namespace
 
-void RunEstimation(WindowOperations &window)
+void runEstimation(WindowOperations &window)
 {
     // The seed is the run's own; only the table carries on.
     std::int32_t seed = runSeed;
     runOn(window, random_uniform_internals::processTable(), seed);
 }
 
-void RunEstimation(WindowOperations &window, UniformGenerator &generator)
+void runEstimation(WindowOperations &window, UniformGenerator &generator)
 {
     // As above: a run nested in an event pass restarts the sequence, so the seed is the run's
     // own until it ends.

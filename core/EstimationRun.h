@@ -35,11 +35,11 @@ inline constexpr std::int32_t pointsPerEventPass = 100;
 // Performs one run on the process-wide generator state (the one RandomUniform draws from).
 // Raises Exception, before anything changes, when the count text is no whole number from 1 to
 // 2147483647; errors raised by the window operations pass through unchanged.
-void RunEstimation(WindowOperations &window);
+void runEstimation(WindowOperations &window);
 
 // The same run on a generator of the caller's: its table carries on from run to run as the
 // process-wide one does, and its seed is left where the run's sequence ended.
-void RunEstimation(WindowOperations &window, UniformGenerator &generator);
+void runEstimation(WindowOperations &window, UniformGenerator &generator);
 
 // What a run without a window counted.
 struct InsideCount {
@@ -47,7 +47,7 @@ struct InsideCount {
     std::int32_t inside = 0;
 };
 
-// A run of n points on `generator` without a window, exactly as RunEstimation would draw them,
+// A run of n points on `generator` without a window, exactly as runEstimation would draw them,
 // at full speed: no point is kept and no event pass is made. Where a pass would be (every 100
 // points) it checks `stop`, when given, and ends there once it is set, the generator left as
 // the points drawn so far leave it. Raises Exception for n < 1, before anything changes.

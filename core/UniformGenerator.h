@@ -111,7 +111,7 @@ public:
 private:
     // The runs draw from the table in place; nothing else writes it, so it only ever holds what
     // draws leave (entries from 1 to 2^31 - 2 once filled).
-    friend void RunEstimation(WindowOperations &window, UniformGenerator &generator);
+    friend void runEstimation(WindowOperations &window, UniformGenerator &generator);
     friend InsideCount countInside(UniformGenerator &generator, std::int32_t n,
                                    const std::atomic<bool> *stop);
 

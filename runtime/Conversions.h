@@ -36,4 +36,5 @@ constexpr int floatToStrFMaxDigits = 100;
 // rounding does not depend on the floating-point rounding mode.
 // Raises Exception for a format other than ffFixed, a precision outside 1 to
 // floatToStrFMaxPrecision or digits outside 0 to floatToStrFMaxDigits.
+// The digits come from our own engine, fixedPointText (FixedPointText.h says why).
 std::string FloatToStrF(long double value, TFloatFormat format, int precision, int digits);

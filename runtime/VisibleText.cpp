@@ -92,7 +92,7 @@ std::string writtenOut(std::string_view text, bool backslashes)
 
 } // namespace
 
-std::string VisibleText(std::string_view text, std::size_t maxBytes)
+std::string visibleText(std::string_view text, std::size_t maxBytes)
 {
     if (text.size() <= maxBytes)
         return writtenOut(text, true);
@@ -111,7 +111,12 @@ std::string VisibleText(std::string_view text, std::size_t maxBytes)
 
 std::string quotedText(std::string_view text)
 {
-    return "'" + VisibleText(text, echoedValueBytes) + "'";
+    // Appended in turn: "'" + text + "'" makes GCC 12 at -O3 warn of an overlapping copy that
+    // cannot happen (-Wrestrict), an error where warnings are.
+    std::string quoted(1, '\'');
+    quoted += visibleText(text, echoedValueBytes);
+    quoted += '\'';
+    return quoted;
 }
 
 std::string visibleMessage(std::string_view message) { return writtenOut(message, false); }

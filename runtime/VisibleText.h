@@ -13,15 +13,15 @@
 // controls) as \uXXXX, each byte that is not part of a well-formed UTF-8 character as \xNN, and
 // a backslash as \\, so that a written-out escape and the same characters typed tell apart.
 // A text longer than `maxBytes` is cut there, on a character boundary, and ends in "...".
-std::string VisibleText(std::string_view text, std::size_t maxBytes = std::string_view::npos);
+std::string visibleText(std::string_view text, std::size_t maxBytes = std::string_view::npos);
 
 // How much of an outside value a message echoes: enough to recognise it, short enough for a
 // message box to stay readable.
 inline constexpr std::size_t echoedValueBytes = 40;
 
-// A value as every message quotes it: VisibleText cut after echoedValueBytes, in single quotes.
+// A value as every message quotes it: visibleText cut after echoedValueBytes, in single quotes.
 std::string quotedText(std::string_view text);
 
-// A whole message about to be shown, whoever made it: written out as VisibleText does except
+// A whole message about to be shown, whoever made it: written out as visibleText does except
 // for backslashes, so the outside text it quotes, written out already, stays as it is.
 std::string visibleMessage(std::string_view message);

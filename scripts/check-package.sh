@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks a Debian package of circle-area as a user would meet it: what it holds, its desktop
-# entry and metadata through their validators, lintian, and both programs run from the
-# package's files unpacked into a temporary folder. The window is driven by the test plugin of
-# a build with tests (tests/app/WindowDriverPlugin.cpp).
+# entry and metadata through their validators, lintian, the programs' hardening, both programs
+# run from the package's files unpacked into a temporary folder (scripts/smoke-run.sh; the
+# window is driven by the test plugin of a build with tests, tests/app/WindowDriverPlugin.cpp),
+# and last a second build of these sources, which must give the same bytes
+# (scripts/check-reproducible.sh).
 # Usage: scripts/check-package.sh DEB PLUGIN_DIR
 set -euo pipefail
 
@@ -10,8 +12,9 @@ if [ $# -ne 2 ]; then
     echo "Usage: scripts/check-package.sh DEB PLUGIN_DIR" >&2
     exit 2
 fi
-deb=$1
+deb=$(realpath "$1")
 plugins=$(cd "$2" && pwd)
+cd "$(dirname "$0")/.."
 
 failures=0
 fail() {
@@ -78,6 +81,22 @@ grep -q "<release version=\"$version\"" "$unpacked/usr/share/metainfo/$id.metain
 grep -qx "Icon=$id" "$unpacked/usr/share/applications/$id.desktop" ||
     fail "the desktop entry's icon is not $id"
 
+echo "-- hardening"
+# Relocations read-only after start (relro), with every symbol bound at start (-z now) so that
+# all of them can be.
+for file in usr/bin/circle-area usr/bin/circle-area-cli; do
+    headers=$(readelf -lW "$unpacked/$file") dynamic=$(readelf -dW "$unpacked/$file")
+    grep -q GNU_RELRO <<<"$headers" || fail "/$file is not linked with -z relro"
+    grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || fail "/$file is not linked with -z now"
+done
+
+echo "-- no trace of the folders it was built in"
+# The sources' folder, and the build folder the .deb lies in, as scripts/package.sh makes it.
+for folder in "$PWD" "$(dirname "$deb")"; do
+    traces=$(grep -rlF -- "$folder" "$unpacked" || true)
+    [ -z "$traces" ] || fail "these files name $folder: ${traces//"$unpacked"/}"
+done
+
 echo "-- lintian"
 # Warnings fail as errors do: each one is fixed or, with its reason, overridden in the package.
 status=0
@@ -86,41 +105,12 @@ lintian_output=$(lintian --fail-on error,warning --color never "$deb" 2>&1) || s
 grep -v '^running with root privileges is not recommended!$' <<<"$lintian_output" || true
 [ "$status" -eq 0 ] || fail "lintian ended with status $status"
 
-echo "-- circle-area-cli 1000, unpacked"
-cli_expected=$'원 내부에 들어온 포인트 개수 : 788\n원의 넓이 : 3.15200\n오차(%) : 0.33127'
-if cli_output=$("$unpacked/usr/bin/circle-area-cli" 1000); then
-    [ "$cli_output" = "$cli_expected" ] || fail "circle-area-cli 1000 printed:"$'\n'"$cli_output"
-else
-    fail "circle-area-cli 1000 ended with status $?"
-fi
+echo "-- both programs, unpacked"
+scripts/smoke-run.sh "$unpacked/usr" "$plugins" "$version" ||
+    fail "the programs did not run from the unpacked package as they should"
 
-echo "-- circle-area-cli --version, unpacked"
-if version_output=$("$unpacked/usr/bin/circle-area-cli" --version); then
-    [ "$version_output" = "circle-area-cli $version" ] ||
-        fail "circle-area-cli --version printed: $version_output"
-else
-    fail "circle-area-cli --version ended with status $?"
-fi
-
-echo "-- circle-area, unpacked, offscreen: identify, run 1000, then close"
-window_expected="layout: left to right
-desktop file name: $id
-version: $version
-window icon: 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256
-the run has ended
-closing with 4 line(s) shown and the progress maximum at 1000
-no run is under way
-the window is closed
-Result...
-$cli_expected"
-status=0
-window_output=$(QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$plugins" \
-    QT_QPA_GENERIC_PLUGINS=circle-area-window-driver CIRCLE_AREA_DRIVE="identify, run 1000, then close" \
-    timeout 60 "$unpacked/usr/bin/circle-area" 2>"$unpacked/window-errors") || status=$?
-[ "$status" -eq 0 ] || fail "circle-area ended with status $status"
-if [ "$window_output" != "$window_expected" ]; then
-    fail "circle-area printed:"$'\n'"$window_output"$'\n'"standard error:"$'\n'"$(cat "$unpacked/window-errors")"
-fi
+echo "-- a second build, elsewhere and later"
+scripts/check-reproducible.sh "$deb" || fail "a second build of these sources gave another package"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) of $deb failed" >&2

@@ -26,7 +26,10 @@ mkdir "$work/sources"
 # build folders.
 if git -C "$sources" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     (cd "$sources" && git ls-files -z --cached --others --exclude-standard |
-        xargs -0 cp --parents -t "$work/sources")
+        while IFS= read -r -d '' file; do
+            # A tracked file deleted in the working tree was not built either.
+            if [ -e "$file" ] || [ -L "$file" ]; then printf '%s\0' "$file"; fi
+        done | xargs -0 cp -P --parents -t "$work/sources")
 else
     (cd "$sources" && tar -c --exclude=./build --exclude='./build-*' .) | tar -x -C "$work/sources"
 fi

@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 
 scripts/deps.sh build run
 
-cmake --preset dev >/dev/null
+# The program needs only its own dependencies: the tests and benchmarks the dev build holds are
+# configured when their packages are there, and left out, not failed on, when they are not.
+cmake --preset dev -DBUILD_TESTING=AUTO -DCIRCLE_AREA_BENCHMARKS=AUTO >/dev/null
 cmake --build --preset dev --target circle-area circle-area-cli
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

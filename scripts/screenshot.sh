@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot.png: the window right after its first run of 1000 points, on a virtual
 # X display (Xvfb), clicked with xdotool and photographed with ImageMagick's import.
-# Builds nothing. Usage: scripts/screenshot.sh [EXECUTABLE [OUTPUT]]
-# (default build/dev/app/circle-area and docs/screenshot.png). With SCALE set (a whole
-# number; scripts/screenshot-hidpi.sh sets 2), the window is scaled by it (QT_SCALE_FACTOR),
-# as on a screen of SCALE × 96 dots per inch.
+# Builds nothing. Usage: [SCALE=N] scripts/screenshot.sh [EXECUTABLE [OUTPUT]]
+# (default build/dev/app/circle-area and docs/screenshot.png). With SCALE, a whole number,
+# the window is scaled by it (QT_SCALE_FACTOR), as on a screen of SCALE × 96 dots per inch,
+# and the picture goes to docs/screenshot-<SCALE × 100>.png unless OUTPUT is given:
+# SCALE=2 scripts/screenshot.sh takes docs/screenshot-200.png.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$top/build/dev/app/circle-area}
-output=${2:-$top/docs/screenshot.png}
 scale=${SCALE:-1}
+if [ "$scale" = 1 ]; then
+    output=${2:-$top/docs/screenshot.png}
+else
+    output=${2:-$top/docs/screenshot-$((scale * 100)).png}
+fi
 
 if [ ! -x "$program" ]; then
     echo "screenshot.sh: $program is not built; build it first (scripts/run.sh does)" >&2

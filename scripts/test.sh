@@ -3,7 +3,8 @@
 # warnings as errors, the same tests under the address and undefined-behaviour sanitizers,
 # the chart's tests under the thread sanitizer (the chart draws on a second thread), and the
 # core's tests built for 32-bit x86 with x87 arithmetic (results must not depend on extended
-# intermediates); last, the Debian package, built and checked as a user would meet it.
+# intermediates); then a packager's plain build, and last the Debian package, built and checked
+# as a user would meet it, built a second time and compared.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +14,7 @@ echo "== format =="
 scripts/check-format.sh
 scripts/check-layers.sh
 
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 for preset in ci asan tsan x87; do
     echo "== $preset =="
     cmake --preset "$preset" >/dev/null
@@ -26,6 +27,20 @@ for preset in ci asan tsan x87; do
         ctest --preset "$preset" -j "$jobs"
     fi
 done
+
+echo "== plain build =="
+# As a packager builds: CMake's default generator (make), no preset, no build type, and as if
+# the tests' and benchmarks' packages were not there. Installed staged, its programs run as the
+# package's do; the window is driven by the test plugin of the ci build above.
+rm -rf build/plain
+cmake -S . -B build/plain -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' build/plain/CMakeCache.txt ||
+    { echo "FAILED: the plain build is not a release build" >&2; exit 1; }
+cmake --build build/plain -j "$jobs"
+DESTDIR="$PWD/build/plain/staged" cmake --install build/plain --prefix /usr >/dev/null
+plain_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/plain/CMakeCache.txt)
+scripts/smoke-run.sh build/plain/staged/usr build/ci/tests/app/plugins "$plain_version"
 
 echo "== package =="
 # The window in the package is driven by the test plugin of the ci build above.

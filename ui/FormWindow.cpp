@@ -39,11 +39,11 @@ void FormWindow::addPoints(const float *coordinates, const TColor *colours, int 
         points_.AddXY(coordinates[2 * added], coordinates[2 * added + 1], noLabel_, colours[added]);
 }
 
-void FormWindow::appendResultLine(const std::string &line) { form_.Memo1->AddLine(line); }
+void FormWindow::appendResultLine(const std::string &line) { form_.Memo1->addLine(line); }
 
 void FormWindow::appendResult(const RunResult &result)
 {
-    form_.Saving().runs().runShown(result);
+    form_.saving().runs().runShown(result);
     // A run started inside this one cleared the points, and this one added more after the
     // inner one finished: the chart holds the points of neither run alone.
     if (runNumber_ == form_.runsStarted_)

@@ -18,4 +18,4 @@ std::vector<std::string> TMemo::Lines() const
     return lines;
 }
 
-void TMemo::AddLine(const std::string &line) { appendPlainText(QString::fromStdString(line)); }
+void TMemo::addLine(const std::string &line) { appendPlainText(QString::fromStdString(line)); }

@@ -14,5 +14,5 @@ public:
     // The lines as the user sees them between line breaks, UTF-8.
     std::vector<std::string> Lines() const;
     // Adds `line` (UTF-8) after the last line.
-    void AddLine(const std::string &line);
+    void addLine(const std::string &line);
 };

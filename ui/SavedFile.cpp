@@ -108,7 +108,7 @@ mode_t userUmask()
 
 Exception cannotSave(const QString &fileName, const QString &reason)
 {
-    const std::string name = VisibleText(QDir::toNativeSeparators(fileName).toStdString());
+    const std::string name = visibleText(QDir::toNativeSeparators(fileName).toStdString());
     return Exception("Cannot save \"" + name + "\": " + reason.toStdString());
 }
 

@@ -5,6 +5,7 @@
 #include "EstimationRun.h"
 #include "Exception.h"
 #include "FormWindow.h"
+#include "SquareAndCircle.h"
 #include "WindowAccessibility.h"
 #include "WindowSaving.h"
 
@@ -39,7 +40,7 @@ public:
     ~DescribeChartAfterwards()
     {
         try {
-            form_.DescribeChart();
+            form_.describeChart();
         } catch (...) {
             // Out of memory while unwinding: the description of the run before stays.
         }
@@ -67,7 +68,7 @@ TForm1::TForm1(QWidget *owner)
     createControls();
     createSavingActions();
     FormCreate(this);
-    DescribeChart();
+    describeChart();
 }
 
 void TForm1::setEventPass(std::function<void()> pass) { eventPass_ = std::move(pass); }
@@ -156,7 +157,7 @@ void TForm1::nameForAssistiveTechnology()
     Panel2->setAccessibleName(QStringLiteral("Chart area"));
 }
 
-QString TForm1::ChartDescription() const
+QString TForm1::chartDescription() const
 {
     QStringList title;
     const TStrings &lines = Chart1->Title().Text();
@@ -179,7 +180,7 @@ QString TForm1::ChartDescription() const
         QStringLiteral(": %1 points, %2 of them inside the circle.").arg(points).arg(insideCount);
 }
 
-void TForm1::DescribeChart() { Chart1->setAccessibleDescription(ChartDescription()); }
+void TForm1::describeChart() { Chart1->setAccessibleDescription(chartDescription()); }
 
 void TForm1::createSavingActions() { saving_ = new WindowSaving(*this, *Chart1, *Memo1); }
 
@@ -220,29 +221,7 @@ void TForm1::SetupChart()
     Chart1->Title().Text().Clear();
     Chart1->Title().Font().SetSize(20);
     Chart1->Title().Text().Add("Find Circle Area using random numbers");
-
-    for (TChartAxis *axis : {&Chart1->BottomAxis(), &Chart1->LeftAxis()}) {
-        axis->SetAutomatic(false);
-        axis->SetMinimum(-1.5);
-        axis->SetMaximum(1.5);
-        axis->SetDesiredIncrement(0.5);
-    }
-
-    Series1->SetStyle(chasRectangle);
-    Series1->SetX0(-1);
-    Series1->SetX1(1);
-    Series1->SetY0(-1);
-    Series1->SetY1(1);
-    Series1->Pen().SetWidth(2);
-    Series1->Pen().SetColor(clBlack);
-
-    Series2->SetStyle(chasCircle);
-    Series2->SetX0(-1);
-    Series2->SetX1(1);
-    Series2->SetY0(-1);
-    Series2->SetY1(1);
-    Series2->Pen().SetColor(clGreen);
-    Series2->Pen().SetWidth(2);
+    setUpSquareAndCircle(*Chart1, *Series1, *Series2);
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)
@@ -268,7 +247,7 @@ void TForm1::btnRunClick(QObject *)
     const RunInProgress run(runsInProgress_);
     FormWindow window(*this);
     try {
-        RunEstimation(window);
+        runEstimation(window);
     } catch (...) {
         // A run that fails on its way (memory that other programs took meanwhile) leaves no
         // progress showing.

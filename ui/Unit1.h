@@ -53,16 +53,16 @@ public:
     // What the chart shows, for assistive technology: its title, how many points and how many
     // of them lie inside the circle, the finished run's numbers where the chart holds that
     // run's points, else the chart's own count. Run sets it as the chart's accessible
-    // description when it ends; DescribeChart sets it now.
-    QString ChartDescription() const;
-    void DescribeChart();
+    // description when it ends; describeChart sets it now.
+    QString chartDescription() const;
+    void describeChart();
 
     // Runs started by clicks handled inside a run nest on the stack. Beyond this many runs in
     // progress at once, Run refuses with an error instead of risking the stack.
     static constexpr int maxRunsInProgress = 128;
 
     // Copying and saving the chart's picture and the results, and the runs' numbers for them.
-    WindowSaving &Saving() const { return *saving_; }
+    WindowSaving &saving() const { return *saving_; }
 
     // The event pass a run makes between points: handed over by the application that created
     // the window (the window layer lies below it); until then Qt's own, which handles every

@@ -5,6 +5,7 @@
 // Run headless: QT_QPA_PLATFORM=offscreen chart_bench
 
 #include "EstimationRun.h"
+#include "SquareAndCircle.h"
 #include "TChart.h"
 #include "model/TChartShape.h"
 #include "model/TPointSeries.h"
@@ -83,7 +84,7 @@ double coreRunSeconds()
         for (int i = 0; i < 3; ++i) {
             BenchWindow window(nullptr, false);
             const auto start = Clock::now();
-            RunEstimation(window);
+            runEstimation(window);
             best = std::min(best, secondsSince(start));
         }
         return best;
@@ -102,22 +103,9 @@ struct PictureChart {
         chart.Title().Text().Clear();
         chart.Title().Font().SetSize(20);
         chart.Title().Text().Add("Find Circle Area using random numbers");
-        for (TChartAxis *axis : {&chart.BottomAxis(), &chart.LeftAxis()}) {
-            axis->SetAutomatic(false);
-            axis->SetMinimum(-1.5);
-            axis->SetMaximum(1.5);
-            axis->SetDesiredIncrement(0.5);
-        }
-        for (TChartShapeStyle style : {chasRectangle, chasCircle}) {
-            auto *shape = new TChartShape(&chart);
-            shape->SetStyle(style);
-            shape->SetX0(-1);
-            shape->SetX1(1);
-            shape->SetY0(-1);
-            shape->SetY1(1);
-            shape->Pen().SetWidth(2);
-            shape->Pen().SetColor(style == chasCircle ? clGreen : clBlack);
-        }
+        auto *square = new TChartShape(&chart);
+        auto *circle = new TChartShape(&chart);
+        setUpSquareAndCircle(chart, *square, *circle);
         points = new TPointSeries(&chart);
         points->Pointer().SetStyle(psCircle);
         points->Marks().SetVisible(false);
@@ -164,7 +152,7 @@ void BM_SeriesMemoryOfARun(benchmark::State &state)
         const std::size_t residentBefore = statusBytes("VmRSS");
         TPointSeries series(nullptr);
         BenchWindow window(&series, false);
-        RunEstimation(window);
+        runEstimation(window);
         const std::size_t peakAfterRun = statusBytes("VmHWM");
         const std::size_t residentAfterRun = statusBytes("VmRSS");
         benchmark::DoNotOptimize(series.XValue(0));
@@ -186,7 +174,7 @@ void BM_CoreRun(benchmark::State &state)
 {
     for (auto _ : state) {
         BenchWindow window(nullptr, false);
-        RunEstimation(window);
+        runEstimation(window);
     }
     state.counters["ns_per_point"] = coreRunSeconds() * 1e9 / runPoints;
 }
@@ -200,7 +188,7 @@ void BM_RunIntoSeries(benchmark::State &state)
     for (auto _ : state) {
         BenchWindow window(&series, false);
         const auto start = Clock::now();
-        RunEstimation(window);
+        runEstimation(window);
         seconds += secondsSince(start);
     }
     const double perRun = seconds / static_cast<double>(state.iterations());
@@ -224,7 +212,7 @@ void BM_FreshMemoryAhead(benchmark::State &state)
             TPointSeries series(nullptr);
             BenchWindow window(&series, false);
             const auto start = Clock::now();
-            RunEstimation(window);
+            runEstimation(window);
             seconds[side] += secondsSince(start);
         }
     }
@@ -250,7 +238,7 @@ const RunPoints &runPointsOnce()
         RunPoints p;
         TPointSeries series(nullptr);
         BenchWindow window(&series, false);
-        RunEstimation(window);
+        runEstimation(window);
         // Stored order is the order of the run until someone reads by index.
         series.StoredPoints().forEachRun(
             0, series.Count(),
@@ -317,7 +305,7 @@ void BM_FullRepaint(benchmark::State &state)
 {
     PictureChart picture;
     BenchWindow window(picture.points, false);
-    RunEstimation(window);
+    runEstimation(window);
     QImage target = targetFor(picture.chart, QSize(688 + 1, 721));
     int width = 688;
     double seconds = 0;
@@ -355,7 +343,7 @@ void BM_RunWithEventPassesOnly(benchmark::State &state)
     for (auto _ : state) {
         BenchWindow window(nullptr, true);
         const auto start = Clock::now();
-        RunEstimation(window);
+        runEstimation(window);
         seconds += secondsSince(start);
     }
     eventPassRunSeconds = seconds / static_cast<double>(state.iterations());
@@ -374,7 +362,7 @@ void BM_RunIntoLiveChart(benchmark::State &state)
     for (auto _ : state) {
         BenchWindow window(picture.points, true);
         const auto start = Clock::now();
-        RunEstimation(window);
+        runEstimation(window);
         seconds += secondsSince(start);
     }
     const double perRun = seconds / static_cast<double>(state.iterations());

@@ -47,10 +47,10 @@ void pointsOverRun(benchmark::State &state, unsigned formatters)
     double pointsProcessor = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        RunEstimation(plain);
+        runEstimation(plain);
         const auto middle = std::chrono::steady_clock::now();
         const double processorStart = processorSeconds();
-        RunEstimation(withPoints);
+        runEstimation(withPoints);
         const auto end = std::chrono::steady_clock::now();
         pointsProcessor += processorSeconds() - processorStart;
         runTime += middle - start;

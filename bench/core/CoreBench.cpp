@@ -43,7 +43,7 @@ void BM_RunWithNullWindow(benchmark::State &state)
 {
     NullWindow window(std::to_string(state.range(0)));
     for (auto _ : state)
-        RunEstimation(window);
+        runEstimation(window);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_RunWithNullWindow)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
@@ -62,7 +62,7 @@ void BM_RunOverTwoCalls(benchmark::State &state)
         for (std::int32_t i = 0; i < 2 * n; ++i)
             benchmark::DoNotOptimize(RandomUniform(seed));
         const auto middle = std::chrono::steady_clock::now();
-        RunEstimation(window);
+        runEstimation(window);
         const auto end = std::chrono::steady_clock::now();
         callsTime += middle - start;
         runTime += end - middle;
@@ -104,9 +104,9 @@ void BM_RunOverOneCallRun(benchmark::State &state)
     std::chrono::duration<double, std::nano> countTime{0};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        one_call::RunEstimation(oneCallWindow);
+        one_call::runEstimation(oneCallWindow);
         const auto afterOneCall = std::chrono::steady_clock::now();
-        RunEstimation(window, runGenerator);
+        runEstimation(window, runGenerator);
         const auto afterRun = std::chrono::steady_clock::now();
         const InsideCount count = countInside(countGenerator, n);
         const auto end = std::chrono::steady_clock::now();

@@ -62,7 +62,7 @@ float RandomUniform(std::int32_t &seed)
     return roundToSingle(product);
 }
 
-void RunEstimation(WindowOperations &window)
+void runEstimation(WindowOperations &window)
 {
     std::int32_t seed = runSeed;
     std::int32_t inside = 0;

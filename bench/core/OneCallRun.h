@@ -12,6 +12,6 @@ namespace one_call {
 float RandomUniform(std::int32_t &seed);
 
 // A run on this file's own generator state, with the core's refusals and result lines.
-void RunEstimation(WindowOperations &window);
+void runEstimation(WindowOperations &window);
 
 } // namespace one_call

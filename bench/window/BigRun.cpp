@@ -2,7 +2,7 @@
 // (2147483647 by default), watched while it goes: how often the chart repaints and the
 // progress bar moves, the longest wait between two chart paints, the peak resident memory.
 // At the largest count, one point more must be refused with the series unchanged. Prints the
-// run's three result lines last, for scripts/big-run.sh to compare with the command-line
+// run's three result lines last, for bench/window/big-run.sh to compare with the command-line
 // tool's; exits with 1 when the run failed or the point more was taken.
 #include "Application.h"
 #include "MainWindow.h"

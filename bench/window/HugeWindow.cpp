@@ -1,7 +1,7 @@
 // The real window, headless unless QT_QPA_PLATFORM says else, after a run of 100000 points,
 // resized to a huge size (40000 x 40000 by default, as a window system allows) and back to
 // its own: what the window and its chart hold in resident memory at each size, and what the
-// chart booked for its pictures. scripts/huge-window.sh runs it and judges the figures.
+// chart booked for its pictures. bench/window/huge-window.sh runs it and judges the figures.
 // Usage: huge_window [WIDTH HEIGHT]
 #include "Application.h"
 #include "MainWindow.h"

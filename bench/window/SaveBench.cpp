@@ -132,7 +132,7 @@ void BM_SavePicture(benchmark::State &state)
     state.SetLabel(output.name);
     const QString fileName = folder->filePath(QStringLiteral("chart.") + output.suffix);
     const QString filter = pictureFilters()[output.filter];
-    form->Saving().setAskFileName([&](QWidget *, const SaveQuestion &) {
+    form->saving().setAskFileName([&](QWidget *, const SaveQuestion &) {
         return SaveAnswer{fileName, filter};
     });
     const qreal ratio = outputRatio(output);
@@ -141,7 +141,7 @@ void BM_SavePicture(benchmark::State &state)
     double save = 0, picture = 0, repaint = 0, screenRepaint = 0, encoding = 0;
     for (auto _ : state) {
         try {
-            save += millisecondsOf([] { form->Saving().savePicture(); });
+            save += millisecondsOf([] { form->saving().savePicture(); });
             picture += millisecondsOf([&] {
                 benchmark::DoNotOptimize(
                     chartPictureFile(*form->Chart1, output.format, output.scale));
@@ -156,7 +156,7 @@ void BM_SavePicture(benchmark::State &state)
             millisecondsOf([&] { benchmark::DoNotOptimize(fullRepaint(screen).picture); });
         encoding += millisecondsOf([&] { benchmark::DoNotOptimize(encode(output, repainted)); });
     }
-    form->Saving().setAskFileName(askWithFileDialog);
+    form->saving().setAskFileName(askWithFileDialog);
     if (form->Series3->Count() != chartPoints || !QFileInfo::exists(fileName)) {
         state.SkipWithError("the chart lacks its points or the file was not saved");
         return;

@@ -76,12 +76,12 @@ void BM_RunThroughTheWindow(benchmark::State &state)
         describeTime{0};
     double windowProcessorTime = 0;
     for (auto _ : state) {
-        coreTime += timed([&] { RunEstimation(nothing); });
-        eventsTime += timed([&] { RunEstimation(eventPasses); });
+        coreTime += timed([&] { runEstimation(nothing); });
+        eventsTime += timed([&] { runEstimation(eventPasses); });
         const double processorBefore = processorNanoseconds();
         windowTime += timed(runThroughTheWindow);
         windowProcessorTime += processorNanoseconds() - processorBefore;
-        describeTime += timed([] { form->DescribeChart(); });
+        describeTime += timed([] { form->describeChart(); });
     }
     if (form->Series3->Count() != n)
         state.SkipWithError("the window's run did not keep its points");

@@ -1,5 +1,5 @@
-#include "FixedAxes.h"
 #include "PaintCounter.h"
+#include "SquareAndCircle.h"
 #include "TChart.h"
 #include "model/TChartShape.h"
 #include "model/TPointSeries.h"
@@ -31,27 +31,12 @@ protected:
         chart.Title().Text().Clear();
         chart.Title().Font().SetSize(20);
         chart.Title().Text().Add("Points over shapes");
-        fixAxes(chart, -1.5, 1.5, 0.5);
         square = new TChartShape(&chart);
-        setCorners(*square);
-        square->Pen().SetWidth(2);
-        square->Pen().SetColor(clBlack);
         circle = new TChartShape(&chart);
-        circle->SetStyle(chasCircle);
-        setCorners(*circle);
-        circle->Pen().SetColor(clGreen);
-        circle->Pen().SetWidth(2);
+        setUpSquareAndCircle(chart, *square, *circle);
         points = new TPointSeries(&chart);
         points->Pointer().SetStyle(psCircle);
         points->Marks().SetVisible(false);
-    }
-
-    static void setCorners(TChartShape &shape)
-    {
-        shape.SetX0(-1);
-        shape.SetX1(1);
-        shape.SetY0(-1);
-        shape.SetY1(1);
     }
 
     QImage picture() { return chart.grab().toImage().convertToFormat(QImage::Format_RGB32); }

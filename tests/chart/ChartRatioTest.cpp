@@ -5,6 +5,7 @@
 // outlines of square and circle stay unblended where their pens are a whole number of device
 // pixels wide.
 #include "FixedAxes.h"
+#include "SquareAndCircle.h"
 #include "TChart.h"
 #include "model/TChartShape.h"
 #include "model/TPointSeries.h"
@@ -50,19 +51,10 @@ protected:
         chart.Title().Text().Clear();
         chart.Title().Font().SetSize(20);
         chart.Title().Text().Add("Points over shapes");
-        fixAxes(chart, -1.5, 1.5, 0.5);
-        for (TChartShapeStyle style : {chasRectangle, chasCircle}) {
-            auto *shape = new TChartShape(&chart);
-            shape->SetStyle(style);
-            shape->SetX0(-1);
-            shape->SetX1(1);
-            shape->SetY0(-1);
-            shape->SetY1(1);
+        shapes = {new TChartShape(&chart), new TChartShape(&chart)};
+        setUpSquareAndCircle(chart, *shapes[0], *shapes[1]);
+        for (TChartShape *shape : shapes)
             shape->Brush().SetStyle(bsClear);
-            shape->Pen().SetWidth(2);
-            shape->Pen().SetColor(style == chasCircle ? clGreen : clBlack);
-            shapes.push_back(shape);
-        }
         points = new TPointSeries(&chart);
         points->Marks().SetVisible(false);
     }

@@ -387,7 +387,7 @@ TEST(CommandLine, PointsReadBackToTheRunsSingles)
     // The first run of a process: this test has a process of its own, as every case does.
     RecordingWindow window;
     window.count = "20000";
-    RunEstimation(window);
+    runEstimation(window);
 
     const Outcome outcome = runCli({"--points", "-", "20000"});
     EXPECT_EQ(outcome.status, 0);

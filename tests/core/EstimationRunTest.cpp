@@ -28,7 +28,7 @@ std::vector<std::string> linesOf(const Lines &expected)
 std::vector<std::string> runOnce(const std::string &countText)
 {
     RecordingWindow window(countText);
-    RunEstimation(window);
+    runEstimation(window);
     return window.lines;
 }
 
@@ -65,7 +65,7 @@ TEST_P(RunsFromProcessStart, GiveTheReferenceLines)
 {
     for (const auto &[countText, expected] : GetParam().runs) {
         RecordingWindow window(countText);
-        RunEstimation(window);
+        runEstimation(window);
         const std::int32_t n = std::stoi(countText);
         EXPECT_EQ(window.lines, linesOf(expected)) << "count " << countText;
         EXPECT_EQ(window.progressMaxima, std::vector<std::int32_t>{n});
@@ -119,7 +119,7 @@ TEST_F(FreshProcess, AnAreaExactlyHalfwayIsRoundedToTheEvenDigit)
 TEST_F(FreshProcess, FirstRunPoints)
 {
     RecordingWindow window("1000");
-    RunEstimation(window);
+    runEstimation(window);
     ASSERT_EQ(window.points.size(), 1000u);
     expectPoint(window.points[0], -0.16800129, -0.81607020, clRed);
     expectPoint(window.points[1], 0.51282096, 0.05940044, clRed);
@@ -134,9 +134,9 @@ TEST_F(FreshProcess, FirstRunPoints)
 TEST_F(FreshProcess, SecondRunClearsAndContinuesTheShuffle)
 {
     RecordingWindow window("1000");
-    RunEstimation(window);
+    runEstimation(window);
     EXPECT_EQ(window.clears, 0);
-    RunEstimation(window);
+    runEstimation(window);
     EXPECT_EQ(window.clears, 1);
     ASSERT_EQ(window.points.size(), 1000u);
     expectPoint(window.points[0], 0.24456453, -0.66991389, clRed);
@@ -161,7 +161,7 @@ TEST_P(RefusedCounts, ChangeNothingNotEvenTheGenerator)
     RecordingWindow window(GetParam().text);
     window.points.push_back({0.5, 0.5, "", clRed}); // left by an earlier run
     try {
-        RunEstimation(window);
+        runEstimation(window);
         FAIL() << "the count was accepted";
     } catch (const Exception &e) {
         EXPECT_EQ(e.Message(), GetParam().message);
@@ -202,9 +202,9 @@ TEST_F(FreshProcess, NestedRunFromTheFirstEventPass)
         if (nested)
             return;
         nested = true;
-        RunEstimation(window);
+        runEstimation(window);
     };
-    RunEstimation(window);
+    runEstimation(window);
     EXPECT_EQ(window.lines, [] {
         auto lines = linesOf({781, "3.12400", "0.55999"});
         const auto outer = linesOf({806, "3.22400", "2.62310"});
@@ -227,7 +227,7 @@ TEST_F(FreshProcess, AnErrorFromTheWindowLeavesTheStepsDoneSoFar)
             RecordingWindow::addPoint(x, y, label, colour);
         }
     } window("1000");
-    EXPECT_THROW(RunEstimation(window), Exception);
+    EXPECT_THROW(runEstimation(window), Exception);
     EXPECT_EQ(window.points.size(), 150u);
     EXPECT_EQ(window.progressPositions, (std::vector<std::int32_t>{0, 100}));
     EXPECT_TRUE(window.lines.empty());

@@ -246,7 +246,7 @@ TEST(RunOnAGenerator, LeavesTheProcessWideStateAlone)
 {
     UniformGenerator generator;
     TraceWindow window("1000");
-    RunEstimation(window, generator);
+    runEstimation(window, generator);
     EXPECT_EQ(random_uniform_internals::processTable(), ShuffleTable{});
     EXPECT_EQ(window.lastCountLine, std::string(insideCountPrefix) + "788");
 }
@@ -264,7 +264,7 @@ TEST(RunOnAGenerator, MatchesThePlainRunForRunsOfManySizes)
             TraceWindow blocks(std::to_string(n));
             TraceWindow plain(std::to_string(n));
             blocks.bulk = bulk;
-            RunEstimation(blocks, generator);
+            runEstimation(blocks, generator);
             plainRun(plain, plainTable);
             ASSERT_EQ(blocks.trace, plain.trace) << "run of " << n << (bulk ? ", in blocks" : "");
         }
@@ -303,9 +303,9 @@ TEST_P(NestedRuns, MatchThePlainRun)
     };
     TraceWindow blocks(c.outer);
     TraceWindow plain(c.outer);
-    nestAt(blocks, [&] { RunEstimation(blocks, generator); });
+    nestAt(blocks, [&] { runEstimation(blocks, generator); });
     nestAt(plain, [&] { plainRun(plain, plainTable); });
-    RunEstimation(blocks, generator);
+    runEstimation(blocks, generator);
     plainRun(plain, plainTable);
     EXPECT_EQ(blocks.trace, plain.trace);
     EXPECT_EQ(generator.table(), plainTable);
@@ -332,7 +332,7 @@ TEST_P(WindowError, LeavesTheGeneratorAsThePlainRunLeavesIt)
         TraceWindow plain("1000");
         blocks.bulk = GetParam();
         blocks.failAtPoint = plain.failAtPoint = failAt;
-        EXPECT_THROW(RunEstimation(blocks, generator), Exception);
+        EXPECT_THROW(runEstimation(blocks, generator), Exception);
         EXPECT_THROW(plainRun(plain, plainTable), Exception);
         ASSERT_EQ(blocks.trace, plain.trace) << "failing at point " << failAt;
         ASSERT_EQ(generator.table(), plainTable) << "failing at point " << failAt;
@@ -340,7 +340,7 @@ TEST_P(WindowError, LeavesTheGeneratorAsThePlainRunLeavesIt)
         // And the next run goes on from there alike.
         TraceWindow nextBlocks("500");
         TraceWindow nextPlain("500");
-        RunEstimation(nextBlocks, generator);
+        runEstimation(nextBlocks, generator);
         plainRun(nextPlain, plainTable);
         ASSERT_EQ(nextBlocks.trace, nextPlain.trace) << "after failing at point " << failAt;
     }
@@ -356,7 +356,7 @@ TEST(CountInside, CountsWhatTheWindowRunShows)
     UniformGenerator shown = counted;
     for (std::int32_t n : {1, 100, 101, 1000, 77777, 1000000}) {
         TraceWindow window(std::to_string(n));
-        RunEstimation(window, shown);
+        runEstimation(window, shown);
         const InsideCount count = countInside(counted, n);
         EXPECT_EQ(count.points, n);
         EXPECT_EQ(std::string(insideCountPrefix) + std::to_string(count.inside),

@@ -23,7 +23,7 @@ make_deb() { # NAME VARIANT EPOCH
     printf '#!/bin/sh\n%s\n' "$program" >"$root/usr/bin/tool"
     chmod 0755 "$root/usr/bin/tool"
     echo "a document" >"$root/usr/share/doc/tool/README"
-    touch -d @1700000000 $(find "$root" -path "$root/DEBIAN" -prune -o -print)
+    find "$root" -path "$root/DEBIAN" -prune -o -exec touch -d @1700000000 {} +
     SOURCE_DATE_EPOCH=$3 dpkg-deb --root-owner-group -Zgzip --build "$root" "$work/$1.deb" >/dev/null
 }
 

@@ -16,7 +16,7 @@ class VisibleTextShows : public testing::TestWithParam<Shown> {};
 
 TEST_P(VisibleTextShows, ControlsWrittenOut)
 {
-    EXPECT_EQ(VisibleText(GetParam().text), GetParam().visible);
+    EXPECT_EQ(visibleText(GetParam().text), GetParam().visible);
     // Written out once, nothing in it is left for a message's own pass to write out.
     EXPECT_EQ(visibleMessage(GetParam().visible), GetParam().visible);
 }
@@ -61,21 +61,16 @@ TEST(VisibleText, EchoedValuesAreCutAlikeOnACharacterBoundary)
     EXPECT_EQ(quotedText(std::string(40, 'x')), "'" + std::string(40, 'x') + "'");
     EXPECT_EQ(quotedText(std::string(131072, 'x')), "'" + std::string(40, 'x') + "...'");
     // The cut counts the text's own bytes, before anything is written out.
-    EXPECT_EQ(
-        quotedText(std::string(41, '\x1b')),
-        "'" +
-            [] {
-                std::string escapes;
-                for (int i = 0; i < 40; ++i)
-                    escapes += "\\x1B";
-                return escapes;
-            }() +
-            "...'");
+    std::string escapes = "'";
+    for (int i = 0; i < 40; ++i)
+        escapes += "\\x1B";
+    escapes += "...'";
+    EXPECT_EQ(quotedText(std::string(41, '\x1b')), escapes);
     // 39 bytes, then a three-byte character across the cut: it goes whole.
     EXPECT_EQ(quotedText(std::string(39, 'x') + "\xec\x9b\x90" + "y"),
               "'" + std::string(39, 'x') + "...'");
     // Stray continuation bytes are no character: they are cut where they stand.
-    EXPECT_EQ(VisibleText(std::string(8, '\x9b'), 4), "\\x9B\\x9B\\x9B\\x9B...");
+    EXPECT_EQ(visibleText(std::string(8, '\x9b'), 4), "\\x9B\\x9B\\x9B\\x9B...");
 }
 
 TEST(VisibleText, AMessagesOwnPassKeepsBackslashesAndWritesOutTheRest)

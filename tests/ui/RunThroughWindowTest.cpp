@@ -88,7 +88,7 @@ std::string refusal(const std::string &text)
 {
     CountOnly window(text);
     try {
-        RunEstimation(window);
+        runEstimation(window);
     } catch (const Exception &error) {
         return error.Message();
     }

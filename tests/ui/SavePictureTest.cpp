@@ -87,7 +87,7 @@ protected:
         bool called = false;
         QTimer::singleShot(0, [this, &called] {
             called = true;
-            form->Saving().savePicture();
+            form->saving().savePicture();
         });
         while (!called)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -95,7 +95,7 @@ protected:
 
     ShownForm form;
     QTemporaryDir folder;
-    FileAnswers answers{form->Saving()};
+    FileAnswers answers{form->saving()};
 };
 
 TEST_F(SavePicture, RightClickOnTheChartOffersCopyAndSaveAndCopiesTheChartsPicture)
@@ -533,7 +533,7 @@ TEST_F(SaveDuringARun, SavesThePictureAsItStandsAndTheRunGoesOnUndisturbed)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     TForm1 &window = **form;
-    FileAnswers answers(window.Saving());
+    FileAnswers answers(window.saving());
     answers.answer = {folder.filePath(QStringLiteral("during.png")), pngFilter};
     QImage shownWhenAsked;
     int pointsWhenAsked = 0;

@@ -63,7 +63,7 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(folder.isValid());
-        answers.emplace((*form)->Saving());
+        answers.emplace((*form)->saving());
     }
 
     QString inFolder(const char *name) const { return folder.filePath(QString::fromUtf8(name)); }

@@ -149,9 +149,9 @@ TEST(ResultList, WrapsLongLinesAndShowsNoScrollBars)
     std::string longLine;
     for (int i = 0; i < 40; ++i)
         longLine += "word ";
-    form->Memo1->AddLine(longLine);
+    form->Memo1->addLine(longLine);
     for (int i = 0; i < 200; ++i)
-        form->Memo1->AddLine("line " + std::to_string(i));
+        form->Memo1->addLine("line " + std::to_string(i));
     QApplication::processEvents();
 
     const QTextBlock wrapped = form->Memo1->document()->findBlockByNumber(1);
@@ -166,7 +166,7 @@ TEST(ResultList, ScrollsWithTheWheelAndTheKeysWithoutScrollBars)
     ShownForm form;
     ASSERT_TRUE(form.ready());
     for (int i = 0; i < 200; ++i)
-        form->Memo1->AddLine("line " + std::to_string(i));
+        form->Memo1->addLine("line " + std::to_string(i));
     QScrollBar *scroll = form->Memo1->verticalScrollBar();
     form->Memo1->moveCursor(QTextCursor::Start);
     QApplication::processEvents();

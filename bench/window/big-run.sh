@@ -5,10 +5,10 @@
 # times, the window's over the command line's, and the window's system time (the kernel's share,
 # most of it supplying fresh pages). Needs about 18 GB of free memory and a minute or two;
 # builds nothing.
-# Usage: scripts/big-run.sh [COUNT [BUILD_DIRECTORY]] (default 2147483647, build/release).
+# Usage: bench/window/big-run.sh [COUNT [BUILD_DIRECTORY]] (default 2147483647, build/release).
 set -euo pipefail
 
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 count=${1:-2147483647}
 build=${2:-$top/build/release}
 window=$build/bench/window/big_run

@@ -5,10 +5,10 @@
 # chart booked with its memory guard, and 512 MiB for everything else; nothing more, so no
 # picture of the chart outside the guard. Back at its own size the chart books what it did
 # before. Needs the window's size in free memory (6 GiB at 40000 x 40000); builds nothing.
-# Usage: scripts/huge-window.sh [WIDTH HEIGHT [BUILD_DIRECTORY]] (default build/release).
+# Usage: bench/window/huge-window.sh [WIDTH HEIGHT [BUILD_DIRECTORY]] (default build/release).
 set -euo pipefail
 
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 width=${1:-40000}
 height=${2:-40000}
 build=${3:-$top/build/release}
