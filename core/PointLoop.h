@@ -16,9 +16,10 @@ namespace point_loop {
 // The points between two event passes: the first block is point 0 alone.
 inline constexpr int blockCapacity = pointsPerEventPass;
 
-// A block's draws and its points' coordinates, x and y in turn. Both arrays are always
-// processed whole, so that the compiler can make the values' loop a vector loop even where it
-// vectorises only loops of a known length; what lies past a short block is left unused.
+// A block's draws, its points' coordinates and their squares (x and y in turn) and whether
+// each point is inside. The values' loop always runs over the whole block, so that the
+// compiler makes it a vector loop even where it vectorises only loops of a known length; what
+// lies past a short block is left unused.
 struct Block {
     std::int32_t entries[2 * blockCapacity]{};
     float coordinates[2 * blockCapacity]{};
