@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "VisibleText.h"
+#include "WindowLoss.h"
 
 #include <QEvent>
 #include <QEventLoop>
@@ -18,14 +19,20 @@ int qtArgumentCount = 1;
 
 } // namespace
 
-TApplication::TApplication(char **argv) : QApplication(qtArgumentCount, argv)
+TApplication::TApplication(char **argv)
+    : QApplication(qtArgumentCount, argv),
+      windowLoss_(std::make_unique<WindowLoss>(
+          [this] { return mainForm_ != nullptr ? mainForm_->internalWinId() : 0; },
+          [this] { mainWindowLost(); }))
 {
     Application = this;
     setApplicationName(QStringLiteral("circle-area"));
+    installNativeEventFilter(windowLoss_.get());
 }
 
 TApplication::~TApplication()
 {
+    removeNativeEventFilter(windowLoss_.get());
     // The windows go first, while the application they belong to still exists.
     forms_.clear();
     Application = nullptr;
@@ -91,6 +98,15 @@ void TApplication::noticeClosing(QObject *receiver, const QEvent *event)
         return;
     closing_ = true;
     // Closing the main window ends the loop, whatever else is open.
+    exit(0);
+}
+
+void TApplication::mainWindowLost()
+{
+    if (!looping_ || closing_)
+        return;
+    // As if the user had closed it: the loop ends, runs in progress or not.
+    closing_ = true;
     exit(0);
 }
 

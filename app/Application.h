@@ -2,8 +2,8 @@
 // error box. Every exception that escapes an event handler while the loop runs ends up in
 // notify(), which reports it through ShowException and lets the loop go on.
 //
-// Closing the main window while the loop runs (the user, or the desktop through quit()) ends the
-// program at once, runs in progress or not: from then on every event pass throws Abandon, which
+// Closing the main window while the loop runs (the user, or the desktop through quit()), or its
+// loss (another program destroyed it) ends the program at once, runs in progress or not: from then on every event pass throws Abandon, which
 // unwinds the run that called it; notify() lets it go without a word, and the event pass of the
 // run around it throws it again, until the outermost run has gone and the loop ends.
 #pragma once
@@ -17,6 +17,7 @@
 #include <vector>
 
 class QWidget;
+class WindowLoss;
 
 class TApplication : public QApplication {
 public:
@@ -58,7 +59,10 @@ private:
     void report(const Exception &error);
     void reportLater(const Exception &error);
     void noticeClosing(QObject *receiver, const QEvent *event);
+    // The main window was destroyed by another program: ends the loop as closing it does.
+    void mainWindowLost();
 
+    std::unique_ptr<WindowLoss> windowLoss_;
     std::vector<std::unique_ptr<QWidget>> forms_;
     QWidget *mainForm_ = nullptr;
     bool paintErrorPending_ = false;
@@ -76,6 +80,9 @@ void TApplication::CreateForm(TFormClass *&reference)
     // A window that lets events in during long work is handed this application's event pass.
     if constexpr (requires { form->setEventPass([] {}); })
         form->setEventPass([this] { ProcessMessages(); });
+    // A window that can fit its screen does so before it is first shown.
+    if constexpr (requires { form->FitToScreen(); })
+        form->FitToScreen();
     reference = form.get();
     adoptForm(form.release());
 }

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 TChart::TChart(QWidget *parent)
     : QWidget(parent),
@@ -33,10 +34,46 @@ ChartStyle TChart::chartStyle() const
             static_cast<qreal>(logicalDpiX())};
 }
 
+namespace {
+
+// The device pixel whose centre a coordinate's pixel edge rounds to, as the raster engine
+// fills and clips.
+int devicePixel(qreal coordinate) { return static_cast<int>(std::floor(coordinate + 0.5)); }
+
+} // namespace
+
+QSize TChart::deviceSizeInWindow() const
+{
+    const qreal ratio = devicePixelRatioF();
+    const QPointF corner = QPointF(mapTo(window(), QPoint(0, 0))) * ratio;
+    return {devicePixel(corner.x() + width() * ratio) - devicePixel(corner.x()),
+            devicePixel(corner.y() + height() * ratio) - devicePixel(corner.y())};
+}
+
 void TChart::syncRenderer() const
 {
     renderer_.setStyle(chartStyle());
-    renderer_.setTarget(QSizeF(size()), devicePixelRatioF());
+    renderer_.setTarget(QSizeF(size()), devicePixelRatioF(), deviceSizeInWindow());
+}
+
+QImage TChart::shownPicture()
+{
+    // Taken complete, as a grab is; a copy, since the drawing thread may write into the kept
+    // picture once the lock is let go.
+    const auto lock = live_.beginPaint(false);
+    const QImage &picture = renderer_.picture();
+    if (!picture.isNull())
+        return picture.copy();
+    QImage image(deviceSizeInWindow(), QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    image.setDevicePixelRatio(devicePixelRatioF());
+    QPainter painter(&image);
+    RenderOptions direct;
+    direct.frameAsVectors = true;
+    ChartRenderer::render(model_, chartStyle(), painter, QSizeF(size()), devicePixelRatioF(),
+                          direct);
+    return image;
 }
 
 const ChartLayout &TChart::currentLayout() const
@@ -81,13 +118,13 @@ int TChart::CalcPosValue(const TChartAxis &axis, double value) const
     return currentLayout().logicalPosition(axis.Horizontal(), value);
 }
 
-double TChart::AxisMinimum(const TChartAxis &axis) const
+double TChart::axisMinimum(const TChartAxis &axis) const
 {
     const ChartLayout &layout = currentLayout();
     return axis.Horizontal() ? layout.x.minimum : layout.y.minimum;
 }
 
-double TChart::AxisMaximum(const TChartAxis &axis) const
+double TChart::axisMaximum(const TChartAxis &axis) const
 {
     const ChartLayout &layout = currentLayout();
     return axis.Horizontal() ? layout.x.maximum : layout.y.maximum;
@@ -122,17 +159,48 @@ void TChart::paintEvent(QPaintEvent *event)
                               direct);
         return;
     }
-    // Only what was asked for: the picture is the widget's size in device pixels.
-    const double sx = picture.width() / static_cast<double>(std::max(1, width()));
-    const double sy = picture.height() / static_cast<double>(std::max(1, height()));
-    painter.drawImage(QRectF(area), picture,
-                      QRectF(area.x() * sx, area.y() * sy, area.width() * sx, area.height() * sy));
+    const QTransform toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale) {
+        // Turned or sheared (a render elsewhere): the picture scaled onto the widget's area.
+        const double sx = picture.width() / static_cast<double>(std::max(1, width()));
+        const double sy = picture.height() / static_cast<double>(std::max(1, height()));
+        painter.drawImage(
+            QRectF(area), picture,
+            QRectF(area.x() * sx, area.y() * sy, area.width() * sx, area.height() * sy));
+        return;
+    }
+    // The picture holds the device pixels the widget covers, one for one, from the pixel its
+    // corner rounds to. Mapped onto the widget's rectangle instead, a fractional ratio that puts
+    // the corner between pixels would shift the picture by a row or draw one twice.
+    const QPointF corner = toDevice.map(QPointF(0, 0));
+    const QPoint origin(devicePixel(corner.x()), devicePixel(corner.y()));
+    const QPointF from = toDevice.map(QPointF(area.topLeft()));
+    const QPointF to = toDevice.map(QPointF(area.x() + area.width(), area.y() + area.height()));
+    const QRect source = QRect(QPoint(devicePixel(from.x()), devicePixel(from.y())),
+                               QPoint(devicePixel(to.x()) - 1, devicePixel(to.y()) - 1))
+                             .translated(-origin);
+    const QRect shown = source & picture.rect();
+    // Where a device of another size than the screen's has more pixels (a grab at the widget's
+    // size times the ratio), the background.
+    if (shown != source)
+        painter.fillRect(area, palette().color(QPalette::Window));
+    if (shown.isEmpty())
+        return;
+    painter.drawImage(toDevice.inverted().mapRect(QRectF(shown.translated(origin))), picture,
+                      QRectF(shown));
 }
 
 void TChart::resizeEvent(QResizeEvent *event)
 {
     renderer_.invalidate();
     QWidget::resizeEvent(event);
+}
+
+void TChart::moveEvent(QMoveEvent *event)
+{
+    // At a fractional ratio the pixels the widget covers depend on where it sits.
+    update();
+    QWidget::moveEvent(event);
 }
 
 void TChart::changeEvent(QEvent *event)

@@ -43,14 +43,20 @@ public:
     // Where value lands on axis, in widget pixels (x for the bottom axis, y for the left one).
     int CalcPosValue(const TChartAxis &axis, double value) const;
     // The axis range in use: the fixed one, or the data's with Automatic.
-    double AxisMinimum(const TChartAxis &axis) const;
-    double AxisMaximum(const TChartAxis &axis) const;
+    double axisMinimum(const TChartAxis &axis) const;
+    double axisMaximum(const TChartAxis &axis) const;
 
     // How often the chart repaints while points arrive, in milliseconds: as often as the
     // screen refreshes, but no more than 60 and no fewer than 20 times a second.
-    int LiveRepaintInterval() const { return live_.repaintInterval(); }
+    int liveRepaintInterval() const { return live_.repaintInterval(); }
     // Whether the newest points of the top series are drawn on the drawing thread now.
     bool drawsAhead() const { return live_.drawsAhead(); }
+
+    // The chart's pixels as the screen shows them, in device pixels: the widget's pixels in its
+    // window, which at a fractional ratio may be a row or column more or fewer than its size
+    // times the ratio. Complete, every point drawn; painted afresh when no picture can be kept.
+    // Null when no image of that size can be had.
+    QImage shownPicture();
 
     // What the chart shows: its settings and series, and the font and colours it takes from
     // the widget; together what ChartRenderer::render needs to draw it elsewhere.
@@ -63,6 +69,7 @@ protected:
     // such a paint may leave the newest points to the drawer.
     bool paintsOnScreen() const;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void changeEvent(QEvent *event) override;
     // A move to a screen of another pixel ratio (or a change of the ratio) lays the chart out
     // and paints it anew at the new ratio.
@@ -78,6 +85,9 @@ private:
     void pointsCleared(const TPointSeries &series) override;
 
     void settingsChanged();
+    // The device pixels the widget covers in its window: those whose centres lie inside its
+    // rectangle there, as its clip on screen has them.
+    QSize deviceSizeInWindow() const;
     // Brings the renderer's size, pixel ratio and style up to the widget's.
     void syncRenderer() const;
     const ChartLayout &currentLayout() const;

@@ -23,6 +23,14 @@ void writeAll(const char *data, std::size_t size)
 
 extern "C" void onInterruption(int signo)
 {
+    wipeShownProgress();
+    _exit(128 + signo);
+}
+
+} // namespace
+
+void wipeShownProgress()
+{
     static const char blanks[] = "                                                                ";
     if (wipeFd >= 0 && shownWidth > 0) {
         writeAll("\r", 1);
@@ -32,11 +40,9 @@ extern "C" void onInterruption(int signo)
             left -= part;
         }
         writeAll("\r", 1);
+        shownWidth = 0;
     }
-    _exit(128 + signo);
 }
-
-} // namespace
 
 void exitOnInterruption(int progressFd)
 {

@@ -10,3 +10,6 @@ void exitOnInterruption(int progressFd);
 
 // How wide the progress line on screen is now (0: none), for the handler to wipe.
 void setShownProgressWidth(std::size_t width);
+
+// Wipes that line as the handler does, with nothing that allocates (for a message about memory).
+void wipeShownProgress();

@@ -1,72 +1,9 @@
 #include "PointsWriter.h"
 
-#include "ShortestFloat.h"
-
 #include <sched.h>
 
-#include <algorithm>
-#include <bit>
-#include <charconv>
-#include <cstring>
 #include <functional>
-#include <limits>
 #include <system_error>
-
-namespace {
-
-// The longest line's text: "run,index," (11 + 11), two floats of 15 characters and ",",
-// then ",i\n"; and the room that writing one line takes, with what its writes may use beyond
-// its text (16 bytes of prefix and 8 of digits at the start), which the block's last line needs.
-constexpr std::size_t maxLineText = 11 + 11 + 15 + 1 + 15 + 3;
-constexpr std::size_t maxLineSize = 16 + 8 + 1 + shortestFloatRoom + 1 + shortestFloatRoom + 3;
-
-// The shift that brings byte `i` of a 64-bit word, as stored in memory, to the lowest byte.
-constexpr int byteShift(int i)
-{
-    return std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
-}
-
-// "run,index," of one line after the other. The index counts up in a word of its last (up to)
-// eight digits, kept in a register; the run and the digits before those eight are a prepared
-// prefix of 16 bytes, in two more, made again only when the index gains a digit or its last
-// eight digits roll over. The loop keeps all of it in locals: a member the text's stores (char)
-// might alias would be stored and loaded again for every line.
-struct LineStart {
-    std::uint64_t prefix[2];
-    std::size_t prefixSize;
-    std::uint64_t digits;
-    int digitCount;
-    std::uint32_t nextPrepare; // the index at which to prepare again
-};
-
-LineStart prepareLineStart(std::int32_t run, std::uint32_t index)
-{
-    char text[32] = {};
-    char *end = std::to_chars(text, text + 11, run).ptr;
-    *end++ = ',';
-    const auto runSize = static_cast<std::size_t>(end - text);
-    char *const indexEnd = std::to_chars(end, end + 10, index).ptr;
-    const int indexSize = static_cast<int>(indexEnd - end);
-    LineStart start{};
-    start.digitCount = std::min(indexSize, 8);
-    start.prefixSize = runSize + static_cast<std::size_t>(indexSize - start.digitCount);
-    char prefix[16] = {};
-    std::memcpy(prefix, text, start.prefixSize);
-    std::memcpy(start.prefix, prefix, sizeof prefix);
-    std::memcpy(&start.digits, indexEnd - start.digitCount,
-                static_cast<std::size_t>(start.digitCount));
-    // The next power of ten, or the next multiple of 10^8, whichever comes first; past the
-    // largest index, never.
-    std::uint64_t power = 10;
-    while (power <= index)
-        power *= 10;
-    const std::uint64_t roll = (index / 100000000 + 1) * std::uint64_t{100000000};
-    start.nextPrepare = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(std::min(power, roll), std::numeric_limits<std::uint32_t>::max()));
-    return start;
-}
-
-} // namespace
 
 PointsWriter::PointsWriter(OutputFile &file, unsigned formatters) : file_(file)
 {
@@ -74,25 +11,29 @@ PointsWriter::PointsWriter(OutputFile &file, unsigned formatters) : file_(file)
         formatters == 0 ? 1 : std::size_t{formatters} * blocksPerFormatter;
     for (std::size_t i = 0; i < blockCount; ++i) {
         blocks_.push_back(std::make_unique<Block>());
-        blocks_.back()->text.resize(blockPoints * maxLineText + maxLineSize);
+        blocks_.back()->text.resize(blockPoints * PointLines::maxLineText + PointLines::lineRoom);
     }
-    for (unsigned i = 0; i < formatters; ++i) {
-        std::vector<Block *> own;
-        for (std::size_t j = i; j < blockCount; j += formatters)
-            own.push_back(blocks_[j].get());
-        auto formatter = std::make_unique<Formatter>();
-        try {
+    formatters_.reserve(formatters);
+    try {
+        for (unsigned i = 0; i < formatters; ++i) {
+            std::vector<Block *> own;
+            for (std::size_t j = i; j < blockCount; j += formatters)
+                own.push_back(blocks_[j].get());
+            auto formatter = std::make_unique<Formatter>();
             formatter->thread =
                 std::thread(&PointsWriter::formatLoop, std::ref(*formatter), std::move(own));
-        } catch (const std::system_error &) {
-            // No threads then, as the started ones were dealt their blocks for this many: the
-            // run's thread formats everything.
-            stopFormatters();
-            formatters_.clear();
-            blocks_.resize(1);
-            return;
+            formatters_.push_back(std::move(formatter)); // its room is there: this cannot throw
         }
-        formatters_.push_back(std::move(formatter));
+    } catch (const std::system_error &) {
+        // No threads then, as the started ones were dealt their blocks for this many: the run's
+        // thread formats everything.
+        stopFormatters();
+        formatters_.clear();
+        blocks_.resize(1);
+    } catch (...) {
+        // Out of memory with threads started: they end before the blocks they use go.
+        stopFormatters();
+        throw;
     }
 }
 
@@ -139,61 +80,11 @@ void PointsWriter::beginRun(std::int32_t run)
     block.firstIndex = nextIndex_;
 }
 
-const std::size_t PointsWriter::lineRoom = maxLineSize;
-
 void PointsWriter::format(Block &block)
 {
-    const char *const end = formatLines(block.text.data(), block.points.data(), block.count,
-                                        block.run, block.firstIndex);
+    const char *const end = PointLines::write(block.text.data(), block.points.data(), block.count,
+                                              block.run, block.firstIndex);
     block.textSize = static_cast<std::size_t>(end - block.text.data());
-}
-
-char *PointsWriter::formatLines(char *out, const Point *point, std::size_t count, std::int32_t run,
-                                std::uint32_t index)
-{
-    const Point *const last = point + count;
-    while (point != last) {
-        const LineStart start = prepareLineStart(run, index);
-        const std::uint64_t prefixLow = start.prefix[0];
-        const std::uint64_t prefixHigh = start.prefix[1];
-        const std::size_t prefixSize = start.prefixSize;
-        const int digitCount = start.digitCount;
-        const int lastShift = byteShift(digitCount - 1);
-        std::uint64_t digits = start.digits;
-        // Up to the next index that needs a new start, or the end of the block.
-        const Point *const stretchEnd = point +
-            std::min<std::size_t>(static_cast<std::size_t>(last - point),
-                                  std::size_t{start.nextPrepare} - index);
-        index += static_cast<std::uint32_t>(stretchEnd - point);
-        for (; point != stretchEnd; ++point) {
-            std::memcpy(out, &prefixLow, 8);
-            std::memcpy(out + 8, &prefixHigh, 8);
-            out += prefixSize;
-            std::memcpy(out, &digits, 8);
-            out += digitCount;
-            *out++ = ',';
-            out = writeShortestFloat(out, point->x);
-            *out++ = ',';
-            out = writeShortestFloat(out, point->y);
-            out[0] = ',';
-            out[1] = static_cast<char>('0' + point->inside);
-            out[2] = '\n';
-            out += 3;
-
-            if (((digits >> lastShift) & 0xFF) != '9') {
-                digits += std::uint64_t{1} << lastShift;
-            } else {
-                // Nines become zeros up to the digit that counts up; after the stretch's last
-                // line there may be none, but then the digits are prepared again.
-                int i = digitCount - 1;
-                for (; i >= 0 && ((digits >> byteShift(i)) & 0xFF) == '9'; --i)
-                    digits -= std::uint64_t{'9' - '0'} << byteShift(i);
-                if (i >= 0)
-                    digits += std::uint64_t{1} << byteShift(i);
-            }
-        }
-    }
-    return out;
 }
 
 void PointsWriter::formatLoop(Formatter &formatter, std::vector<Block *> blocks)

@@ -1,12 +1,12 @@
-// The points file: every point of every run as a CSV line `run,index,x,y,inside`, x and y as the
-// shortest text of their single. Points are gathered in blocks of fixed size, so memory stays the
-// same whatever the count; the text of a block is made by formatting threads while the run goes
-// on (formatting costs about one and a half times what drawing a point does), and the run's
-// thread writes the finished blocks in order. Without those threads it formats on the run's
-// thread.
+// The points file's pipeline: every point of every run, gathered in blocks of fixed size, so
+// memory stays the same whatever the count; the lines of a block (PointLines) are made by
+// formatting threads while the run goes on (formatting costs about one and a half times what
+// drawing a point does), and the run's thread writes the finished blocks in order. Without those
+// threads it formats on the run's thread.
 #pragma once
 
 #include "OutputFile.h"
+#include "PointLines.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -42,19 +42,8 @@ public:
     }
     bool endRun();
 
-    struct Point {
-        float x;
-        float y;
-        bool inside;
-    };
-    // The room that formatLines needs for each point.
-    static const std::size_t lineRoom;
-    // Writes the lines of `count` points of run `run`, numbered from `firstIndex`, at `out`;
-    // returns the end of the text.
-    static char *formatLines(char *out, const Point *points, std::size_t count, std::int32_t run,
-                             std::uint32_t firstIndex);
-
 private:
+    using Point = PointLines::Point;
     struct Block {
         std::vector<Point> points = std::vector<Point>(blockPoints);
         std::size_t count = 0;

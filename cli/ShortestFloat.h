@@ -2,7 +2,7 @@
 // characters std::to_chars(first, last, value) writes, fixed or scientific, whichever is shorter.
 // The points file writes two of them per point, and nearly all of a run's values (magnitudes from
 // 2^-9 to 1) are written here, inline, with a few 64-bit multiplications and no branch on the
-// digits; the rest go to writeShortestFloatRest, out of line.
+// digits; the rest go to writeShortestFloatRest, out of line, which leaves them to std::to_chars.
 #pragma once
 
 #include <array>

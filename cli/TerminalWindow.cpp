@@ -39,11 +39,20 @@ void TerminalWindow::setProgressPosition(std::int32_t position)
     const auto now = clock_();
     if (now - runStart_ < quietStart || (shownWidth_ > 0 && now - lastDrawn_ < redrawInterval))
         return;
-    const auto percent = static_cast<int>(100.0 * position / maximum_);
-    const std::string text = std::to_string(percent) + "% (" + std::to_string(position) + " of " +
-        std::to_string(maximum_) + " points)";
+    const std::string percent = std::to_string(static_cast<int>(100.0 * position / maximum_)) + '%';
+    std::string text =
+        percent + " (" + std::to_string(position) + " of " + std::to_string(maximum_) + " points)";
+    // A line as wide as the terminal or wider would wrap, and '\r' would go back to its last
+    // row only: the line fits in one column less, or shows the percentage alone, or nothing.
+    std::size_t room = std::string::npos;
+    if (const std::size_t columns = columns_ ? columns_() : 0; columns > 0)
+        room = columns - 1;
+    if (text.size() > room)
+        text = percent.size() <= room ? percent : std::string();
     // Blanks wipe what is left of a longer line drawn before.
-    const std::size_t width = std::max(shownWidth_, text.size());
+    const std::size_t width = std::min(std::max(shownWidth_, text.size()), room);
+    if (width == 0)
+        return;
     setShownProgressWidth(width);
     *progress_ << '\r' << text << std::string(width - text.size(), ' ') << std::flush;
     shownWidth_ = width;

@@ -34,6 +34,8 @@ public:
     // Every point of every run goes to `points` too (null: nowhere).
     void setPointsWriter(PointsWriter *points) { points_ = points; }
     void setCountText(std::string text) { countText_ = std::move(text); }
+    // How many columns the progress line's terminal has now (0: unknown); unset, no limit.
+    void setColumns(std::function<std::size_t()> columns) { columns_ = std::move(columns); }
     // What comes before the first run: the CSV header. Raises OutputFailure.
     void writeStart();
 
@@ -64,6 +66,7 @@ private:
     std::ostream &results_;
     std::ostream *progress_;
     Clock clock_;
+    std::function<std::size_t()> columns_;
     ResultFormat format_ = ResultFormat::text;
     PointsWriter *points_ = nullptr;
     std::string countText_;

@@ -6,16 +6,22 @@
 #include "Interruption.h"
 #include "OutputFile.h"
 #include "PointsWriter.h"
+#include "StandardDescriptors.h"
 #include "TerminalWindow.h"
 #include "VisibleText.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,7 +59,8 @@ constexpr char usage[] =
     "  1    a COUNT was refused (the other counts still run)\n"
     "  2    usage error: an unknown option, a bad or missing option value\n"
     "  3    the results could not be written\n"
-    "  4    the points file could not be opened or written\n"
+    "  4    the points file could not be opened or written, or is standard output too\n"
+    "  5    not enough memory\n"
     "  130  interrupted (SIGINT), 143 terminated (SIGTERM)\n";
 
 constexpr char program[] = "circle-area-cli: ";
@@ -77,8 +84,6 @@ bool looksLikeOption(std::string_view argument)
 {
     return argument.size() > 1 && argument[0] == '-' && !(argument[1] >= '0' && argument[1] <= '9');
 }
-
-std::string quoted(std::string_view text) { return "'" + visibleText(text) + "'"; }
 
 // Reads the arguments into `options`; returns 0, or the exit status of a usage error (reported).
 int parse(int argc, char **argv, Options &options)
@@ -105,7 +110,7 @@ int parse(int argc, char **argv, Options &options)
         // --format and --points, with their value in the same argument or the next one.
         const std::string_view name = argument.substr(0, argument.find('='));
         if (name != "--format" && name != "--points")
-            return usageError("unknown option " + quoted(argument));
+            return usageError("unknown option " + quotedText(argument));
         std::optional<std::string_view> value;
         if (name.size() < argument.size())
             value = argument.substr(name.size() + 1);
@@ -122,7 +127,7 @@ int parse(int argc, char **argv, Options &options)
         } else if (*value == "json") {
             options.format = ResultFormat::json;
         } else {
-            return usageError("unknown format " + quoted(*value) + " (text, csv or json)");
+            return usageError("unknown format " + quotedText(*value) + " (text, csv or json)");
         }
     }
     if (options.counts.empty())
@@ -136,42 +141,120 @@ int cannotWriteResults(const OutputFile &results)
     return 3;
 }
 
+// Descriptors 0-2 as found at the start (closed ones are held, see StandardDescriptors.h).
+std::array<bool, 3> closedAtStart{};
+
+const char *streamName(int fd)
+{
+    return fd == STDOUT_FILENO ? "standard output" : "standard error";
+}
+
+int resultsClosed(int fd)
+{
+    std::cerr << program << "cannot write the results: " << streamName(fd) << " is closed\n";
+    return 3;
+}
+
 int printAndExit(std::string_view text)
 {
+    if (closedAtStart[STDOUT_FILENO])
+        return resultsClosed(STDOUT_FILENO);
     OutputFile out(STDOUT_FILENO, true);
     std::ostream stream(&out);
     stream << text;
     return out.close() ? 0 : cannotWriteResults(out);
 }
 
-} // namespace
+// A name past the longest path the system takes names no file: echoed up to there, a real name
+// is never cut.
+constexpr std::size_t echoedNameBytes = 4096;
 
-int main(int argc, char **argv)
+// Opens the points file named `name` for writing, as `shown` in messages; -1 when it cannot be
+// opened or must not be (reported, with the exit status in `status`). Nothing is truncated until
+// the file is known to be none of the tool's other outputs.
+int openPointsFile(const std::string &name, const std::string &shown, bool onTerminal, int &status)
 {
-    // A closed pipe is an error to report, not a reason to die in silence.
-    std::signal(SIGPIPE, SIG_IGN);
+    status = 4;
+    const auto failed = [&](const std::string &reason) {
+        std::cerr << program << shown << ": " << reason << '\n';
+        return -1;
+    };
+    constexpr int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    // A FIFO with no reader would block the open without a word: say so on a terminal first.
+    int fd = open(name.c_str(), flags | O_NONBLOCK, 0666);
+    if (fd < 0 && errno == ENXIO) {
+        if (onTerminal)
+            std::cerr << program << "waiting for a reader of " << shown << '\n';
+        fd = open(name.c_str(), flags, 0666);
+    } else if (fd >= 0) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    if (fd < 0)
+        return failed(std::strerror(errno));
+    if (fd <= STDERR_FILENO) {
+        // The standard descriptors could not be held: keep clear of their numbers anyway.
+        const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        close(fd);
+        if (moved < 0)
+            return failed(std::strerror(errno));
+        fd = moved;
+    }
+    // The same file as standard output would interleave points and results (a terminal or
+    // /dev/null takes both as they come).
+    struct stat file = {};
+    struct stat results = {};
+    if (fstat(fd, &file) != 0) {
+        const int error = errno;
+        close(fd);
+        return failed(std::strerror(error));
+    }
+    if (!S_ISCHR(file.st_mode) && fstat(STDOUT_FILENO, &results) == 0 &&
+        file.st_dev == results.st_dev && file.st_ino == results.st_ino) {
+        close(fd);
+        return failed("the same file as standard output");
+    }
+    if (S_ISREG(file.st_mode) && ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        close(fd);
+        return failed(std::strerror(error));
+    }
+    return fd;
+}
 
-    Options options;
-    if (const int status = parse(argc, argv, options); status != 0)
-        return status;
-    if (options.help)
-        return printAndExit(usage);
-    if (options.version)
-        return printAndExit("circle-area-cli " CIRCLE_AREA_VERSION "\n");
+void notEnoughMemory()
+{
+    // Nothing here may allocate: the progress line is wiped and the message written directly.
+    wipeShownProgress();
+    static const char message[] = "circle-area-cli: not enough memory\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+}
 
+int runAll(const Options &options)
+{
     const bool pointsToStdout = options.pointsFile == "-";
-    const std::string pointsName =
-        pointsToStdout ? "standard output" : visibleText(options.pointsFile.value_or(""));
+    const int resultsFd = pointsToStdout ? STDERR_FILENO : STDOUT_FILENO;
+    const bool onTerminal = isatty(STDERR_FILENO) == 1;
+    // Before any open: a signal while a FIFO waits for its reader ends the call as it would a run.
+    exitOnInterruption(onTerminal ? STDERR_FILENO : -1);
+
+    if (pointsToStdout && closedAtStart[STDOUT_FILENO]) {
+        std::cerr << program << "standard output is closed\n";
+        return 4;
+    }
+    if (closedAtStart[resultsFd])
+        return resultsClosed(resultsFd);
+
+    const std::string pointsName = pointsToStdout
+        ? "standard output"
+        : visibleText(options.pointsFile.value_or(""), echoedNameBytes);
     std::unique_ptr<OutputFile> pointsFile;
     if (pointsToStdout) {
         pointsFile = std::make_unique<OutputFile>(STDOUT_FILENO, true);
     } else if (options.pointsFile) {
-        const int fd =
-            open(options.pointsFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            std::cerr << program << pointsName << ": " << std::strerror(errno) << '\n';
-            return 4;
-        }
+        int status = 0;
+        const int fd = openPointsFile(*options.pointsFile, pointsName, onTerminal, status);
+        if (fd < 0)
+            return status;
         pointsFile = std::make_unique<OutputFile>(fd, true);
     }
     const auto pointsFailed = [&] {
@@ -181,13 +264,15 @@ int main(int argc, char **argv)
 
     // With the points on standard output the results go to standard error, where the progress
     // line and the messages are; that descriptor stays open for them.
-    OutputFile resultsFile(pointsToStdout ? STDERR_FILENO : STDOUT_FILENO, !pointsToStdout);
+    OutputFile resultsFile(resultsFd, !pointsToStdout);
     std::ostream results(&resultsFile);
-    const bool onTerminal = isatty(STDERR_FILENO) == 1;
-    exitOnInterruption(onTerminal ? STDERR_FILENO : -1);
 
     TerminalWindow window(results, onTerminal ? &std::cerr : nullptr);
     window.setFormat(options.format);
+    window.setColumns([] {
+        winsize size = {};
+        return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? std::size_t{size.ws_col} : 0;
+    });
     std::optional<PointsWriter> points;
     if (pointsFile) {
         points.emplace(*pointsFile, PointsWriter::suitableFormatters());
@@ -219,4 +304,28 @@ int main(int argc, char **argv)
     if (!resultsFile.close())
         return cannotWriteResults(resultsFile);
     return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    closedAtStart = holdStandardDescriptors();
+    // A closed pipe is an error to report, not a reason to die in silence.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    try {
+        Options options;
+        if (const int status = parse(argc, argv, options); status != 0)
+            return status;
+        if (options.help)
+            return printAndExit(usage);
+        if (options.version)
+            return printAndExit("circle-area-cli " CIRCLE_AREA_VERSION "\n");
+        return runAll(options);
+    } catch (const std::bad_alloc &) {
+        // What was written stays (a points file cut where the run stopped); nothing more is.
+        notEnoughMemory();
+        return 5;
+    }
 }

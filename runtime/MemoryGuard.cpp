@@ -1,6 +1,7 @@
 #include "MemoryGuard.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,14 @@ namespace {
 
 std::size_t budgetBytes = 0;
 std::size_t held = 0;
+
+// A count of bytes the system tells, held to what a std::size_t can say (a 32-bit build on a
+// machine of more memory).
+std::size_t heldToSize(unsigned long long bytes)
+{
+    return static_cast<std::size_t>(
+        std::min<unsigned long long>(bytes, std::numeric_limits<std::size_t>::max()));
+}
 
 // "MemTotal:  24680656 kB" and "MemAvailable: ..." from /proc/meminfo, in bytes.
 struct MemInfo {
@@ -31,9 +40,9 @@ MemInfo readMemInfo()
     while (std::fgets(line, sizeof line, file) != nullptr && !(info.total && info.available)) {
         unsigned long long kib = 0;
         if (std::sscanf(line, "MemTotal: %llu kB", &kib) == 1)
-            info.total = static_cast<std::size_t>(kib) * 1024;
+            info.total = heldToSize(kib * 1024);
         else if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1)
-            info.available = static_cast<std::size_t>(kib) * 1024;
+            info.available = heldToSize(kib * 1024);
     }
     std::fclose(file);
     return info;
@@ -46,7 +55,7 @@ std::optional<std::size_t> readNumber(const std::string &path)
     if (!(in >> word) || word == "max")
         return std::nullopt;
     try {
-        return static_cast<std::size_t>(std::stoull(word));
+        return heldToSize(std::stoull(word));
     } catch (...) {
         return std::nullopt;
     }
@@ -86,7 +95,7 @@ std::optional<std::size_t> roomUpTo(const std::filesystem::path &mount, std::fil
     for (;;) {
         // Version 1 reports "no limit" as a huge number, version 2 as "max".
         const auto limit = readNumber((group / limitFile).string());
-        if (limit && *limit < (std::size_t(1) << 60)) {
+        if (limit && std::uint64_t(*limit) < (std::uint64_t(1) << 60)) {
             const auto usage = readNumber((group / usageFile).string()).value_or(0);
             const std::size_t left = *limit > usage ? *limit - usage : 0;
             room = room ? std::min(*room, left) : left;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing or running circle-area needs, when they
-# are missing. Usage: scripts/deps.sh build|test|run|screenshot|package ...
+# are missing. Usage: scripts/deps.sh build|test|run|screenshot|package|screen-reader ...
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev librsvg2-bin gzip)
@@ -13,6 +13,9 @@ screenshot_packages=(xvfb xdotool imagemagick fonts-nanum)
 # (dpkg-dev), `file`, with which CPack finds the programs to scan, the validators of the desktop
 # entry and of the metadata, and lintian.
 package_packages=(dpkg-dev file lintian desktop-file-utils appstream)
+# Listening to the window through the Orca screen reader (scripts/screen-reader.sh): Orca, the
+# accessibility bus, a session bus, speech-dispatcher, and the virtual display with its keys.
+screen_reader_packages=(orca at-spi2-core dbus-x11 speech-dispatcher xvfb xdotool)
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -27,7 +30,8 @@ for set in "$@"; do
     run) wanted+=("${run_packages[@]}") ;;
     screenshot) wanted+=("${screenshot_packages[@]}") ;;
     package) wanted+=("${package_packages[@]}") ;;
-    *) echo "deps.sh: unknown package set '$set' (build, test, run, screenshot or package)" >&2; exit 2 ;;
+    screen-reader) wanted+=("${screen_reader_packages[@]}") ;;
+    *) echo "deps.sh: unknown package set '$set' (build, test, run, screenshot, package or screen-reader)" >&2; exit 2 ;;
     esac
 done
 

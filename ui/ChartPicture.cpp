@@ -19,6 +19,8 @@ namespace {
 
 // A logical pixel is 1/96 inch, as on a screen at 100 %.
 constexpr double logicalDpi = 96.0;
+constexpr double pointsPerPixel = 72.0 / logicalDpi;
+constexpr double largestPdfPage = 14400.0;
 
 // So that a document places the image at the chart's size on screen.
 void setResolution(QImage &image, qreal pixelRatio)
@@ -29,18 +31,6 @@ void setResolution(QImage &image, qreal pixelRatio)
     image.setDotsPerMeterY(dotsPerMeter);
 }
 
-QImage newPicture(QSize logicalSize, qreal pixelRatio)
-{
-    const QSize deviceSize = (QSizeF(logicalSize) * pixelRatio).toSize();
-    QImage image(deviceSize, QImage::Format_RGB32);
-    if (image.isNull())
-        throw Exception("Cannot make a picture of " + std::to_string(deviceSize.width()) + " by " +
-                        std::to_string(deviceSize.height()) + " pixels");
-    setResolution(image, pixelRatio);
-    image.fill(Qt::white);
-    return image;
-}
-
 QByteArray pngFile(TChart &chart, int scale)
 {
     const QImage image = chartImage(chart, scale);
@@ -49,11 +39,15 @@ QByteArray pngFile(TChart &chart, int scale)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     if (!writer.write(image))
-        throw Exception("Cannot make the PNG picture: " + writer.errorString().toStdString());
+        // The writer's text for an error it cannot name is "Unknown error": say what failed.
+        throw Exception("the PNG picture cannot be made: " +
+                        (writer.error() == QImageWriter::UnknownError
+                             ? std::string("the PNG encoder failed")
+                             : writer.errorString().toStdString()));
     return bytes;
 }
 
-QByteArray svgFile(const TChart &chart)
+QByteArray svgFile(const TChart &chart, const PictureProgress &progress)
 {
     const QSize size = chart.size();
     QByteArray bytes;
@@ -68,15 +62,19 @@ QByteArray svgFile(const TChart &chart)
     generator.setDescription(QStringLiteral("Drawn by circle-area"));
     QPainter painter;
     if (!painter.begin(&generator))
-        throw Exception("Cannot make the SVG drawing");
-    paintChartPicture(chart, painter, size, svgImageRatio, true);
+        throw Exception("the SVG drawing cannot be made");
+    paintChartPicture(chart, painter, size, svgImageRatio, true, progress);
     painter.end();
     return bytes;
 }
 
-QByteArray pdfFile(const TChart &chart)
+QByteArray pdfFile(const TChart &chart, const PictureProgress &progress)
 {
     const QSize size = chart.size();
+    // A page is at most 14,400 points on a side (200 inches), as far as PDF readers must
+    // show one: a bigger chart is the same picture scaled to fit.
+    const double largest = std::max(size.width(), size.height()) * pointsPerPixel;
+    const double fit = largest > largestPdfPage ? largestPdfPage / largest : 1.0;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -85,15 +83,16 @@ QByteArray pdfFile(const TChart &chart)
     writer.setCreator(QStringLiteral("circle-area"));
     writer.setResolution(pdfImageDpi);
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(QPageSize(QSizeF(size) * (25.4 / logicalDpi), QPageSize::Millimeter,
-                                 QString(), QPageSize::ExactMatch));
+    writer.setPageSize(QPageSize(QSizeF(size) * (pointsPerPixel * fit), QPageSize::Point, QString(),
+                                 QPageSize::ExactMatch));
     QPainter painter;
     if (!painter.begin(&writer))
-        throw Exception("Cannot make the PDF document");
+        throw Exception("the PDF document cannot be made");
     // Drawn in logical pixels over the whole page.
     painter.setWindow(QRect(QPoint(), size));
     painter.setViewport(QRect(0, 0, writer.width(), writer.height()));
-    paintChartPicture(chart, painter, size, pdfImageDpi / logicalDpi, true);
+    // The points at the print resolution of the page as it is.
+    paintChartPicture(chart, painter, size, pdfImageDpi / logicalDpi * fit, true, progress);
     painter.end();
     return bytes;
 }
@@ -101,29 +100,52 @@ QByteArray pdfFile(const TChart &chart)
 } // namespace
 
 void paintChartPicture(const TChart &chart, QPainter &painter, QSize logicalSize, qreal pixelRatio,
-                       bool vectors)
+                       bool vectors, const PictureProgress &progress)
 {
     painter.save();
     // Points are sharp dots: a PDF keeps their image exact rather than as JPEG.
     painter.setRenderHint(QPainter::LosslessImageRendering);
     RenderOptions options;
     options.frameAsVectors = vectors;
+    bool cancelled = false;
+    RenderProgress watched;
+    if (progress)
+        watched = [&progress, &cancelled](double done) {
+            cancelled = !progress(done);
+            return !cancelled;
+        };
     // From the model and its stored points on the chart's own thread, which is the only one
     // that changes them; the picture the chart keeps, which its drawing thread may be drawing
     // into, is not touched.
     ChartRenderer::render(chart.model(), chart.chartStyle(), painter, QSizeF(logicalSize),
-                          pixelRatio, options);
+                          pixelRatio, options, watched);
     painter.restore();
+    if (cancelled)
+        throw PictureCancelled();
+}
+
+void checkDrawable(const TChart &chart)
+{
+    if (chart.width() < 1 || chart.height() < 1)
+        throw Exception("the chart is too small to draw (" + std::to_string(chart.width()) +
+                        " by " + std::to_string(chart.height()) +
+                        " pixels); make the window larger");
 }
 
 QImage chartImage(TChart &chart, int scale)
 {
+    checkDrawable(chart);
     const qreal ratio = chart.devicePixelRatioF() * std::max(1, scale);
     if (scale <= 1) {
-        // The picture the chart keeps is the renderer's at this size and ratio already: the
-        // chart's own paint copies it, complete, while it holds the drawing thread's lock.
-        QImage image = newPicture(chart.size(), ratio);
-        chart.render(&image);
+        // The picture the chart keeps is the window's pixels already, one for one, even where a
+        // fractional ratio gives the chart a row or column more or fewer than its size times
+        // the ratio.
+        QImage image = chart.shownPicture();
+        if (image.isNull())
+            throw Exception("no picture of the chart's " + std::to_string(chart.width()) + " by " +
+                            std::to_string(chart.height()) +
+                            " pixels can be had (not enough memory)");
+        setResolution(image, ratio);
         return image;
     }
     // A renderer of its own draws the frame and every point at this resolution, from the
@@ -135,21 +157,24 @@ QImage chartImage(TChart &chart, int scale)
     QImage image = std::move(renderer.picture());
     const QSize deviceSize = (QSizeF(chart.size()) * ratio).toSize();
     if (image.isNull() || image.size() != deviceSize)
-        throw Exception("Cannot make a picture of " + std::to_string(deviceSize.width()) + " by " +
-                        std::to_string(deviceSize.height()) + " pixels");
+        throw Exception("no picture of " + std::to_string(deviceSize.width()) + " by " +
+                        std::to_string(deviceSize.height()) +
+                        " pixels can be had (not enough memory)");
     setResolution(image, ratio);
     return image;
 }
 
-QByteArray chartPictureFile(TChart &chart, PictureFormat format, int pngScale)
+QByteArray chartPictureFile(TChart &chart, PictureFormat format, int pngScale,
+                            const PictureProgress &progress)
 {
+    checkDrawable(chart);
     switch (format) {
     case PictureFormat::Png:
         return pngFile(chart, pngScale);
     case PictureFormat::Svg:
-        return svgFile(chart);
+        return svgFile(chart, progress);
     case PictureFormat::Pdf:
-        return pdfFile(chart);
+        return pdfFile(chart, progress);
     }
     return {};
 }

@@ -9,7 +9,7 @@ std::string FormWindow::pointCountText() { return form_.edtNumbers->text().toStd
 
 void FormWindow::setProgressMax(std::int32_t maximum)
 {
-    points_.CheckRoomFor(maximum);
+    points_.checkRoomFor(maximum);
     form_.ProgressBar1->SetMax(maximum);
     progressStarted_ = true;
     // From here on the chart holds this run's points, not the numbers of the run before.
@@ -39,7 +39,13 @@ void FormWindow::addPoints(const float *coordinates, const TColor *colours, int 
         points_.AddXY(coordinates[2 * added], coordinates[2 * added + 1], noLabel_, colours[added]);
 }
 
-void FormWindow::appendResultLine(const std::string &line) { form_.Memo1->addLine(line); }
+void FormWindow::appendResultLine(const std::string &line)
+{
+    form_.Memo1->addLine(line);
+    if (!linesShown_.isEmpty())
+        linesShown_ += u'\n';
+    linesShown_ += QString::fromStdString(line);
+}
 
 void FormWindow::appendResult(const RunResult &result)
 {

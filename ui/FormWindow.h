@@ -5,6 +5,8 @@
 
 #include "WindowOperations.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <string>
 
@@ -28,6 +30,8 @@ public:
     void addPoint(double x, double y, const std::string &label, TColor colour) override;
     void addPoints(const float *coordinates, const TColor *colours, int count, int &added) override;
     void appendResultLine(const std::string &line) override;
+    // The lines this run has appended, one to a line.
+    const QString &linesShown() const { return linesShown_; }
     // Keeps the numbers for the results file and, unless another run started meanwhile, for
     // the chart's description.
     void appendResult(const RunResult &result) override;
@@ -40,4 +44,5 @@ private:
     TPointSeries &points_;
     const std::string noLabel_;
     bool progressStarted_ = false;
+    QString linesShown_;
 };

@@ -10,6 +10,8 @@
 
 TProgressBar::TProgressBar(QWidget *parent) : QProgressBar(parent)
 {
+    // The design's bar draws no percentage; its value is still told to assistive technology.
+    setTextVisible(false);
     // A fresh Qt progress bar stands at -1 (no value yet); this one starts at 0.
     setRange(0, max_);
     setValue(0);
@@ -23,9 +25,8 @@ TProgressBar::TProgressBar(QWidget *parent) : QProgressBar(parent)
 TProgressBar::Picture TProgressBar::pictureOf(int position) const
 {
     if (max_ == 0)
-        return {false, 0, 0};
-    return {position > 0, static_cast<long long>(position) * contentsWidth_ / max_,
-            static_cast<long long>(position) * 100 / max_};
+        return {false, 0};
+    return {position > 0, static_cast<long long>(position) * contentsWidth_ / max_};
 }
 
 void TProgressBar::measureContents()
@@ -59,8 +60,8 @@ void TProgressBar::showPosition()
     setValue(position_);
     sinceShown_.restart();
 
-    // The positions whose picture is the one shown: the filled pixels and the percentage are
-    // whole parts of position * width / max and position * 100 / max.
+    // The positions whose picture is the one shown: the filled pixels are the whole part of
+    // position * width / max.
     if (max_ == 0 || position_ == 0) {
         samePictureFrom_ = 0;
         samePictureTo_ = 1;
@@ -72,8 +73,6 @@ void TProgressBar::showPosition()
         from = std::max(from, ceilDiv(shown_.filledPixels * max_, contentsWidth_));
         to = std::min(to, ceilDiv((shown_.filledPixels + 1) * max_, contentsWidth_));
     }
-    from = std::max(from, ceilDiv(shown_.percent * max_, 100));
-    to = std::min(to, ceilDiv((shown_.percent + 1) * max_, 100));
     samePictureFrom_ = from;
     samePictureTo_ = to;
 }

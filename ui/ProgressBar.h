@@ -1,7 +1,7 @@
-// The run's progress bar. It keeps the exact position and maximum it was given, from 0 up, and
-// hands a position to the Qt widget, which repaints at once, only when the picture changes (the
-// filled width in whole pixels or the percentage shown) and then at most as often as the screen
-// refreshes. A run moves it every 100 points: most moves change no pixel, and the rest would
+// The run's progress bar: a bar without text, as the design's is. It keeps the exact position and
+// maximum it was given, from 0 up, and hands a position to the Qt widget, which repaints at
+// once, only when the picture changes (the filled width in whole pixels) and then at most as
+// often as the screen refreshes; the value told to assistive technology is the one shown. A run moves it every 100 points: most moves change no pixel, and the rest would
 // otherwise cost a repaint each.
 #pragma once
 
@@ -23,12 +23,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // What Qt draws for a position: whether anything is filled, how many pixels are, and the
-    // percentage, which Qt truncates.
+    // What Qt draws for a position: whether anything is filled, and how many pixels are.
     struct Picture {
         bool started;
         long long filledPixels;
-        long long percent;
         bool operator==(const Picture &) const = default;
     };
     Picture pictureOf(int position) const;

@@ -5,6 +5,9 @@
 #include "EstimationRun.h"
 #include "Exception.h"
 #include "FormWindow.h"
+#include "KeyboardConventions.h"
+#include "ResultAnnouncement.h"
+#include "ScreenFit.h"
 #include "SquareAndCircle.h"
 #include "WindowAccessibility.h"
 #include "WindowSaving.h"
@@ -65,10 +68,18 @@ Control *designed(Control *control, const char *name, int left, int top, int wid
 TForm1::TForm1(QWidget *owner)
     : QWidget(owner, Qt::Window) // owned by `owner`, yet a window of its own
 {
+    // Before any control exists: Qt keeps the first interface it made for an object.
+    installWindowAccessibility();
     createControls();
     createSavingActions();
     FormCreate(this);
     describeChart();
+}
+
+void TForm1::FitToScreen()
+{
+    // The left column keeps the design's width at any size.
+    fitToScreen(*this, Panel1->width());
 }
 
 void TForm1::setEventPass(std::function<void()> pass) { eventPass_ = std::move(pass); }
@@ -104,9 +115,9 @@ void TForm1::createControls()
     Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
 
     btnRun = designed(new TButton(QStringLiteral("Run"), Panel1), "btnRun", 16, 552, 105, 33);
-    // A focused push button is pressed by Enter as well as by Space; being no dialog's default
-    // button, it is not pressed by Enter elsewhere in the window.
-    btnRun->setAutoDefault(true);
+    // A focused push button is pressed by Enter as well as by Space; being no default button, it
+    // is not pressed by Enter elsewhere in the window.
+    pressWithEnterWhenFocused(*btnRun);
     connect(btnRun, &QPushButton::clicked, this, [this] {
         const DescribeChartAfterwards describe(*this);
         btnRunClick(btnRun);
@@ -146,7 +157,7 @@ void TForm1::createControls()
 
 void TForm1::nameForAssistiveTechnology()
 {
-    installWindowAccessibility();
+    announcement_ = new ResultAnnouncement(*this);
 
     // The label names the count box; the button and the label are named by their captions.
     Label1->setBuddy(edtNumbers);
@@ -171,7 +182,7 @@ QString TForm1::chartDescription() const
     // that failed half way or one that another run interrupted. The colour of the points
     // inside is the run's.
     const int insideCount =
-        chartResult_ ? chartResult_->inside : Series3->CountWithColour(insideColour);
+        chartResult_ ? chartResult_->inside : Series3->countWithColour(insideColour);
     if (points == 1)
         return title.join(u' ') +
             (insideCount == 1 ? QStringLiteral(": 1 point, inside the circle.")
@@ -182,7 +193,11 @@ QString TForm1::chartDescription() const
 
 void TForm1::describeChart() { Chart1->setAccessibleDescription(chartDescription()); }
 
-void TForm1::createSavingActions() { saving_ = new WindowSaving(*this, *Chart1, *Memo1); }
+void TForm1::createSavingActions()
+{
+    saving_ = new WindowSaving(*this, *Chart1, *Memo1);
+    openContextMenusWithShiftF10(*this);
+}
 
 void TForm1::designChart()
 {
@@ -257,4 +272,6 @@ void TForm1::btnRunClick(QObject *)
         chartResult_.reset();
         throw;
     }
+    // Said to a screen reader wherever the focus is; an error says itself in its box.
+    announcement_->announce(window.linesShown());
 }

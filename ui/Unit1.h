@@ -21,6 +21,7 @@
 #include <optional>
 
 class FormWindow;
+class ResultAnnouncement;
 class WindowSaving;
 
 using TButton = QPushButton;
@@ -61,6 +62,13 @@ public:
     // progress at once, Run refuses with an error instead of risking the stack.
     static constexpr int maxRunsInProgress = 128;
 
+    // Before the window is first shown: where the design's place and size do not fit the
+    // available area of the window's screen, places it inside and makes it smaller to fit.
+    void FitToScreen();
+
+    // What a screen reader is told when a run ends.
+    const ResultAnnouncement &Announcement() const { return *announcement_; }
+
     // Copying and saving the chart's picture and the results, and the runs' numbers for them.
     WindowSaving &saving() const { return *saving_; }
 
@@ -88,6 +96,8 @@ private:
     // The results of the run whose points the chart holds, once it has finished.
     std::optional<RunResult> chartResult_;
     WindowSaving *saving_ = nullptr;
+    // Tells a screen reader each run's result lines when the run ends.
+    ResultAnnouncement *announcement_ = nullptr;
 
     std::function<void()> eventPass_;
 };

@@ -1,19 +1,31 @@
 #include "WindowAccessibility.h"
 
+#include "AccessibleLineEdit.h"
+#include "Panel.h"
+#include "ResultAnnouncement.h"
 #include "TChart.h"
 #include "Unit1.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLineEdit>
 
 namespace {
 
-QAccessibleInterface *windowOrChartAccessible(const QString &, QObject *object)
+QAccessibleInterface *windowAccessible(const QString &, QObject *object)
 {
     if (auto *chart = qobject_cast<TChart *>(object))
         return new QAccessibleWidget(chart, QAccessible::Chart);
+    // A pane, which screen readers walk into, not a frame they take for a window of its own.
+    if (auto *panel = dynamic_cast<TPanel *>(object))
+        return new QAccessibleWidget(panel, QAccessible::Pane);
     if (auto *form = dynamic_cast<TForm1 *>(object))
         return new QAccessibleWidget(form, QAccessible::Window);
+    if (auto *announcement = dynamic_cast<ResultAnnouncement *>(object))
+        return new AccessibleAnnouncement(announcement);
+    // Every line edit the program shows, the design's and those of Qt's dialogs alike.
+    if (auto *edit = qobject_cast<QLineEdit *>(object))
+        return new AccessibleLineEdit(edit);
     return nullptr;
 }
 
@@ -22,7 +34,7 @@ QAccessibleInterface *windowOrChartAccessible(const QString &, QObject *object)
 void installWindowAccessibility()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(windowOrChartAccessible);
+        QAccessible::installFactory(windowAccessible);
         return true;
     }();
     (void)installed;

@@ -1,5 +1,6 @@
-// How assistive technology sees the main window and its chart: as a window and a chart, not as
-// plain widgets. Qt asks the installed factory for every object it describes.
+// How assistive technology sees the main window and its parts: a window, panes and a chart, not
+// plain widgets and frames, and line edits whose text can be read by every boundary. Qt asks the
+// installed factory for every object it describes.
 #pragma once
 
 // Installs the factory once per process; later calls do nothing.

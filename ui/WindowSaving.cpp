@@ -10,10 +10,13 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QProgressDialog>
 
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -51,7 +54,8 @@ WindowSaving::WindowSaving(QWidget &window, TChart &chart, TMemo &results)
     // Ctrl+C copies text in the boxes; the picture takes Shift as well.
     copyPicture_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     savePicture_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    for (QAction *action : {copyPicture_, savePicture_}) {
+    saveResults_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    for (QAction *action : {copyPicture_, savePicture_, saveResults_}) {
         action->setShortcutContext(Qt::WindowShortcut);
         action->setShortcutVisibleInContextMenu(true);
         window.addAction(action);
@@ -114,8 +118,42 @@ SaveAnswer WindowSaving::ask(const QString &caption, const QStringList &filters,
 
 void WindowSaving::copyPicture()
 {
-    runWithMemoryErrorsAsExceptions(
-        [this] { QGuiApplication::clipboard()->setImage(chartImage(chart_)); });
+    runWithMemoryErrorsAsExceptions([this] {
+        QImage image;
+        try {
+            image = chartImage(chart_);
+        } catch (const Exception &error) {
+            throw Exception("Cannot copy the picture: " + error.Message());
+        }
+        QGuiApplication::clipboard()->setImage(image);
+    });
+}
+
+QByteArray WindowSaving::pictureFile(const PictureTarget &target)
+{
+    // A window-modal progress box once the picture takes longer than progressDelay_: the
+    // window goes on painting between bands of points, and Cancel stops the picture there.
+    QProgressDialog box(QStringLiteral("Saving the picture as \u201c%1\u201d\u2026")
+                            .arg(QFileInfo(target.fileName).fileName()),
+                        QStringLiteral("Cancel"), 0, 1000, &window_);
+    box.setWindowTitle(QStringLiteral("Save Picture"));
+    box.setWindowModality(Qt::WindowModal);
+    box.setAutoReset(false);
+    box.setAutoClose(false);
+    // Shown by the progress below, not by the box's own timer.
+    box.setMinimumDuration(std::numeric_limits<int>::max());
+    QElapsedTimer clock;
+    clock.start();
+    const PictureProgress progress = [&](double done) {
+        if (!box.isVisible() && clock.elapsed() >= progressDelay_)
+            box.show();
+        if (box.isVisible()) {
+            box.setValue(static_cast<int>(done * 1000));
+            QCoreApplication::processEvents();
+        }
+        return !box.wasCanceled();
+    };
+    return chartPictureFile(chart_, target.format, target.pngScale, progress);
 }
 
 void WindowSaving::savePicture()
@@ -128,7 +166,16 @@ void WindowSaving::savePicture()
         if (answer.fileName.isEmpty())
             return;
         const PictureTarget target = pictureTarget(answer);
-        saveFile(target.fileName, chartPictureFile(chart_, target.format, target.pngScale));
+        QByteArray contents;
+        try {
+            contents = pictureFile(target);
+        } catch (const PictureCancelled &) {
+            // The user's own choice: nothing saved, nothing to say.
+            return;
+        } catch (const Exception &error) {
+            throw cannotSave(target.fileName, QString::fromStdString(error.Message()));
+        }
+        saveFile(target.fileName, contents);
     });
 }
 

@@ -1,7 +1,7 @@
 // What the window offers, beside its designed controls, to keep what a run shows: the chart's
 // context menu and window shortcuts to copy its picture or save it as PNG, SVG or PDF, and
-// "Save Results As…" added to the result list's own context menu. It owns the records of the
-// runs shown, which the results table is made of.
+// "Save Results As…" added to the result list's own context menu, with a window shortcut too.
+// It owns the records of the runs shown, which the results table is made of.
 #pragma once
 
 #include "RunRecords.h"
@@ -30,6 +30,9 @@ public:
     // How file names are asked for; askWithFileDialog unless replaced.
     void setAskFileName(AskSaveFileName ask) { ask_ = std::move(ask); }
 
+    // How long, in milliseconds, a picture may take before its progress shows, with Cancel.
+    void setProgressDelay(int milliseconds) { progressDelay_ = milliseconds; }
+
     RunRecords &runs() { return runs_; }
     const RunRecords &runs() const { return runs_; }
 
@@ -44,6 +47,9 @@ protected:
 private:
     void showChartMenu(const QContextMenuEvent &event);
     void showResultsMenu(const QContextMenuEvent &event);
+    // The picture's file, with progress and Cancel when it takes long; raises PictureCancelled
+    // when the user cancels.
+    QByteArray pictureFile(const PictureTarget &target);
     // Asks where to save; empty when the user cancelled. Remembers the folder and the filter.
     SaveAnswer ask(const QString &caption, const QStringList &filters, QString &lastFilter,
                    const QString &baseName);
@@ -55,6 +61,7 @@ private:
     QAction *savePicture_;
     QAction *saveResults_;
     AskSaveFileName ask_ = askWithFileDialog;
+    int progressDelay_ = 500;
     RunRecords runs_;
     QString folder_;
     QString pictureFilter_;

@@ -240,13 +240,13 @@ const RunPoints &runPointsOnce()
         BenchWindow window(&series, false);
         runEstimation(window);
         // Stored order is the order of the run until someone reads by index.
-        series.StoredPoints().forEachRun(
+        series.storedPoints().forEachRun(
             0, series.Count(),
             [&p, &series](const StoredPoint *b, const StoredPoint *e, PackedAttributes attributes) {
                 for (const StoredPoint *q = b; q != e; ++q) {
                     p.x.push_back(q->x);
                     p.y.push_back(q->y);
-                    p.colour.push_back(series.AttributeColour(attributes.next()));
+                    p.colour.push_back(series.attributeColour(attributes.next()));
                 }
             });
         return p;

@@ -88,7 +88,7 @@ int main(int argc, char **argv)
     std::printf("progress bar paints: %lld, %.1f a second\n", progressPaints.moves,
                 static_cast<double>(progressPaints.moves) / seconds);
     std::printf("points held: %d, %.3f bytes a point\n", Form1->Series3->Count(),
-                static_cast<double>(Form1->Series3->StoredPoints().bytes()) /
+                static_cast<double>(Form1->Series3->storedPoints().bytes()) /
                     std::max(1, Form1->Series3->Count()));
     std::printf("peak resident memory: %.2f GiB\n",
                 static_cast<double>(usage.ru_maxrss) / (1024.0 * 1024.0));

@@ -99,16 +99,16 @@ void LiveDrawing::arm(const DrawingAhead::Lock &held)
         return;
     }
     layer->learnAttributes(*points);
-    if (!ahead_.arm(held, *layer, points->StoredPoints(), reinterpret_cast<QRgb *>(picture.bits()),
+    if (!ahead_.arm(held, *layer, points->storedPoints(), reinterpret_cast<QRgb *>(picture.bits()),
                     picture.bytesPerLine() / qsizetype(sizeof(QRgb)))) {
         disarm(held);
         return;
     }
     aheadSeries_ = points;
     aheadLayer_ = layer;
-    // StoredPoints() writes the attributes of the points published into memory, where the
+    // storedPoints() writes the attributes of the points published into memory, where the
     // drawer reads them.
-    ahead_.publish(points->StoredPoints().count());
+    ahead_.publish(points->storedPoints().count());
     if (!publishTimer_.isActive())
         publishTimer_.start();
 }
@@ -119,11 +119,11 @@ void LiveDrawing::publish()
         return;
     // Points with a colour new to the drawer wait for it to learn the colour. Only this
     // thread changes the layer's colours, so it may look at them without the lock.
-    if (aheadSeries_->AttributeCount() != aheadLayer_->knownAttributes()) {
+    if (aheadSeries_->attributeCount() != aheadLayer_->knownAttributes()) {
         const auto lock = ahead_.hold();
         aheadLayer_->learnAttributes(*aheadSeries_);
     }
-    ahead_.publish(aheadSeries_->StoredPoints().count());
+    ahead_.publish(aheadSeries_->storedPoints().count());
 }
 
 void LiveDrawing::tick()

@@ -106,7 +106,7 @@ DataExtent ChartModel::axisRanges() const
         DataExtent all;
         for (const TChartSeries *series : series_) {
             DataExtent e;
-            if (!series->Extent(e))
+            if (!series->dataExtent(e))
                 continue;
             if (!any) {
                 all = e;

@@ -7,13 +7,13 @@
 void TChartLegend::SetVisible(bool v)
 {
     if (assignIfChanged(visible_, v))
-        Changed();
+        changed();
 }
 
 void TChartAxis::SetAutomatic(bool a)
 {
     if (assignIfChanged(automatic_, a))
-        Changed();
+        changed();
 }
 
 void TChartAxis::SetMinimum(double v)
@@ -21,7 +21,7 @@ void TChartAxis::SetMinimum(double v)
     if (!std::isfinite(v))
         throw Exception("An axis minimum must be a finite number");
     if (assignIfChanged(minimum_, v))
-        Changed();
+        changed();
 }
 
 void TChartAxis::SetMaximum(double v)
@@ -29,7 +29,7 @@ void TChartAxis::SetMaximum(double v)
     if (!std::isfinite(v))
         throw Exception("An axis maximum must be a finite number");
     if (assignIfChanged(maximum_, v))
-        Changed();
+        changed();
 }
 
 void TChartAxis::SetDesiredIncrement(double v)
@@ -37,7 +37,7 @@ void TChartAxis::SetDesiredIncrement(double v)
     if (!std::isfinite(v) || v < 0.0)
         throw Exception("An axis increment must be a finite number, 0 or more");
     if (assignIfChanged(desiredIncrement_, v))
-        Changed();
+        changed();
 }
 
 int TChartAxis::CalcPosValue(double value) const { return position_ ? position_(*this, value) : 0; }
@@ -45,7 +45,7 @@ int TChartAxis::CalcPosValue(double value) const { return position_ ? position_(
 void TSeriesMarks::SetVisible(bool v)
 {
     if (assignIfChanged(visible_, v))
-        Changed();
+        changed();
 }
 
 void TSeriesPointer::SetStyle(TSeriesPointerStyle s)
@@ -53,17 +53,17 @@ void TSeriesPointer::SetStyle(TSeriesPointerStyle s)
     if (s != psRectangle && s != psCircle)
         throw Exception("Unknown pointer style " + std::to_string(static_cast<int>(s)));
     if (assignIfChanged(style_, s))
-        Changed();
+        changed();
 }
 
 void TSeriesPointer::SetVisible(bool v)
 {
     if (assignIfChanged(visible_, v))
-        Changed();
+        changed();
 }
 
 void TSeriesPointer::SetInflateMargins(bool v)
 {
     if (assignIfChanged(inflateMargins_, v))
-        Changed();
+        changed();
 }

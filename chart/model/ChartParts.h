@@ -22,9 +22,9 @@ private:
     TFont font_;
 };
 
-class TChartLegend : public TChartProperty {
+class TChartLegend : public ChartProperty {
 public:
-    explicit TChartLegend(std::function<void()> changed) : TChartProperty(std::move(changed)) {}
+    explicit TChartLegend(std::function<void()> changed) : ChartProperty(std::move(changed)) {}
 
     bool Visible() const { return visible_; }
     void SetVisible(bool v);
@@ -45,15 +45,13 @@ private:
     TBrush brush_;
 };
 
-class TChartAxis : public TChartProperty {
+class TChartAxis : public ChartProperty {
 public:
     // Where a value lands on an axis, in the pixels of whatever shows the chart.
     using Position = std::function<int(const TChartAxis &axis, double value)>;
 
     TChartAxis(std::function<void()> changed, Position position, bool horizontal)
-        : TChartProperty(std::move(changed)),
-          position_(std::move(position)),
-          horizontal_(horizontal)
+        : ChartProperty(std::move(changed)), position_(std::move(position)), horizontal_(horizontal)
     {}
 
     // With Automatic the axis spans the data of all series; without it, Minimum .. Maximum
@@ -85,9 +83,9 @@ private:
 };
 
 // The value labels by a series' points. Kept as a setting; this chart never draws them.
-class TSeriesMarks : public TChartProperty {
+class TSeriesMarks : public ChartProperty {
 public:
-    explicit TSeriesMarks(std::function<void()> changed) : TChartProperty(std::move(changed)) {}
+    explicit TSeriesMarks(std::function<void()> changed) : ChartProperty(std::move(changed)) {}
 
     bool Visible() const { return visible_; }
     void SetVisible(bool v);
@@ -100,9 +98,9 @@ private:
 enum TSeriesPointerStyle : int { psRectangle, psCircle };
 
 // The marker drawn at each point of a point series.
-class TSeriesPointer : public TChartProperty {
+class TSeriesPointer : public ChartProperty {
 public:
-    explicit TSeriesPointer(std::function<void()> changed) : TChartProperty(std::move(changed)) {}
+    explicit TSeriesPointer(std::function<void()> changed) : ChartProperty(std::move(changed)) {}
 
     TSeriesPointerStyle Style() const { return style_; }
     void SetStyle(TSeriesPointerStyle s);

@@ -7,13 +7,13 @@ void TStrings::Clear()
     if (lines_.empty())
         return;
     lines_.clear();
-    Changed();
+    changed();
 }
 
 void TStrings::Add(const std::string &line)
 {
     lines_.push_back(line);
-    Changed();
+    changed();
 }
 
 const std::string &TStrings::operator[](int index) const
@@ -29,13 +29,13 @@ void TFont::SetSize(int points)
     if (points < 1 || points > 1000)
         throw Exception("A font size must be from 1 to 1000 points, not " + std::to_string(points));
     if (assignIfChanged(size_, points))
-        Changed();
+        changed();
 }
 
 void TFont::SetName(const std::string &family)
 {
     if (assignIfChanged(name_, family))
-        Changed();
+        changed();
 }
 
 void TPen::SetWidth(int pixels)
@@ -43,19 +43,19 @@ void TPen::SetWidth(int pixels)
     if (pixels < 0 || pixels > 100)
         throw Exception("A pen width must be from 0 to 100 pixels, not " + std::to_string(pixels));
     if (assignIfChanged(width_, pixels))
-        Changed();
+        changed();
 }
 
 void TPen::SetColor(TColor c)
 {
     if (assignIfChanged(colour_, c))
-        Changed();
+        changed();
 }
 
 void TBrush::SetColor(TColor c)
 {
     if (assignIfChanged(colour_, c))
-        Changed();
+        changed();
 }
 
 void TBrush::SetStyle(TBrushStyle s)
@@ -63,5 +63,5 @@ void TBrush::SetStyle(TBrushStyle s)
     if (s != bsSolid && s != bsClear)
         throw Exception("Unknown brush style " + std::to_string(static_cast<int>(s)));
     if (assignIfChanged(style_, s))
-        Changed();
+        changed();
 }

@@ -22,15 +22,15 @@ bool assignIfChanged(Setting &setting, const Value &value)
 }
 
 // Base of every chart property object: tells its owner that something changed.
-class TChartProperty {
+class ChartProperty {
 public:
-    TChartProperty(const TChartProperty &) = delete;
-    TChartProperty &operator=(const TChartProperty &) = delete;
+    ChartProperty(const ChartProperty &) = delete;
+    ChartProperty &operator=(const ChartProperty &) = delete;
 
 protected:
-    explicit TChartProperty(std::function<void()> changed) : changed_(std::move(changed)) {}
-    ~TChartProperty() = default;
-    void Changed() const
+    explicit ChartProperty(std::function<void()> changed) : changed_(std::move(changed)) {}
+    ~ChartProperty() = default;
+    void changed() const
     {
         if (changed_)
             changed_();
@@ -41,10 +41,10 @@ private:
 };
 
 // Text lines, UTF-8.
-class TStrings : public TChartProperty {
+class TStrings : public ChartProperty {
 public:
     explicit TStrings(std::function<void()> changed = {}, std::vector<std::string> lines = {})
-        : TChartProperty(std::move(changed)), lines_(std::move(lines))
+        : ChartProperty(std::move(changed)), lines_(std::move(lines))
     {}
 
     void Clear();
@@ -57,9 +57,9 @@ private:
     std::vector<std::string> lines_;
 };
 
-class TFont : public TChartProperty {
+class TFont : public ChartProperty {
 public:
-    explicit TFont(std::function<void()> changed = {}) : TChartProperty(std::move(changed)) {}
+    explicit TFont(std::function<void()> changed = {}) : ChartProperty(std::move(changed)) {}
 
     // Size in points; raises Exception unless 1 .. 1000.
     int Size() const { return size_; }
@@ -73,9 +73,9 @@ private:
     std::string name_;
 };
 
-class TPen : public TChartProperty {
+class TPen : public ChartProperty {
 public:
-    explicit TPen(std::function<void()> changed = {}) : TChartProperty(std::move(changed)) {}
+    explicit TPen(std::function<void()> changed = {}) : ChartProperty(std::move(changed)) {}
 
     // Width in pixels; raises Exception unless 0 .. 100. 0 draws the thinnest line, like 1.
     int Width() const { return width_; }
@@ -91,9 +91,9 @@ private:
 // A fixed underlying type, so that a value from outside (a cast int) can be checked, not assumed.
 enum TBrushStyle : int { bsSolid, bsClear };
 
-class TBrush : public TChartProperty {
+class TBrush : public ChartProperty {
 public:
-    explicit TBrush(std::function<void()> changed = {}) : TChartProperty(std::move(changed)) {}
+    explicit TBrush(std::function<void()> changed = {}) : ChartProperty(std::move(changed)) {}
 
     TColor Color() const { return colour_; }
     void SetColor(TColor c);

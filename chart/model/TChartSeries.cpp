@@ -1,7 +1,7 @@
 #include "model/TChartSeries.h"
 
 TChartSeries::TChartSeries(SeriesHost *parentChart)
-    : parent_(parentChart), title_("Series1"), marks_([this] { Changed(); })
+    : parent_(parentChart), title_("Series1"), marks_([this] { changed(); })
 {
     if (parent_ != nullptr)
         title_ = "Series" + std::to_string(parent_->seriesAdded(*this) + 1);
@@ -16,16 +16,16 @@ TChartSeries::~TChartSeries()
 void TChartSeries::SetSeriesColor(TColor c)
 {
     if (assignIfChanged(seriesColor_, c))
-        Changed();
+        changed();
 }
 
 void TChartSeries::SetTitle(const std::string &title)
 {
     if (assignIfChanged(title_, title))
-        Changed();
+        changed();
 }
 
-void TChartSeries::Changed() const
+void TChartSeries::changed() const
 {
     if (parent_ != nullptr)
         parent_->seriesChanged(*this);

@@ -33,7 +33,7 @@ public:
     TSeriesMarks &Marks() { return marks_; }
 
     // The extent of the series' data; false when it has none.
-    virtual bool Extent(DataExtent &extent) const = 0;
+    virtual bool dataExtent(DataExtent &extent) const = 0;
 
     // What kind of series this is, for the chart's layout and painting; null when it is not.
     virtual const TPointSeries *asPointSeries() const { return nullptr; }
@@ -45,7 +45,7 @@ public:
 
 protected:
     // Tells the chart that a setting changed its picture.
-    void Changed() const;
+    void changed() const;
 
 private:
     SeriesHost *parent_;

@@ -6,7 +6,7 @@
 #include <cmath>
 
 TChartShape::TChartShape(SeriesHost *parentChart)
-    : TChartSeries(parentChart), pen_([this] { Changed(); }), brush_([this] { Changed(); })
+    : TChartSeries(parentChart), pen_([this] { changed(); }), brush_([this] { changed(); })
 {}
 
 void TChartShape::SetStyle(TChartShapeStyle s)
@@ -14,7 +14,7 @@ void TChartShape::SetStyle(TChartShapeStyle s)
     if (s != chasRectangle && s != chasCircle)
         throw Exception("Unknown shape style " + std::to_string(static_cast<int>(s)));
     if (assignIfChanged(style_, s))
-        Changed();
+        changed();
 }
 
 void TChartShape::setCorner(double &corner, double v)
@@ -22,7 +22,7 @@ void TChartShape::setCorner(double &corner, double v)
     if (!std::isfinite(v))
         throw Exception("A shape's corner must be a finite number");
     if (assignIfChanged(corner, v))
-        Changed();
+        changed();
 }
 
 void TChartShape::SetX0(double v) { setCorner(x0_, v); }
@@ -30,7 +30,7 @@ void TChartShape::SetX1(double v) { setCorner(x1_, v); }
 void TChartShape::SetY0(double v) { setCorner(y0_, v); }
 void TChartShape::SetY1(double v) { setCorner(y1_, v); }
 
-bool TChartShape::Extent(DataExtent &extent) const
+bool TChartShape::dataExtent(DataExtent &extent) const
 {
     extent.minX = std::min(x0_, x1_);
     extent.maxX = std::max(x0_, x1_);

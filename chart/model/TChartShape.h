@@ -28,7 +28,7 @@ public:
     TBrush &Brush() { return brush_; }
     const TBrush &Brush() const { return brush_; }
 
-    bool Extent(DataExtent &extent) const override;
+    bool dataExtent(DataExtent &extent) const override;
     const TChartShape *asShape() const override { return this; }
 
 private:

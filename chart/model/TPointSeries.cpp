@@ -20,15 +20,15 @@ std::size_t attributePrice(const std::string &label) { return 40 + label.size() 
 
 } // namespace
 
-TAddedPoint::operator int() const
+AddedPoint::operator int() const
 {
-    if (generation_ != series_->ContentsGeneration())
+    if (generation_ != series_->contentsGeneration())
         return -1;
     return series_->indexOf(x_, y_, attribute_);
 }
 
 TPointSeries::TPointSeries(SeriesHost *parentChart)
-    : TChartSeries(parentChart), pointer_([this] { Changed(); })
+    : TChartSeries(parentChart), pointer_([this] { changed(); })
 {}
 
 TPointSeries::~TPointSeries()
@@ -133,8 +133,7 @@ void TPointSeries::appendGrowing(float x, float y, std::uint32_t attribute)
     store_.tryAppend(x, y, attribute);
 }
 
-TAddedPoint TPointSeries::addWithAttribute(float x, float y, const std::string &label,
-                                           TColor colour)
+AddedPoint TPointSeries::addWithAttribute(float x, float y, const std::string &label, TColor colour)
 {
     const std::uint32_t attribute = attributeFor(label, colour);
     if (!store_.tryAppend(x, y, attribute))
@@ -143,10 +142,10 @@ TAddedPoint TPointSeries::addWithAttribute(float x, float y, const std::string &
         colourCache_[slotOf(colour)] = {colour, attribute + 1};
     if (!liveSignalled_)
         signalLive();
-    return TAddedPoint(*this, x, y, attribute, contentsGeneration_);
+    return AddedPoint(*this, x, y, attribute, contentsGeneration_);
 }
 
-void TPointSeries::CheckRoomFor(int count) const
+void TPointSeries::checkRoomFor(int count) const
 {
     const auto colours = std::max<std::size_t>(attributes_.size(), 2);
     const unsigned width = PointStore::widthFor(static_cast<std::uint32_t>(
@@ -203,7 +202,7 @@ double TPointSeries::YValue(int index) const
 TColor TPointSeries::ValueColor(int index) const
 {
     readyToRead(index);
-    return AttributeColour(store_.attribute(index));
+    return attributeColour(store_.attribute(index));
 }
 
 std::string TPointSeries::Label(int index) const
@@ -212,17 +211,17 @@ std::string TPointSeries::Label(int index) const
     return attributes_[store_.attribute(index)].label;
 }
 
-TColor TPointSeries::AttributeColour(std::uint32_t attribute) const
+TColor TPointSeries::attributeColour(std::uint32_t attribute) const
 {
     const TColor colour = attributes_[attribute].colour;
     return colour == clDefault ? SeriesColor() : colour;
 }
 
-int TPointSeries::CountWithColour(TColor colour) const
+int TPointSeries::countWithColour(TColor colour) const
 {
     std::vector<char> matches(attributes_.size());
     for (std::size_t attribute = 0; attribute < matches.size(); ++attribute)
-        matches[attribute] = AttributeColour(static_cast<std::uint32_t>(attribute)) == colour;
+        matches[attribute] = attributeColour(static_cast<std::uint32_t>(attribute)) == colour;
     return store_.countMatching(matches);
 }
 
@@ -270,7 +269,7 @@ void TPointSeries::updateExtent() const
     extentCount_ = Count();
 }
 
-bool TPointSeries::Extent(DataExtent &extent) const
+bool TPointSeries::dataExtent(DataExtent &extent) const
 {
     if (Count() == 0)
         return false;
@@ -279,6 +278,6 @@ bool TPointSeries::Extent(DataExtent &extent) const
     return true;
 }
 
-void TPointSeries::SetMemoryBudget(std::size_t bytes) { MemoryGuard::setBudget(bytes); }
+void TPointSeries::setMemoryBudget(std::size_t bytes) { MemoryGuard::setBudget(bytes); }
 
-std::size_t TPointSeries::MemoryBudget() { return MemoryGuard::budget(); }
+std::size_t TPointSeries::memoryBudget() { return MemoryGuard::budget(); }

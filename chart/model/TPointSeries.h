@@ -22,10 +22,10 @@ class TPointSeries;
 // Where AddXY put a point, worked out when it is read: callers that add millions of points
 // and never look would otherwise pay for ordering the series on every add. Read it at once;
 // it tells the place the point has when it is read (-1 once the series was cleared).
-class TAddedPoint {
+class AddedPoint {
 public:
-    TAddedPoint(const TPointSeries &series, float x, float y, std::uint32_t attribute,
-                std::uint64_t generation)
+    AddedPoint(const TPointSeries &series, float x, float y, std::uint32_t attribute,
+               std::uint64_t generation)
         : series_(&series), x_(x), y_(y), attribute_(attribute), generation_(generation)
     {}
     operator int() const;
@@ -50,7 +50,7 @@ public:
     // within the range of a single. Raises Exception ("Not enough memory for N points") when
     // the memory for the point cannot be had, or for unusable coordinates; the series then
     // holds what it held before. The colour clDefault stands for the series colour.
-    TAddedPoint AddXY(double x, double y, const std::string &label, TColor colour);
+    AddedPoint AddXY(double x, double y, const std::string &label, TColor colour);
 
     // The points in ascending order of x. An index out of 0 .. Count() - 1 raises Exception,
     // and so does a read that finds the points out of order and no memory to order them
@@ -60,7 +60,7 @@ public:
     TColor ValueColor(int index) const;
     // How many points are drawn in `colour`: one pass over their colour numbers, in the order
     // they are stored (no ordering needed).
-    int CountWithColour(TColor colour) const;
+    int countWithColour(TColor colour) const;
     std::string Label(int index) const;
 
     TSeriesPointer &Pointer() { return pointer_; }
@@ -68,15 +68,15 @@ public:
 
     // The memory all point series together may take; 0 means only the memory the machine
     // actually has available limits them.
-    static void SetMemoryBudget(std::size_t bytes);
-    static std::size_t MemoryBudget();
+    static void setMemoryBudget(std::size_t bytes);
+    static std::size_t memoryBudget();
     // Raises Exception ("Not enough memory for N points") unless `count` points of two colours,
     // or of as many as the series has now, fit in the memory the series may take once it is
     // cleared, so that a run that would not fit is refused before it starts. Changes nothing.
     // The memory can still run short later, when other programs take it meanwhile.
-    void CheckRoomFor(int count) const;
+    void checkRoomFor(int count) const;
 
-    bool Extent(DataExtent &extent) const override;
+    bool dataExtent(DataExtent &extent) const override;
     const TPointSeries *asPointSeries() const override { return this; }
 
     // The next point added is reported to the chart again (SeriesHost::pointsAppended): the
@@ -87,24 +87,24 @@ public:
     // attribute stands for, and what tells a painter whether its picture still fits.
     // With every attribute added so far written into the store's words (see
     // PointStore::flushPending), on the thread adding points.
-    const PointStore &StoredPoints() const
+    const PointStore &storedPoints() const
     {
         store_.flushPending();
         return store_;
     }
-    std::size_t AttributeCount() const { return attributes_.size(); }
-    TColor AttributeColour(std::uint32_t attribute) const;
+    std::size_t attributeCount() const { return attributes_.size(); }
+    TColor attributeColour(std::uint32_t attribute) const;
     // Changes on every Clear.
-    std::uint64_t ContentsGeneration() const { return contentsGeneration_; }
-    // Changes whenever ordering moved stored points; ReorderedAtCount() is the count then.
-    std::uint64_t OrderGeneration() const { return orderGeneration_; }
-    int ReorderedAtCount() const { return reorderedAtCount_; }
+    std::uint64_t contentsGeneration() const { return contentsGeneration_; }
+    // Changes whenever ordering moved stored points; reorderedAtCount() is the count then.
+    std::uint64_t orderGeneration() const { return orderGeneration_; }
+    int reorderedAtCount() const { return reorderedAtCount_; }
 
     // The colour that stands for "the series colour".
     static constexpr TColor clDefault = 0x20000000;
 
 private:
-    friend class TAddedPoint;
+    friend class AddedPoint;
 
     struct Attribute {
         TColor colour;
@@ -123,7 +123,7 @@ private:
     [[noreturn]] void rejectCoordinates(double x, double y) const;
     [[noreturn]] void rejectForMemory(long long points) const;
     void appendGrowing(float x, float y, std::uint32_t attribute);
-    TAddedPoint addWithAttribute(float x, float y, const std::string &label, TColor colour);
+    AddedPoint addWithAttribute(float x, float y, const std::string &label, TColor colour);
     void signalLive();
     void ensureOrdered() const;
     // Checks the index and orders the points.
@@ -151,7 +151,7 @@ private:
     mutable int extentCount_ = 0;
 };
 
-inline TAddedPoint TPointSeries::AddXY(double x, double y, const std::string &label, TColor colour)
+inline AddedPoint TPointSeries::AddXY(double x, double y, const std::string &label, TColor colour)
 {
     constexpr double largestSingle = 3.4028234663852886e38;
     if (!(std::fabs(x) <= largestSingle && std::fabs(y) <= largestSingle)) [[unlikely]]
@@ -168,5 +168,5 @@ inline TAddedPoint TPointSeries::AddXY(double x, double y, const std::string &la
         appendGrowing(fx, fy, attribute);
     if (!liveSignalled_) [[unlikely]]
         signalLive();
-    return TAddedPoint(*this, fx, fy, attribute, contentsGeneration_);
+    return AddedPoint(*this, fx, fy, attribute, contentsGeneration_);
 }

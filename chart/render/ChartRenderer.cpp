@@ -23,10 +23,16 @@ void ChartRenderer::setStyle(const ChartStyle &style)
     valid_ = false;
 }
 
-void ChartRenderer::setTarget(QSizeF logicalSize, qreal pixelRatio)
+void ChartRenderer::setTarget(QSizeF logicalSize, qreal pixelRatio, QSize deviceSize)
 {
     logicalSize_ = logicalSize;
     pixelRatio_ = pixelRatio;
+    deviceSize_ = deviceSize;
+}
+
+QSize ChartRenderer::targetDeviceSize() const
+{
+    return deviceSize_.isValid() ? deviceSize_ : (logicalSize_ * pixelRatio_).toSize();
 }
 
 double ChartRenderer::dotsPerMeter() const
@@ -65,8 +71,7 @@ bool ChartRenderer::layoutIsCurrent() const
 {
     if (!valid_)
         return false;
-    if (pixelRatio_ != layout_.pixelRatio ||
-        (logicalSize_ * pixelRatio_).toSize() != layout_.deviceSize)
+    if (pixelRatio_ != layout_.pixelRatio || targetDeviceSize() != layout_.deviceSize)
         return false;
     if (model_.BottomAxis().Automatic() || model_.LeftAxis().Automatic()) {
         const DataExtent ranges = model_.axisRanges();
@@ -83,7 +88,7 @@ const ChartLayout &ChartRenderer::layout()
         return layout_;
     // Text is measured on an image like the one it will be painted on.
     const QImage probe = newImage(QSize(1, 1));
-    layout_ = ChartLayout::compute(model_, (logicalSize_ * pixelRatio_).toSize(), pixelRatio_,
+    layout_ = ChartLayout::compute(model_, targetDeviceSize(), pixelRatio_,
                                    QFontMetricsF(labelFont(), &probe),
                                    QFontMetricsF(titleFont(), &probe));
     valid_ = true;
@@ -183,7 +188,8 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
 }
 
 void ChartRenderer::render(const ChartModel &model, const ChartStyle &style, QPainter &painter,
-                           QSizeF logicalSize, qreal pixelRatio, const RenderOptions &options)
+                           QSizeF logicalSize, qreal pixelRatio, const RenderOptions &options,
+                           const RenderProgress &progress)
 {
     if (!(pixelRatio > 0.0) || !std::isfinite(pixelRatio))
         pixelRatio = 1.0;
@@ -224,12 +230,15 @@ void ChartRenderer::render(const ChartModel &model, const ChartStyle &style, QPa
     int run = model.firstPointSeries();
     for (int i = run; i < model.SeriesCount() && l.plot.isValid(); ++i) {
         if (const TChartShape *shape = series[static_cast<std::size_t>(i)]->asShape()) {
-            PointBands::paint(painter, l, series, run, i);
+            if (!PointBands::paint(painter, l, series, run, i, progress)) {
+                painter.restore();
+                return;
+            }
             ShapePainter::paint(painter, l, *shape);
             run = i + 1;
         }
     }
     if (l.plot.isValid())
-        PointBands::paint(painter, l, series, run, model.SeriesCount());
+        PointBands::paint(painter, l, series, run, model.SeriesCount(), progress);
     painter.restore();
 }

@@ -18,6 +18,7 @@
 #include <QSizeF>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 class QPainter;
@@ -34,6 +35,10 @@ struct RenderOptions {
     bool frameAsVectors = false;
 };
 
+// Told between bands of points, as drawn with frameAsVectors, how far they have come, from 0
+// to 1; answering false stops the drawing there, the output left incomplete.
+using RenderProgress = std::function<bool(double done)>;
+
 class ChartRenderer {
 public:
     // Draws model onto painter, filling the rectangle from (0, 0) of logicalSize in the
@@ -41,7 +46,8 @@ public:
     // sizes (margins, ticks, markers) and fonts scale with it, and the points are drawn at
     // that resolution. At the widget's size and ratio the picture is the widget's.
     static void render(const ChartModel &model, const ChartStyle &style, QPainter &painter,
-                       QSizeF logicalSize, qreal pixelRatio, const RenderOptions &options = {});
+                       QSizeF logicalSize, qreal pixelRatio, const RenderOptions &options = {},
+                       const RenderProgress &progress = {});
 
     explicit ChartRenderer(const ChartModel &model) : model_(model) {}
     ChartRenderer(const ChartRenderer &) = delete;
@@ -49,7 +55,10 @@ public:
 
     // What to paint for; a change lays the chart out anew.
     void setStyle(const ChartStyle &style);
-    void setTarget(QSizeF logicalSize, qreal pixelRatio);
+    // deviceSize is the picture's size in device pixels: by default the logical size times
+    // the ratio, rounded; a widget at a fractional ratio covers a row or column more or fewer,
+    // depending on where it sits in its window.
+    void setTarget(QSizeF logicalSize, qreal pixelRatio, QSize deviceSize = QSize());
     // A setting changed: lay out and paint the frame anew.
     void invalidate() { valid_ = false; }
 
@@ -77,6 +86,7 @@ public:
     void forget(const TChartSeries &series) { layers_.erase(&series); }
 
 private:
+    QSize targetDeviceSize() const;
     // The pictures' resolution for the style and ratio, and an image like them.
     double dotsPerMeter() const;
     QImage newImage(QSize deviceSize) const;
@@ -89,6 +99,7 @@ private:
     ChartStyle style_;
     QSizeF logicalSize_;
     qreal pixelRatio_ = 1.0;
+    QSize deviceSize_;
 
     ChartLayout layout_;
     bool valid_ = false;

@@ -12,8 +12,9 @@
 #include <algorithm>
 #include <new>
 
-void PointBands::paint(QPainter &painter, const ChartLayout &l,
-                       const std::vector<TChartSeries *> &series, int begin, int end)
+bool PointBands::paint(QPainter &painter, const ChartLayout &l,
+                       const std::vector<TChartSeries *> &series, int begin, int end,
+                       const std::function<bool(double done)> &progress)
 {
     std::vector<const TPointSeries *> shown;
     for (int i = begin; i < end; ++i) {
@@ -23,11 +24,11 @@ void PointBands::paint(QPainter &painter, const ChartLayout &l,
     }
     const QRect &plot = l.plot;
     if (shown.empty() || !plot.isValid())
-        return;
+        return true;
     const QRect wanted =
         painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect() & plot : plot;
     if (wanted.isEmpty())
-        return;
+        return true;
 
     // The band is as wide as the picture, so that points land on the same columns as there;
     // booked with the pixel cells a layer keeps for it, at their widest (4 bytes a pixel).
@@ -50,10 +51,11 @@ void PointBands::paint(QPainter &painter, const ChartLayout &l,
             MemoryGuard::give(booked);
         }
         if (rows == 1)
-            return;
+            return true;
     }
     bool cellsAllocated = true;
-    for (int top = wanted.top(); top <= wanted.bottom() && cellsAllocated; top += rows) {
+    bool going = !progress || progress(0.0);
+    for (int top = wanted.top(); top <= wanted.bottom() && cellsAllocated && going; top += rows) {
         const QRect core(plot.left(), top, plot.width(), std::min(rows, wanted.bottom() + 1 - top));
         const QRect reached = core.adjusted(0, -reach, 0, reach) & plot;
         band.fill(Qt::transparent);
@@ -83,7 +85,10 @@ void PointBands::paint(QPainter &painter, const ChartLayout &l,
                               std::size_t(core.left()) * sizeof(QRgb),
                           core.width(), core.height(), pixels.bytesPerLine(), pixels.format());
         painter.drawImage(core.topLeft(), part);
+        if (progress)
+            going = progress(double(core.bottom() + 1 - wanted.top()) / wanted.height());
     }
     band = QImage();
     MemoryGuard::give(booked);
+    return going;
 }

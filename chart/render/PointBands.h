@@ -6,6 +6,7 @@
 // points are left out.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -15,7 +16,10 @@ struct ChartLayout;
 class PointBands {
 public:
     // The points of series[begin .. end), point series with no shape between them, over
-    // painter, in the layout's device pixels.
-    static void paint(QPainter &painter, const ChartLayout &layout,
-                      const std::vector<TChartSeries *> &series, int begin, int end);
+    // painter, in the layout's device pixels. Tells `progress`, when given, how far the bands
+    // have come before the first and after each, from 0 to 1; false when its answer stopped
+    // them.
+    static bool paint(QPainter &painter, const ChartLayout &layout,
+                      const std::vector<TChartSeries *> &series, int begin, int end,
+                      const std::function<bool(double done)> &progress = {});
 };

@@ -33,16 +33,16 @@ std::size_t PointsLayer::cellCount() const
 
 bool PointsLayer::needsReplay(const TPointSeries &series) const
 {
-    if (!started_ || series.ContentsGeneration() != contentsGeneration_)
+    if (!started_ || series.contentsGeneration() != contentsGeneration_)
         return true;
     // Ordering moved stored points. If all of those had been drawn, the points past them are
     // still the new ones; otherwise there is no telling which are new.
-    return series.OrderGeneration() != orderGeneration_ && drawn_ < series.ReorderedAtCount();
+    return series.orderGeneration() != orderGeneration_ && drawn_ < series.reorderedAtCount();
 }
 
 bool PointsLayer::hasNewPoints(const TPointSeries &series) const
 {
-    return drawn_ != series.StoredPoints().count();
+    return drawn_ != series.storedPoints().count();
 }
 
 void PointsLayer::replay(const TPointSeries &series, QImage &target)
@@ -53,8 +53,8 @@ void PointsLayer::replay(const TPointSeries &series, QImage &target)
     wide_ = false;
     palette_.clear();
     drawn_ = 0;
-    contentsGeneration_ = series.ContentsGeneration();
-    orderGeneration_ = series.OrderGeneration();
+    contentsGeneration_ = series.contentsGeneration();
+    orderGeneration_ = series.orderGeneration();
     started_ = true;
     changed_ = plot_;
     addNewPoints(series, target);
@@ -62,9 +62,9 @@ void PointsLayer::replay(const TPointSeries &series, QImage &target)
 
 void PointsLayer::updatePalette(const TPointSeries &series)
 {
-    const std::size_t count = series.AttributeCount();
+    const std::size_t count = series.attributeCount();
     for (std::size_t a = palette_.size(); a < count; ++a)
-        palette_.push_back(toQRgb(series.AttributeColour(static_cast<std::uint32_t>(a))));
+        palette_.push_back(toQRgb(series.attributeColour(static_cast<std::uint32_t>(a))));
     if (!wide_ && count >= 255) {
         wideOwner_.assign(smallOwner_.begin(), smallOwner_.end());
         smallOwner_.clear();
@@ -75,14 +75,14 @@ void PointsLayer::updatePalette(const TPointSeries &series)
 
 void PointsLayer::addNewPoints(const TPointSeries &series, QImage &target)
 {
-    orderGeneration_ = series.OrderGeneration();
-    const int count = series.StoredPoints().count();
+    orderGeneration_ = series.orderGeneration();
+    const int count = series.storedPoints().count();
     if (drawn_ == count)
         return;
     updatePalette(series);
     if (target.size().isValid())
         // bits() once: every scanLine() or bits() call checks whether the image must be detached.
-        drawStored(series.StoredPoints(), count, reinterpret_cast<QRgb *>(target.bits()),
+        drawStored(series.storedPoints(), count, reinterpret_cast<QRgb *>(target.bits()),
                    target.bytesPerLine() / qsizetype(sizeof(QRgb)));
     drawn_ = count;
 }

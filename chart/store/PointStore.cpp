@@ -1,294 +1,18 @@
 #include "store/PointStore.h"
 
-#include "MemoryGuard.h"
+#include "store/ChunkPool.h"
+#include "store/PageFaulter.h"
+#include "store/PointOrdering.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <bit>
-#include <condition_variable>
-#include <cstdlib>
-#include <cstring>
-#include <iterator>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include <sched.h>
-#include <sys/mman.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-namespace {
-
-// Chunks that cleared stores gave back, by kind: with large pages and without. Booked with
-// MemoryGuard all the time they wait. Never destroyed, so that a store that outlives the
-// other statics can still give its chunks back.
-std::vector<StoredPoint *> &largePagePool = *new std::vector<StoredPoint *>;
-std::vector<StoredPoint *> &smallPagePool = *new std::vector<StoredPoint *>;
-
-constexpr std::size_t largePage = std::size_t(2) << 20;
-static_assert(PointStore::chunkBytes % largePage == 0);
-// Chunks are aligned to their size, which tells a point's place in its chunk from its address.
-constexpr std::size_t chunkAlignment = PointStore::chunkBytes;
-
-// The attribute words of cleared chunks, with their widths, booked while they wait: asking
-// the machine for its memory costs about 50 microseconds, once a chunk.
-struct PooledAttributes {
-    std::uint64_t *words;
-    unsigned width;
-};
-std::vector<PooledAttributes> &attributePool = *new std::vector<PooledAttributes>;
-std::size_t attributePoolBytes = 0;
-constexpr std::size_t attributePoolLimit = PointStore::poolBytes / 8;
-
-void freeChunk(StoredPoint *chunk)
-{
-    std::free(chunk);
-    MemoryGuard::give(PointStore::chunkBytes);
-}
-
-void freeAttributes(std::uint64_t *words, unsigned width)
-{
-    std::free(words);
-    MemoryGuard::give(PointStore::attributeBytes(width));
-}
-
-// Zeroed words for a chunk's attributes at a width, booked; null when they cannot be had.
-std::uint64_t *takeAttributes(unsigned width)
-{
-    const std::size_t bytes = PointStore::attributeBytes(width);
-    for (auto pooled = attributePool.rbegin(); pooled != attributePool.rend(); ++pooled)
-        if (pooled->width == width) {
-            std::uint64_t *words = pooled->words;
-            attributePool.erase(std::next(pooled).base());
-            attributePoolBytes -= bytes;
-            std::memset(words, 0, bytes);
-            return words;
-        }
-    if (!MemoryGuard::take(bytes)) {
-        // What waits in the pools may be just what is missing.
-        PointStore::releasePool();
-        if (!MemoryGuard::take(bytes))
-            return nullptr;
-    }
-    void *memory = std::calloc(bytes / sizeof(std::uint64_t), sizeof(std::uint64_t));
-    if (memory == nullptr) {
-        MemoryGuard::give(bytes);
-        return nullptr;
-    }
-    return static_cast<std::uint64_t *>(memory);
-}
-
-void giveAttributes(std::uint64_t *words, unsigned width)
-{
-    if (words == nullptr)
-        return;
-    const std::size_t bytes = PointStore::attributeBytes(width);
-    if (attributePoolBytes + bytes <= attributePoolLimit) {
-        try {
-            attributePool.push_back({words, width});
-            attributePoolBytes += bytes;
-            return;
-        } catch (const std::bad_alloc &) {}
-    }
-    freeAttributes(words, width);
-}
-
-void writePacked(std::uint64_t *words, unsigned width, std::size_t position, std::uint32_t value)
-{
-    if (width == 0)
-        return;
-    const std::uint64_t mask = (std::uint64_t(1) << width) - 1;
-    const std::size_t bit = position * width;
-    const unsigned shift = bit & 63;
-    std::uint64_t *word = words + (bit >> 6);
-    storePackedWord(*word,
-                    (loadPackedWord(*word) & ~(mask << shift)) | (std::uint64_t(value) << shift));
-    if (shift + width > 64) {
-        const unsigned low = 64 - shift;
-        storePackedWord(word[1],
-                        (loadPackedWord(word[1]) & ~(mask >> low)) | (std::uint64_t(value) >> low));
-    }
-}
-
-} // namespace
-
-// The store's thread that brings in the memory of a chunk made ready: the first write to each
-// page has the system supply (and clear) it, which is most of what a fresh chunk costs. It
-// writes nothing but the chunk it was handed, and is done with it before the store uses the
-// chunk or frees it; the booking stays with the store's thread.
-class PointStore::ChunkFaulter {
-public:
-    ChunkFaulter() : thread_([this] { work(); }) {}
-    ~ChunkFaulter()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    ChunkFaulter(const ChunkFaulter &) = delete;
-    ChunkFaulter &operator=(const ChunkFaulter &) = delete;
-
-    // The chunk to bring in; the store touches it again only after wait().
-    void fault(StoredPoint *chunk)
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            chunk_ = chunk;
-        }
-        wake_.notify_all();
-    }
-    // Until the chunk handed over is in.
-    void wait()
-    {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return chunk_ == nullptr; });
-    }
-
-private:
-    static constexpr std::size_t smallPage = 4096;
-
-    void work()
-    {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return chunk_ != nullptr || stopping_; });
-            if (chunk_ == nullptr)
-                return;
-            auto *bytes = reinterpret_cast<volatile unsigned char *>(chunk_);
-            lock.unlock();
-            for (std::size_t at = 0; at < chunkBytes; at += smallPage)
-                bytes[at] = 0;
-            lock.lock();
-            chunk_ = nullptr;
-            wake_.notify_all();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    StoredPoint *chunk_ = nullptr;
-    bool stopping_ = false;
-    std::thread thread_;
-};
-
-// Sorts positions of a store by x in place: an introsort (quicksort, heapsort where the
-// quicksort goes too deep, insertion sort for short ranges) that moves each point's
-// coordinates and packed attribute together.
-class PointOrdering {
-public:
-    explicit PointOrdering(PointStore &store) : store_(store) {}
-
-    void sort(int from, int to)
-    {
-        int depth = 0;
-        for (int n = to - from; n > 1; n >>= 1)
-            depth += 2;
-        sortRange(from, to, depth);
-    }
-
-private:
-    float x(int i) const { return store_.point(i).x; }
-    void swap(int i, int j)
-    {
-        const PointStore::Item a = store_.item(i);
-        store_.setItem(i, store_.item(j));
-        store_.setItem(j, a);
-    }
-
-    void sortRange(int from, int to, int depth)
-    {
-        while (to - from > 16) {
-            if (depth-- == 0) {
-                heapSort(from, to);
-                return;
-            }
-            // The median of three moved to the front stands as the pivot, so that both parts
-            // of Hoare's partition are never empty.
-            const int middle = from + (to - from) / 2;
-            const int last = to - 1;
-            if (x(middle) < x(from))
-                swap(middle, from);
-            if (x(last) < x(from))
-                swap(last, from);
-            if (x(last) < x(middle))
-                swap(last, middle);
-            swap(from, middle);
-            const float pivot = x(from);
-            int i = from - 1;
-            int j = to;
-            for (;;) {
-                do
-                    ++i;
-                while (x(i) < pivot);
-                do
-                    --j;
-                while (pivot < x(j));
-                if (i >= j)
-                    break;
-                swap(i, j);
-            }
-            // [from, j] holds no x above the pivot, [j + 1, to) none below it.
-            if (j + 1 - from < to - j - 1) {
-                sortRange(from, j + 1, depth);
-                from = j + 1;
-            } else {
-                sortRange(j + 1, to, depth);
-                to = j + 1;
-            }
-        }
-        insertionSort(from, to);
-    }
-
-    void insertionSort(int from, int to)
-    {
-        for (int i = from + 1; i < to; ++i) {
-            const PointStore::Item moving = store_.item(i);
-            int j = i;
-            for (; j > from && moving.x < x(j - 1); --j)
-                store_.setItem(j, store_.item(j - 1));
-            if (j != i)
-                store_.setItem(j, moving);
-        }
-    }
-
-    void heapSort(int from, int to)
-    {
-        const int n = to - from;
-        for (int root = n / 2 - 1; root >= 0; --root)
-            siftDown(from, root, n);
-        for (int end = n - 1; end > 0; --end) {
-            swap(from, from + end);
-            siftDown(from, 0, end);
-        }
-    }
-
-    void siftDown(int base, int root, int n)
-    {
-        for (;;) {
-            int child = 2 * root + 1;
-            if (child >= n)
-                return;
-            if (child + 1 < n && x(base + child) < x(base + child + 1))
-                ++child;
-            if (!(x(base + root) < x(base + child)))
-                return;
-            swap(base + root, base + child);
-            root = child;
-        }
-    }
-
-    PointStore &store_;
-};
 
 std::size_t PointStore::bytesFor(std::int64_t count, unsigned width)
 {
@@ -304,66 +28,8 @@ PointStore::~PointStore()
 {
     clear();
     // The faulters have nothing in hand now; they end with the store.
-    for (std::unique_ptr<ChunkFaulter> &faulter : faulters_)
+    for (std::unique_ptr<PageFaulter> &faulter : faulters_)
         faulter.reset();
-}
-
-void PointStore::releasePool()
-{
-    for (auto *pool : {&largePagePool, &smallPagePool}) {
-        for (StoredPoint *chunk : *pool)
-            freeChunk(chunk);
-        pool->clear();
-    }
-    for (const PooledAttributes &pooled : attributePool)
-        freeAttributes(pooled.words, pooled.width);
-    attributePool.clear();
-    attributePoolBytes = 0;
-}
-
-std::size_t PointStore::pooledBytes()
-{
-    return (largePagePool.size() + smallPagePool.size()) * chunkBytes + attributePoolBytes;
-}
-
-// Large pages take a 512th of the page faults; not for a store's first chunk, which may hold
-// a handful of points and should not take a whole 2 MiB page for them.
-StoredPoint *PointStore::obtainChunk(bool largePages)
-{
-    for (auto *pool : largePages ? std::array{&largePagePool, &smallPagePool}
-                                 : std::array{&smallPagePool, &largePagePool})
-        if (!pool->empty()) {
-            StoredPoint *chunk = pool->back();
-            pool->pop_back();
-            return chunk;
-        }
-    if (!MemoryGuard::take(chunkBytes)) {
-        // What waits in the pool may be just what is missing.
-        releasePool();
-        if (!MemoryGuard::take(chunkBytes))
-            return nullptr;
-    }
-    void *memory = std::aligned_alloc(chunkAlignment, chunkBytes);
-    if (memory == nullptr) {
-        MemoryGuard::give(chunkBytes);
-        return nullptr;
-    }
-    if (largePages)
-        madvise(memory, chunkBytes, MADV_HUGEPAGE);
-    return static_cast<StoredPoint *>(memory);
-}
-
-void PointStore::recycleChunk(StoredPoint *chunk, bool largePages)
-{
-    if ((largePagePool.size() + smallPagePool.size() + 1) * chunkBytes > poolBytes) {
-        freeChunk(chunk);
-        return;
-    }
-    try {
-        (largePages ? largePagePool : smallPagePool).push_back(chunk);
-    } catch (const std::bad_alloc &) {
-        freeChunk(chunk);
-    }
 }
 
 int PointStore::usedIn(std::size_t index) const
@@ -374,7 +40,7 @@ int PointStore::usedIn(std::size_t index) const
 
 void PointStore::resumeAppending()
 {
-    const Chunk &chunk = chunks_.back();
+    const PointChunk &chunk = chunks_.back();
     const int used = usedIn(chunks_.size() - 1);
     chunkStart_ = chunk.points;
     countBefore_ = static_cast<int>(chunks_.size() - 1) * chunkPoints;
@@ -421,46 +87,6 @@ void PointStore::flushPending() const
         packStaged(static_cast<unsigned>((used - 1) % groupPoints + 1));
 }
 
-void PointStore::packStaged(unsigned count) const
-{
-    if (width_ == 0)
-        return;
-    std::uint64_t *word = word_;
-#if defined(__SSE2__)
-    if (width_ == 1 && count == groupPoints) {
-        // Two colours, the usual case: a whole group in sixteen vector loads.
-        std::uint64_t bits = 0;
-        const auto *staged = reinterpret_cast<const __m128i *>(staged_);
-        for (unsigned part = 0; part < 4; ++part) {
-            const __m128i low = _mm_packs_epi32(_mm_loadu_si128(staged + 4 * part),
-                                                _mm_loadu_si128(staged + 4 * part + 1));
-            const __m128i high = _mm_packs_epi32(_mm_loadu_si128(staged + 4 * part + 2),
-                                                 _mm_loadu_si128(staged + 4 * part + 3));
-            // Each attribute, 0 or 1, to the top bit of its byte.
-            const __m128i bytes = _mm_slli_epi16(_mm_packs_epi16(low, high), 7);
-            bits |= std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(bytes)))
-                << (16 * part);
-        }
-        storePackedWord(*word, bits);
-        return;
-    }
-#endif
-    std::uint64_t bits = 0;
-    unsigned filled = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        const std::uint64_t value = staged_[i];
-        bits |= value << filled;
-        filled += width_;
-        if (filled >= 64) {
-            storePackedWord(*word++, bits);
-            filled -= 64;
-            bits = filled == 0 ? 0 : value >> (width_ - filled);
-        }
-    }
-    if (filled != 0)
-        storePackedWord(*word, bits);
-}
-
 bool PointStore::grow(std::uint32_t attribute)
 {
     if (count() >= capacity_)
@@ -477,12 +103,12 @@ bool PointStore::grow(std::uint32_t attribute)
     flushPending();
     StoredPoint *points = takeReadyChunk();
     if (points == nullptr)
-        points = obtainChunk(!chunks_.empty());
+        points = ChunkPool::takeChunk(!chunks_.empty());
     if (points == nullptr)
         return false;
     std::uint64_t *attributes = nullptr;
-    if (width != 0 && (attributes = takeAttributes(width)) == nullptr) {
-        recycleChunk(points, !chunks_.empty());
+    if (width != 0 && (attributes = ChunkPool::takeAttributes(width)) == nullptr) {
+        ChunkPool::giveChunk(points, !chunks_.empty());
         return false;
     }
     chunks_.push_back({points, attributes, width});
@@ -500,7 +126,7 @@ namespace {
 // 0: from the CPU set.
 std::atomic<unsigned> chunksAheadSetting{0};
 
-// One chunk for the thread adding points and one for the thread drawing them ahead; each core
+// One core for the thread adding points and one for the thread drawing them ahead; each core
 // beyond those can bring in a chunk of its own.
 unsigned chunksAheadForCpuSet()
 {
@@ -527,34 +153,26 @@ unsigned PointStore::chunksAhead()
 }
 
 // Only when the pool has no chunk for the next grow(), and only with memory to spare: else
-// grow() takes its chunk as it would have.
+// grow() takes its chunk as it would have. Never past the chunks the capacity needs.
 void PointStore::makeNextChunkReady()
 {
-    if (!largePagePool.empty() || !smallPagePool.empty())
-        return;
     const std::int64_t chunksForCapacity =
         (static_cast<std::int64_t>(capacity_) + chunkPoints - 1) / chunkPoints;
     while (readyCount_ < chunksAhead_ &&
            static_cast<std::int64_t>(chunks_.size() + readyCount_) < chunksForCapacity) {
-        if (!MemoryGuard::take(chunkBytes))
+        StoredPoint *chunk = ChunkPool::takeChunkAhead();
+        if (chunk == nullptr)
             return;
-        void *memory = std::aligned_alloc(chunkAlignment, chunkBytes);
-        if (memory == nullptr) {
-            MemoryGuard::give(chunkBytes);
-            return;
-        }
-        madvise(memory, chunkBytes, MADV_HUGEPAGE);
-        auto *chunk = static_cast<StoredPoint *>(memory);
         const unsigned slot = (readyHead_ + readyCount_) % chunksAhead_;
-        std::unique_ptr<ChunkFaulter> &faulter = faulters_[slot];
+        std::unique_ptr<PageFaulter> &faulter = faulters_[slot];
         try {
             if (faulter == nullptr)
-                faulter = std::make_unique<ChunkFaulter>();
+                faulter = std::make_unique<PageFaulter>();
         } catch (const std::system_error &) {
             // No thread to be had: the chunk waits for grow() unfaulted.
         } catch (const std::bad_alloc &) {}
         if (faulter != nullptr)
-            faulter->fault(chunk);
+            faulter->fault(chunk, chunkBytes);
         ready_[slot] = chunk;
         ++readyCount_;
     }
@@ -575,24 +193,24 @@ StoredPoint *PointStore::takeReadyChunk()
 
 bool PointStore::rewiden(std::size_t index, unsigned width)
 {
-    Chunk &chunk = chunks_[index];
+    PointChunk &chunk = chunks_[index];
     if (chunk.width >= width)
         return true;
     flushPending();
-    std::uint64_t *words = takeAttributes(width);
+    std::uint64_t *words = ChunkPool::takeAttributes(width);
     // The chunks made ready ahead of need may be just what is missing.
     while (words == nullptr) {
         StoredPoint *ready = takeReadyChunk();
         if (ready == nullptr)
             return false;
-        freeChunk(ready);
-        words = takeAttributes(width);
+        ChunkPool::freeChunk(ready);
+        words = ChunkPool::takeAttributes(width);
     }
     const int used = usedIn(index);
     for (int i = 0; i < used; ++i)
         writePacked(words, width, static_cast<std::size_t>(i),
                     readPacked(chunk.attributes, chunk.width, static_cast<std::size_t>(i)));
-    giveAttributes(chunk.attributes, chunk.width);
+    ChunkPool::giveAttributes(chunk.attributes, chunk.width);
     bytes_ += attributeBytes(width) - attributeBytes(chunk.width);
     chunk.attributes = words;
     chunk.width = width;
@@ -610,12 +228,12 @@ bool PointStore::widen(std::uint32_t attribute)
 void PointStore::clear()
 {
     for (std::size_t i = 0; i < chunks_.size(); ++i) {
-        recycleChunk(chunks_[i].points, i > 0);
-        giveAttributes(chunks_[i].attributes, chunks_[i].width);
+        ChunkPool::giveChunk(chunks_[i].points, i > 0);
+        ChunkPool::giveAttributes(chunks_[i].attributes, chunks_[i].width);
     }
     chunks_.clear();
     while (StoredPoint *chunk = takeReadyChunk())
-        recycleChunk(chunk, true);
+        ChunkPool::giveChunk(chunk, true);
     bytes_ = 0;
     next_ = end_ = chunkEnd_ = nullptr;
     markAhead_ = false;
@@ -635,7 +253,7 @@ int PointStore::countMatching(const std::vector<char> &matches) const
     flushPending();
     int count = 0;
     for (std::size_t index = 0; index < chunks_.size(); ++index) {
-        const Chunk &chunk = chunks_[index];
+        const PointChunk &chunk = chunks_[index];
         const int used = usedIn(index);
         if (chunk.width == 0) {
             count += matches[0] ? used : 0;
@@ -659,54 +277,6 @@ int PointStore::countMatching(const std::vector<char> &matches) const
     return count;
 }
 
-PointStore::Item PointStore::item(int index) const
-{
-    const StoredPoint p = point(index);
-    return {p.x, p.y, packedAttribute(index)};
-}
-
-void PointStore::setItem(int index, const Item &item)
-{
-    Chunk &chunk = chunks_[static_cast<std::size_t>(index >> chunkShift)];
-    const auto offset = static_cast<std::size_t>(index & (chunkPoints - 1));
-    chunk.points[offset] = {item.x, item.y};
-    writePacked(chunk.attributes, chunk.width, offset, item.attribute);
-}
-
-void PointStore::sortRange(int from, int to) { PointOrdering(*this).sort(from, to); }
-
-// Sorts the tail and merges it into the ordered head from the back, with a buffer the size of
-// the tail only. False when that buffer cannot be had.
-bool PointStore::mergeTail()
-{
-    const int count = this->count();
-    const int tail = count - ordered_;
-    const std::size_t bufferBytes = std::size_t(tail) * sizeof(Item);
-    if (!MemoryGuard::take(bufferBytes))
-        return false;
-    std::unique_ptr<Item[]> buffer(new (std::nothrow) Item[static_cast<std::size_t>(tail)]);
-    if (buffer == nullptr) {
-        MemoryGuard::give(bufferBytes);
-        return false;
-    }
-    sortRange(ordered_, count);
-    for (int i = 0; i < tail; ++i)
-        buffer[static_cast<std::size_t>(i)] = item(ordered_ + i);
-
-    int head = ordered_ - 1;
-    int fromTail = tail - 1;
-    int write = count - 1;
-    while (fromTail >= 0) {
-        const Item &candidate = buffer[static_cast<std::size_t>(fromTail)];
-        if (head >= 0 && candidate.x < point(head).x)
-            setItem(write--, item(head--));
-        else
-            setItem(write--, buffer[static_cast<std::size_t>(fromTail--)]);
-    }
-    MemoryGuard::give(bufferBytes);
-    return true;
-}
-
 bool PointStore::order()
 {
     if (inOrder_)
@@ -720,8 +290,9 @@ bool PointStore::order()
     // everything in place.
     const int count = this->count();
     const int tail = count - ordered_;
-    if (ordered_ == 0 || tail > count / 4 || !mergeTail())
-        sortRange(0, count);
+    PointOrdering ordering(chunks_);
+    if (ordered_ == 0 || tail > count / 4 || !ordering.mergeTail(ordered_, count))
+        ordering.sort(0, count);
     inOrder_ = true;
     lastOrderedX_ = point(count - 1).x;
     // The word the next attribute goes into may hold others now.

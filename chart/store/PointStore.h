@@ -3,19 +3,21 @@
 // few bits as the attributes of its chunk need: none for one attribute, one for two, 17 for
 // 70,000. A series of two colours thus takes 8.125 bytes a point; one of many colours or
 // labels takes more, at most 12. A chunk's attributes are widened when a larger one comes.
-// Points go into fixed-size chunks, so adding one never moves the others; the chunks are
-// booked with MemoryGuard before they are taken. Points stand in the order they came until
-// someone needs them in ascending order of x; then the unordered tail is sorted and merged in.
-// Cleared chunks wait in a pool shared by all stores for the points that usually follow, since
-// fresh memory costs more to fill than the filling itself; the pool is emptied whenever memory
-// runs short. When the pool has none left, a thread of the store's own brings in the memory of
-// the next chunk while the current one fills, so that the thread adding points does not wait
-// for the system to supply fresh pages.
+// Points go into fixed-size chunks (PointChunk), so adding one never moves the others; the
+// chunks are booked with MemoryGuard before they are taken. Points stand in the order they came
+// until someone needs them in ascending order of x; then the unordered tail is sorted and
+// merged in (PointOrdering). Cleared chunks wait in a pool shared by all stores (ChunkPool) for
+// the points that usually follow. When the pool has none left, a thread of the store's own
+// (PageFaulter) brings in the memory of the next chunk while the current one fills, so that the
+// thread adding points does not wait for the system to supply fresh pages.
 #pragma once
+
+#include "store/ChunkPool.h"
+#include "store/PackedAttributes.h"
+#include "store/PointChunk.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -23,103 +25,14 @@
 #include <utility>
 #include <vector>
 
-struct StoredPoint {
-    float x;
-    float y;
-};
-static_assert(sizeof(StoredPoint) == 8);
-
-// Packed attributes are read and written as whole 64-bit words, relaxed atomic: a drawer on
-// another thread reads the words of points already published while the word that also holds
-// the next points is being written.
-inline std::uint64_t loadPackedWord(const std::uint64_t &word)
-{
-    return std::atomic_ref<std::uint64_t>(const_cast<std::uint64_t &>(word))
-        .load(std::memory_order_relaxed);
-}
-
-inline void storePackedWord(std::uint64_t &word, std::uint64_t value)
-{
-    std::atomic_ref<std::uint64_t>(word).store(value, std::memory_order_relaxed);
-}
-
-// The attribute at `position` of words that hold `width` bits (0 .. 32) a position.
-inline std::uint32_t readPacked(const std::uint64_t *words, unsigned width, std::size_t position)
-{
-    if (width == 0)
-        return 0;
-    const std::size_t bit = position * width;
-    const unsigned shift = bit & 63;
-    const std::uint64_t *word = words + (bit >> 6);
-    std::uint64_t value = loadPackedWord(*word) >> shift;
-    if (shift + width > 64)
-        value |= loadPackedWord(word[1]) << (64 - shift);
-    return static_cast<std::uint32_t>(value & ((std::uint64_t(1) << width) - 1));
-}
-
-// The attributes of a contiguous run of stored points: by offset from the run's first point,
-// or one after the other from the first, which costs a shift a point.
-class PackedAttributes {
-public:
-    PackedAttributes(const std::uint64_t *words, unsigned width, std::size_t first)
-        : words_(words), width_(width), first_(first), mask_((std::uint64_t(1) << width) - 1)
-    {
-        if (width == 0) {
-            // Never runs out: every attribute is 0.
-            available_ = 64;
-            return;
-        }
-        const std::size_t bit = first * width;
-        next_ = words + (bit >> 6);
-        if (const unsigned shift = bit & 63; shift != 0) {
-            current_ = loadPackedWord(*next_++) >> shift;
-            available_ = 64 - shift;
-        }
-    }
-
-    std::uint32_t operator[](std::size_t offset) const
-    {
-        return readPacked(words_, width_, first_ + offset);
-    }
-
-    // The attribute of the next point, starting with the run's first.
-    std::uint32_t next()
-    {
-        if (available_ >= width_) [[likely]] {
-            const auto value = static_cast<std::uint32_t>(current_ & mask_);
-            current_ >>= width_;
-            available_ -= width_;
-            return value;
-        }
-        const std::uint64_t word = loadPackedWord(*next_++);
-        const auto value = static_cast<std::uint32_t>((current_ | (word << available_)) & mask_);
-        const unsigned taken = width_ - available_;
-        current_ = word >> taken;
-        available_ = 64 - taken;
-        return value;
-    }
-
-private:
-    const std::uint64_t *words_;
-    unsigned width_;
-    std::size_t first_;
-    std::uint64_t mask_;
-    // Reading one after the other: the bits of `current_` not yet read, `available_` of them,
-    // and the word that comes next.
-    const std::uint64_t *next_ = nullptr;
-    std::uint64_t current_ = 0;
-    unsigned available_ = 0;
-};
+class PageFaulter;
 
 class PointStore {
 public:
-    // Chunks of 2 MiB of coordinates: one of the large pages the system can map them with.
-    static constexpr int chunkShift = 18;
-    static constexpr int chunkPoints = 1 << chunkShift;
-    static constexpr std::size_t chunkBytes = std::size_t(chunkPoints) * sizeof(StoredPoint);
-    // Enough for the most points a store holds, std::numeric_limits<int>::max().
-    static constexpr std::size_t maxChunks =
-        (std::size_t(std::numeric_limits<int>::max()) >> chunkShift) + 1;
+    static constexpr int chunkShift = ::chunkShift;
+    static constexpr int chunkPoints = ::chunkPoints;
+    static constexpr std::size_t chunkBytes = ::chunkBytes;
+    static constexpr std::size_t maxChunks = ::maxChunks;
 
     // The bits an attribute needs, and with them every smaller one.
     static unsigned widthFor(std::uint32_t attribute)
@@ -132,7 +45,7 @@ public:
     // What a chunk's attributes take at a width.
     static constexpr std::size_t attributeBytes(unsigned width)
     {
-        return std::size_t(chunkPoints) / 8 * width;
+        return chunkAttributeBytes(width);
     }
     // What `count` points take in chunks whose attributes are `width` bits wide.
     static std::size_t bytesFor(std::int64_t count, unsigned width);
@@ -187,11 +100,11 @@ public:
     // Empties the store. Its chunks, and one made ready, go to the pool, up to poolBytes, and
     // their attribute words, up to an eighth of that; the rest are freed.
     void clear();
-    static constexpr std::size_t poolBytes = std::size_t(256) << 20;
+    static constexpr std::size_t poolBytes = ChunkPool::poolBytes;
     // Frees the pooled chunks and attribute words.
-    static void releasePool();
+    static void releasePool() { ChunkPool::release(); }
     // What the pooled chunks and attribute words take.
-    static std::size_t pooledBytes();
+    static std::size_t pooledBytes() { return ChunkPool::pooledBytes(); }
 
     StoredPoint point(int index) const
     {
@@ -234,7 +147,7 @@ public:
     void forEachPublishedRun(int from, int to, Visit &&visit) const
     {
         while (from < to) {
-            const Chunk &chunk = chunks_[static_cast<std::size_t>(from >> chunkShift)];
+            const PointChunk &chunk = chunks_[static_cast<std::size_t>(from >> chunkShift)];
             const int offset = from & (chunkPoints - 1);
             const int length = std::min(to - from, chunkPoints - offset);
             const StoredPoint *begin = chunk.points + offset;
@@ -261,27 +174,13 @@ public:
     static unsigned chunksAhead();
 
 private:
-    struct Chunk {
-        StoredPoint *points;
-        std::uint64_t *attributes; // null while width is 0
-        unsigned width;
-    };
-    // A point with its attribute, as ordering moves it.
-    struct Item {
-        float x;
-        float y;
-        std::uint32_t attribute;
-    };
-    friend class PointOrdering;
-    class ChunkFaulter;
-
     // Attributes are kept as they come for a group of 64 points, whose packed attributes are
     // `width` whole words, and packed when the group is full or flushed: packing with every
     // point costs more than a nanosecond a point.
-    static constexpr unsigned groupPoints = 64;
+    static constexpr unsigned groupPoints = packGroupPoints;
     static_assert(chunkPoints % groupPoints == 0 && readyMark % groupPoints == 0);
     // Packs the staged attributes of the group's first `count` points into its words.
-    void packStaged(unsigned count) const;
+    void packStaged(unsigned count) const { packGroup(staged_, count, width_, word_); }
     // At the end of a group: packs the group, has the next chunk made ready at the ready mark,
     // starts the next group and adds the point; false at the chunk's end.
     bool appendAtGroupEnd(float x, float y, std::uint32_t attribute);
@@ -297,7 +196,7 @@ private:
     // As stored in the words, without what is pending.
     std::uint32_t packedAttribute(int index) const
     {
-        const Chunk &chunk = chunks_[static_cast<std::size_t>(index >> chunkShift)];
+        const PointChunk &chunk = chunks_[static_cast<std::size_t>(index >> chunkShift)];
         return readPacked(chunk.attributes, chunk.width,
                           static_cast<std::size_t>(index & (chunkPoints - 1)));
     }
@@ -311,15 +210,7 @@ private:
     // Waits until the oldest chunk made ready is, and hands it over; null when there is none.
     StoredPoint *takeReadyChunk();
 
-    Item item(int index) const;
-    void setItem(int index, const Item &item);
-    void sortRange(int from, int to);
-    bool mergeTail();
-
-    static StoredPoint *obtainChunk(bool largePages);
-    static void recycleChunk(StoredPoint *chunk, bool largePages);
-
-    std::vector<Chunk> chunks_;
+    std::vector<PointChunk> chunks_;
     std::size_t bytes_ = 0;
     // Appending into the last chunk, which starts at `chunkStart_` after `countBefore_` points:
     // where the next point goes, where the group of points it belongs to ends (the group
@@ -352,5 +243,5 @@ private:
     std::array<StoredPoint *, maxChunksAhead> ready_{};
     unsigned readyHead_ = 0;
     unsigned readyCount_ = 0;
-    std::array<std::unique_ptr<ChunkFaulter>, maxChunksAhead> faulters_;
+    std::array<std::unique_ptr<PageFaulter>, maxChunksAhead> faulters_;
 };

@@ -1,5 +1,6 @@
 // The entry sequence: a main window that cannot be created gives one error report and no event
-// loop; every path returns 0.
+// loop; a main window closed, or destroyed by another program, ends the loop; every path
+// returns 0.
 #include "Entry.h"
 #include "Application.h"
 #include "Exception.h"
@@ -8,10 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -69,6 +75,73 @@ TEST(WinMain, WhenTheMainWindowRaisesAnotherErrorReportsAnEmptyMessageOnce)
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown().front().text, QString());
     EXPECT_EQ(windowsShown, 0);
+}
+
+// What the X window system tells every client that watches a window when another client has
+// destroyed it: a DestroyNotify event (code 17) naming the window.
+void windowSystemDestroys(quintptr window)
+{
+    std::array<std::uint8_t, 32> event{};
+    event[0] = 17;
+    const auto id = static_cast<std::uint32_t>(window);
+    std::memcpy(event.data() + 4, &id, sizeof id); // the window the event is reported to
+    std::memcpy(event.data() + 8, &id, sizeof id); // the window destroyed
+    qintptr result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", event.data(),
+                                                            &result);
+}
+
+// A window that another program destroys while it is being shown, or during a long run of
+// event passes.
+class DestroyedFromOutside : public ShownCounter {
+public:
+    explicit DestroyedFromOutside(QWidget *parent) : ShownCounter(parent)
+    {
+        QTimer::singleShot(10, this, [this] {
+            if (!duringARun) {
+                windowSystemDestroys(internalWinId());
+                return;
+            }
+            // Event passes as a run makes them, until the program ends the run.
+            QTimer::singleShot(10, this, [this] { windowSystemDestroys(internalWinId()); });
+            try {
+                while (true)
+                    Application->ProcessMessages();
+            } catch (const TApplication::Abandon &) {
+                runAbandoned = true;
+                throw;
+            }
+        });
+        // Closes it, should its loss go unnoticed.
+        QTimer::singleShot(5000, this, &QWidget::close);
+    }
+    static inline bool duringARun = false;
+    static inline bool runAbandoned = false;
+};
+
+TEST(WinMain, EndsWhenAnotherProgramDestroysTheMainWindow)
+{
+    ErrorBoxes boxes;
+    DestroyedFromOutside *form = nullptr;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(WinMain(form), 0);
+    EXPECT_LT(elapsed.elapsed(), 4000);
+    EXPECT_EQ(windowsShown, 1);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST(WinMain, EndsARunWhenAnotherProgramDestroysTheMainWindowDuringIt)
+{
+    ErrorBoxes boxes;
+    DestroyedFromOutside::duringARun = true;
+    DestroyedFromOutside *form = nullptr;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(WinMain(form), 0);
+    EXPECT_LT(elapsed.elapsed(), 4000);
+    EXPECT_TRUE(DestroyedFromOutside::runAbandoned);
+    EXPECT_TRUE(boxes.shown().empty());
 }
 
 TEST(WinMain, ShowsTheMainWindowAndReturnsZeroOnceItIsClosed)

@@ -123,8 +123,8 @@ TEST_F(ChartPicture, FixedAxesKeepTheirRangeWhateverThePoints)
     const QImage image = picture();
     EXPECT_EQ(at(-1.5, -1.5), low);
     EXPECT_EQ(at(1.5, 1.5), high);
-    EXPECT_EQ(chart.AxisMinimum(chart.BottomAxis()), -1.5);
-    EXPECT_EQ(chart.AxisMaximum(chart.LeftAxis()), 1.5);
+    EXPECT_EQ(chart.axisMinimum(chart.BottomAxis()), -1.5);
+    EXPECT_EQ(chart.axisMaximum(chart.LeftAxis()), 1.5);
     EXPECT_EQ(colourAt(image, at(0.5, 0.5)), red);
     // The far-away points are outside the picture, and nothing of them leaks to its edges.
     EXPECT_EQ(colourAt(image, plot.bottomRight() + QPoint(6, -40)), background());
@@ -376,14 +376,14 @@ TEST(ChartAutomaticAxes, TakeTheDataRange)
     auto *points = new TPointSeries(&chart);
     points->AddXY(-3, 10, "", clRed);
     points->AddXY(5, 20, "", clRed);
-    EXPECT_EQ(chart.AxisMinimum(chart.BottomAxis()), -3.0);
-    EXPECT_EQ(chart.AxisMaximum(chart.BottomAxis()), 5.0);
-    EXPECT_EQ(chart.AxisMinimum(chart.LeftAxis()), 10.0);
-    EXPECT_EQ(chart.AxisMaximum(chart.LeftAxis()), 20.0);
+    EXPECT_EQ(chart.axisMinimum(chart.BottomAxis()), -3.0);
+    EXPECT_EQ(chart.axisMaximum(chart.BottomAxis()), 5.0);
+    EXPECT_EQ(chart.axisMinimum(chart.LeftAxis()), 10.0);
+    EXPECT_EQ(chart.axisMaximum(chart.LeftAxis()), 20.0);
     const QImage before = chart.grab().toImage();
     points->AddXY(8, 30, "", clBlue);
-    EXPECT_EQ(chart.AxisMaximum(chart.BottomAxis()), 8.0);
-    EXPECT_EQ(chart.AxisMaximum(chart.LeftAxis()), 30.0);
+    EXPECT_EQ(chart.axisMaximum(chart.BottomAxis()), 8.0);
+    EXPECT_EQ(chart.axisMaximum(chart.LeftAxis()), 30.0);
     // Margins leave the extreme markers whole inside the plot.
     const QRect plot = chart.ChartRect();
     EXPECT_GT(chart.BottomAxis().CalcPosValue(-3), plot.left());
@@ -406,7 +406,7 @@ TEST(ChartLiveRepaint, IntervalFitsTheScreen)
     QApplication::processEvents();
     ASSERT_NE(chart.screen(), nullptr);
     const double hz = chart.screen()->refreshRate();
-    const int interval = chart.LiveRepaintInterval();
+    const int interval = chart.liveRepaintInterval();
     EXPECT_LE(interval, 50);
     if (hz >= 20) {
         EXPECT_GE(interval, 1000.0 / hz);
@@ -425,7 +425,7 @@ TEST(ChartLiveRepaint, PointsShowWithoutAskingAndNotOnEveryAdd)
     chart.installEventFilter(&counter);
 
     // Like a long run: points, and an event pass every 100 of them.
-    const int interval = chart.LiveRepaintInterval();
+    const int interval = chart.liveRepaintInterval();
     EXPECT_GE(interval, 17);
     EXPECT_LE(interval, 50);
     QElapsedTimer clock;

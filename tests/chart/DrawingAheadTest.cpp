@@ -89,7 +89,7 @@ TEST(DrawingAhead, DrawsThePublishedPointsAndNoMore)
     {
         const auto lock = drawer.hold();
         ASSERT_TRUE(
-            drawer.arm(lock, ahead.layer, series.StoredPoints(), ahead.bits(), ahead.stride()));
+            drawer.arm(lock, ahead.layer, series.storedPoints(), ahead.bits(), ahead.stride()));
     }
     drawer.publish(12000);
     ASSERT_TRUE(waitUntilDrawn(drawer, ahead.layer, 12000));
@@ -97,7 +97,7 @@ TEST(DrawingAhead, DrawsThePublishedPointsAndNoMore)
     {
         const auto lock = drawer.hold();
         EXPECT_EQ(ahead.layer.drawnCount(), 12000);
-        reference.layer.drawStored(series.StoredPoints(), 12000, reference.bits(),
+        reference.layer.drawStored(series.storedPoints(), 12000, reference.bits(),
                                    reference.stride());
         EXPECT_EQ(ahead.image, reference.image);
     }
@@ -114,13 +114,13 @@ TEST(DrawingAhead, DrawsThePublishedPointsAndNoMore)
         const auto lock = drawer.hold();
         EXPECT_EQ(ahead.layer.drawnCount(), 12000);
         ASSERT_TRUE(
-            drawer.arm(lock, ahead.layer, series.StoredPoints(), ahead.bits(), ahead.stride()));
+            drawer.arm(lock, ahead.layer, series.storedPoints(), ahead.bits(), ahead.stride()));
     }
     // Armed again, it goes on from where the layer stands, through the new colour.
     drawer.publish(series.Count());
     ASSERT_TRUE(waitUntilDrawn(drawer, ahead.layer, series.Count()));
     drawer.stop();
-    reference.layer.drawStored(series.StoredPoints(), series.Count(), reference.bits(),
+    reference.layer.drawStored(series.storedPoints(), series.Count(), reference.bits(),
                                reference.stride());
     EXPECT_EQ(ahead.image, reference.image);
     EXPECT_EQ(ahead.image.pixel(QPoint(220, 80)) & 0xFFFFFFu, 0x008000u); // (0.5, 0.5), green

@@ -113,7 +113,7 @@ TEST(PointSeries, AddXYTellsThePlaceThePointTook)
     EXPECT_EQ(series.ValueColor(equal), clBlack);
 
     // A place read after the series was cleared names no point.
-    const TAddedPoint stale = series.AddXY(0.3, 0, "", clRed);
+    const AddedPoint stale = series.AddXY(0.3, 0, "", clRed);
     series.Clear();
     series.AddXY(0.3, 0, "", clRed);
     EXPECT_EQ(static_cast<int>(stale), -1);
@@ -162,13 +162,13 @@ TEST(PointSeries, CountsThePointsOfAColourAcrossChunksAndLabels)
         red += colour != clBlue;
         series.AddXY(count - i, i, i == 5 ? "labelled" : "", colour);
     }
-    EXPECT_EQ(series.CountWithColour(clRed), red);
-    EXPECT_EQ(series.CountWithColour(clBlue), count - red);
-    EXPECT_EQ(series.CountWithColour(clGreen), 0);
+    EXPECT_EQ(series.countWithColour(clRed), red);
+    EXPECT_EQ(series.countWithColour(clBlue), count - red);
+    EXPECT_EQ(series.countWithColour(clGreen), 0);
     series.SetSeriesColor(clGreen);
-    EXPECT_EQ(series.CountWithColour(clGreen), count / 3);
+    EXPECT_EQ(series.countWithColour(clGreen), count / 3);
     series.Clear();
-    EXPECT_EQ(series.CountWithColour(clRed), 0);
+    EXPECT_EQ(series.countWithColour(clRed), 0);
 }
 
 // One colour stores no colour numbers and two store a bit a point, counted a word at a time:
@@ -185,9 +185,9 @@ TEST(PointSeries, CountsThePointsOfAColourWhenOneOrTwoColoursArePacked)
             red += isRed;
             series.AddXY(i, -i, "", isRed ? clRed : clBlue);
         }
-        EXPECT_EQ(series.CountWithColour(clRed), red);
-        EXPECT_EQ(series.CountWithColour(clBlue), count - red);
-        EXPECT_EQ(series.CountWithColour(clGreen), 0);
+        EXPECT_EQ(series.countWithColour(clRed), red);
+        EXPECT_EQ(series.countWithColour(clBlue), count - red);
+        EXPECT_EQ(series.countWithColour(clGreen), 0);
     }
 }
 
@@ -231,7 +231,7 @@ TEST(PointSeries, PointsArrivingInOrderStayOrdered)
     TPointSeries series(nullptr);
     for (int i = 0; i < 1000; ++i)
         series.AddXY(i, -i, "", clRed);
-    EXPECT_TRUE(series.StoredPoints().isOrdered());
+    EXPECT_TRUE(series.storedPoints().isOrdered());
     EXPECT_EQ(series.YValue(999), -999.0);
 }
 
@@ -239,7 +239,7 @@ class MemoryBudget : public ::testing::Test {
 protected:
     // Chunks pooled by earlier series would count as room already taken.
     void SetUp() override { PointStore::releasePool(); }
-    void TearDown() override { TPointSeries::SetMemoryBudget(0); }
+    void TearDown() override { TPointSeries::setMemoryBudget(0); }
 };
 
 TEST_F(MemoryBudget, RunningOutRaisesAndKeepsTheSeriesUsable)
@@ -247,8 +247,8 @@ TEST_F(MemoryBudget, RunningOutRaisesAndKeepsTheSeriesUsable)
     // Room for three chunks of points of two colours and a block for colours and labels.
     const std::size_t budget = MemoryGuard::heldBytes() +
         3 * (PointStore::chunkBytes + PointStore::attributeBytes(1)) + (std::size_t(1) << 20);
-    TPointSeries::SetMemoryBudget(budget);
-    EXPECT_EQ(TPointSeries::MemoryBudget(), budget);
+    TPointSeries::setMemoryBudget(budget);
+    EXPECT_EQ(TPointSeries::memoryBudget(), budget);
 
     TPointSeries series(nullptr);
     int added = 0;
@@ -278,7 +278,7 @@ TEST_F(MemoryBudget, RunningOutRaisesAndKeepsTheSeriesUsable)
     EXPECT_EQ(series.XValue(0), -999.0);
 
     // With the budget lifted it grows past where it stopped.
-    TPointSeries::SetMemoryBudget(0);
+    TPointSeries::setMemoryBudget(0);
     for (int i = 0; i < 4 * PointStore::chunkPoints; ++i)
         series.AddXY(i, 0, "", clGreen);
     EXPECT_EQ(series.Count(), 1000 + 4 * PointStore::chunkPoints);
@@ -290,12 +290,12 @@ TEST_F(MemoryBudget, ANewColourWithoutRoomIsRefusedEveryTime)
 {
     TPointSeries series(nullptr);
     series.AddXY(0, 0, "", clRed);
-    TPointSeries::SetMemoryBudget(MemoryGuard::heldBytes() + 1024);
+    TPointSeries::setMemoryBudget(MemoryGuard::heldBytes() + 1024);
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_THROW(series.AddXY(1, 1, "", clBlue), Exception) << attempt;
         EXPECT_EQ(series.Count(), 1);
     }
-    TPointSeries::SetMemoryBudget(0);
+    TPointSeries::setMemoryBudget(0);
     series.AddXY(1, 1, "", clBlue);
     series.AddXY(2, 2, "", clRed);
     ASSERT_EQ(series.Count(), 3);
@@ -306,7 +306,7 @@ TEST_F(MemoryBudget, ANewColourWithoutRoomIsRefusedEveryTime)
 
 TEST_F(MemoryBudget, IsSharedByAllSeries)
 {
-    TPointSeries::SetMemoryBudget(MemoryGuard::heldBytes() + PointStore::chunkBytes +
+    TPointSeries::setMemoryBudget(MemoryGuard::heldBytes() + PointStore::chunkBytes +
                                   (std::size_t(2) << 20));
     TPointSeries first(nullptr);
     TPointSeries second(nullptr);
@@ -320,7 +320,7 @@ TEST_F(MemoryBudget, IsSharedByAllSeries)
 
 TEST_F(MemoryBudget, LabelsCountAgainstTheBudget)
 {
-    TPointSeries::SetMemoryBudget(MemoryGuard::heldBytes() + PointStore::chunkBytes +
+    TPointSeries::setMemoryBudget(MemoryGuard::heldBytes() + PointStore::chunkBytes +
                                   (std::size_t(1) << 20));
     TPointSeries series(nullptr);
     const std::string label(200, 'x');
@@ -347,20 +347,20 @@ TEST_F(MemoryBudget, RoomForACountIsCheckedWithoutChangingAnything)
         series.AddXY(i, 0, "", i % 2 ? clRed : clBlue);
     const std::size_t held = MemoryGuard::heldBytes();
     // Room for what the series holds and for as much again, but not for a chunk more.
-    TPointSeries::SetMemoryBudget(held + PointStore::chunkBytes + PointStore::attributeBytes(1));
+    TPointSeries::setMemoryBudget(held + PointStore::chunkBytes + PointStore::attributeBytes(1));
 
-    EXPECT_NO_THROW(series.CheckRoomFor(1));
-    EXPECT_NO_THROW(series.CheckRoomFor(PointStore::chunkPoints));
+    EXPECT_NO_THROW(series.checkRoomFor(1));
+    EXPECT_NO_THROW(series.checkRoomFor(PointStore::chunkPoints));
     std::string message;
     try {
-        series.CheckRoomFor(3 * PointStore::chunkPoints);
+        series.checkRoomFor(3 * PointStore::chunkPoints);
     } catch (const Exception &e) {
         message = e.Message();
     }
     EXPECT_EQ(message,
               "Not enough memory for " + std::to_string(3 * PointStore::chunkPoints) + " points");
     try {
-        series.CheckRoomFor(std::numeric_limits<int>::max());
+        series.checkRoomFor(std::numeric_limits<int>::max());
         ADD_FAILURE() << "room for the most points a series holds";
     } catch (const Exception &e) {
         EXPECT_EQ(e.Message(), "Not enough memory for 2147483647 points");
@@ -372,14 +372,14 @@ TEST_F(MemoryBudget, RoomForACountIsCheckedWithoutChangingAnything)
 
     // Without a budget, only the machine limits: the most points a series holds, at 8.125
     // bytes each, take 17.5 GB.
-    TPointSeries::SetMemoryBudget(0);
+    TPointSeries::setMemoryBudget(0);
     const auto headroom = MemoryGuard::machineHeadroom();
     ASSERT_TRUE(headroom.has_value());
     const std::size_t most = PointStore::bytesFor(std::numeric_limits<int>::max(), 1);
     if (*headroom > most + (std::size_t(64) << 20)) {
-        EXPECT_NO_THROW(series.CheckRoomFor(std::numeric_limits<int>::max()));
-    } else if (*headroom + series.StoredPoints().bytes() < most) {
-        EXPECT_THROW(series.CheckRoomFor(std::numeric_limits<int>::max()), Exception);
+        EXPECT_NO_THROW(series.checkRoomFor(std::numeric_limits<int>::max()));
+    } else if (*headroom + series.storedPoints().bytes() < most) {
+        EXPECT_THROW(series.checkRoomFor(std::numeric_limits<int>::max()), Exception);
     }
 }
 
@@ -396,7 +396,7 @@ TEST_F(MemoryBudget, ReadThatCannotOrderRaisesTheMemoryError)
     for (int i = 0; i < 10; ++i)
         series.AddXY(i, 1, "", i % 2 ? clRed : clBlue);
     series.AddXY(-0.5, 2, "", clBlue);
-    TPointSeries::SetMemoryBudget(MemoryGuard::heldBytes() + 1024);
+    TPointSeries::setMemoryBudget(MemoryGuard::heldBytes() + 1024);
     try {
         (void)series.XValue(0);
         ADD_FAILURE() << "ordered without the memory for it";
@@ -405,10 +405,10 @@ TEST_F(MemoryBudget, ReadThatCannotOrderRaisesTheMemoryError)
                   "Not enough memory for " + std::to_string(PointStore::chunkPoints + 11) +
                       " points");
     }
-    EXPECT_FALSE(series.StoredPoints().isOrdered());
+    EXPECT_FALSE(series.storedPoints().isOrdered());
     EXPECT_EQ(series.Count(), PointStore::chunkPoints + 11);
 
-    TPointSeries::SetMemoryBudget(0);
+    TPointSeries::setMemoryBudget(0);
     EXPECT_EQ(series.XValue(0), -(PointStore::chunkPoints - 1.0));
     EXPECT_EQ(series.ValueColor(0), clRed);
     EXPECT_EQ(series.XValue(PointStore::chunkPoints - 1), -0.5);

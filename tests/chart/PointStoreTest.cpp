@@ -44,10 +44,10 @@ TEST_P(Packing, KeepsEveryColourInEveryReadAtTheBitsItNeeds)
         series.AddXY(added.back().x, added.back().y, "", added.back().colour);
     }
     ASSERT_EQ(series.Count(), count);
-    ASSERT_EQ(series.AttributeCount(), static_cast<std::size_t>(colours));
+    ASSERT_EQ(series.attributeCount(), static_cast<std::size_t>(colours));
 
     // Stored order, point by point and run by run.
-    const PointStore &store = series.StoredPoints();
+    const PointStore &store = series.storedPoints();
     int position = 0;
     int wrong = 0;
     store.forEachRun(0, count,
@@ -56,7 +56,7 @@ TEST_P(Packing, KeepsEveryColourInEveryReadAtTheBitsItNeeds)
                              const std::uint32_t attribute = runs.next();
                              const Added &a = added[static_cast<std::size_t>(position)];
                              wrong += p->x != a.x || p->y != a.y ||
-                                 series.AttributeColour(attribute) != a.colour ||
+                                 series.attributeColour(attribute) != a.colour ||
                                  attribute != store.attribute(position);
                          }
                      });
@@ -143,12 +143,12 @@ TEST(PointStore, WideningReadingAndOrderingAtGroupAndChunkEndsKeepEveryColour)
         const auto wrongInStoredOrder = [&] {
             int wrong = 0;
             std::size_t at = 0;
-            series.StoredPoints().forEachRun(
+            series.storedPoints().forEachRun(
                 0, series.Count(),
                 [&](const StoredPoint *begin, const StoredPoint *stop, PackedAttributes colours) {
                     for (const StoredPoint *p = begin; p != stop; ++p, ++at)
                         wrong += p->x != expected[at].first ||
-                            series.AttributeColour(colours.next()) != expected[at].second;
+                            series.attributeColour(colours.next()) != expected[at].second;
                 });
             return wrong + (at != expected.size());
         };
@@ -169,7 +169,7 @@ TEST(PointStore, WideningReadingAndOrderingAtGroupAndChunkEndsKeepEveryColour)
         add(1, clBlack);
         add(1, TColor(0x00FF00FF)); // three bits, past the end of the ordered group
         EXPECT_EQ(wrongInStoredOrder(), 0) << "added after ordering";
-        EXPECT_EQ(series.CountWithColour(clGreen), 65);
+        EXPECT_EQ(series.countWithColour(clGreen), 65);
     }
 }
 

@@ -9,6 +9,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,41 +65,89 @@ int exitStatus(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-Outcome runCli(std::vector<std::string> arguments, Stdout where = Stdout::pipe)
+// What the child changes before it starts the tool, besides where its output goes.
+struct Child {
+    Stdout where = Stdout::pipe;
+    // Standard output opened on this file instead, with these flags (as `>` or `>>` would).
+    std::string stdoutFile;
+    int stdoutFlags = O_WRONLY | O_CREAT | O_TRUNC;
+    std::vector<int> closed; // descriptors the tool starts without
+    rlim_t addressSpaceLimit = 0; // RLIMIT_AS in bytes; 0: as the test has it
+};
+
+Outcome runCli(std::vector<std::string> arguments, const Child &child)
 {
     std::vector<char *> argv = argvOf(arguments);
     int outPipe[2];
     int errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
         return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (where == Stdout::devFull)
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
-    else
-        posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-    if (where == Stdout::closedPipe)
+    if (child.where == Stdout::closedPipe)
         close(outPipe[0]); // nobody reads: every write meets a closed pipe
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, CLI_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only calls that are safe between fork and exec.
+        int out = outPipe[1];
+        if (child.where == Stdout::devFull)
+            out = open("/dev/full", O_WRONLY);
+        else if (!child.stdoutFile.empty())
+            out = open(child.stdoutFile.c_str(), child.stdoutFlags, 0666);
+        if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(errPipe[1], STDERR_FILENO) < 0)
+            _exit(126);
+        if (child.where != Stdout::closedPipe)
+            close(outPipe[0]);
+        close(outPipe[1]);
+        close(errPipe[0]);
+        close(errPipe[1]);
+        for (const int fd : child.closed)
+            close(fd);
+        if (child.addressSpaceLimit > 0) {
+            const rlimit limit{child.addressSpaceLimit, child.addressSpaceLimit};
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(126);
+        }
+        execve(CLI_PATH, argv.data(), environ);
+        _exit(127);
+    }
     close(outPipe[1]);
     close(errPipe[1]);
     Outcome outcome;
-    if (spawned == 0) {
-        // Standard error stays small: it is read after standard output has closed.
-        if (where != Stdout::closedPipe)
-            outcome.out = readAll(outPipe[0]);
-        outcome.err = readAll(errPipe[0]);
+    if (pid > 0) {
+        // Both at once: a long message must not wait for standard output to close.
+        pollfd open[] = {{child.where == Stdout::closedPipe ? -1 : outPipe[0], POLLIN, 0},
+                         {errPipe[0], POLLIN, 0}};
+        std::string *texts[] = {&outcome.out, &outcome.err};
+        while ((open[0].fd >= 0 || open[1].fd >= 0) && poll(open, 2, -1) > 0) {
+            for (int i = 0; i < 2; ++i) {
+                if (open[i].fd < 0 || open[i].revents == 0)
+                    continue;
+                char buffer[65536];
+                const ssize_t n = read(open[i].fd, buffer, sizeof buffer);
+                if (n <= 0)
+                    open[i].fd = -1;
+                else
+                    texts[i]->append(buffer, static_cast<std::size_t>(n));
+            }
+        }
         outcome.status = exitStatus(pid);
     }
-    if (where != Stdout::closedPipe)
+    if (child.where != Stdout::closedPipe)
         close(outPipe[0]);
     close(errPipe[0]);
     return outcome;
+}
+
+Outcome runCli(std::vector<std::string> arguments, Stdout where = Stdout::pipe)
+{
+    Child child;
+    child.where = where;
+    return runCli(std::move(arguments), child);
+}
+
+std::string fileText(const std::string &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 std::string lines(int inside, const char *area, const char *error)
@@ -201,8 +252,9 @@ TEST(CommandLine, HelpAndVersion)
     }
     EXPECT_EQ(runCli({"--version"}).out, "circle-area-cli " CIRCLE_AREA_VERSION "\n");
     const std::string help = runCli({"--help"}).out;
-    for (const char *part : {"--format FORMAT", "--points FILE", "--version", "Exit status:",
-                             "  3    the results could not be written", "  130  interrupted"})
+    for (const char *part : {"--format FORMAT", "--points FILE", "--version",
+                             "Exit status:", "  3    the results could not be written",
+                             "  5    not enough memory", "  130  interrupted"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
@@ -226,6 +278,14 @@ TEST(CommandLine, UsageErrorsRunNothing)
         {"control characters in a format",
          {"--format=\x1b[2J"},
          "unknown format '\\x1B[2J' (text, csv or json)"},
+        {"backslash in an option", {"--1\\x1B"}, "unknown option '--1\\\\x1B'"},
+        {"right-to-left override in a format",
+         {"--format=\xe2\x80\xae"
+          "csv"},
+         "unknown format '\\u202Ecsv' (text, csv or json)"},
+        {"long format cut as counts are",
+         {"--format=" + std::string(100000, 'x')},
+         "unknown format '" + std::string(40, 'x') + "...' (text, csv or json)"},
         {"format without its value", {"1000", "--format"}, "option '--format' needs a value"},
         {"empty format", {"--format="}, "option '--format' needs a value"},
         {"points without a file", {"--points"}, "option '--points' needs a value"},
@@ -407,6 +467,7 @@ TEST(CommandLine, OutputThatCannotBeWrittenStopsTheCall)
     TempFolder folder;
     const std::string missing = folder.path / "no such folder" / "points.csv";
     const std::string controls = folder.path / "\x1b]0;x\a" / "p.csv";
+    const std::string tooLong = folder.path / std::string(5000, 'x');
     const struct {
         const char *name;
         std::vector<std::string> arguments;
@@ -455,6 +516,11 @@ TEST(CommandLine, OutputThatCannotBeWrittenStopsTheCall)
          "circle-area-cli: " + (folder.path / "\\x1B]0;x\\x07" / "p.csv").string() +
              ": No such file or directory\n",
          4},
+        {"a name longer than any path, cut",
+         {"--points", tooLong, "1000"},
+         Stdout::pipe,
+         "circle-area-cli: " + tooLong.substr(0, 4096) + "...: File name too long\n",
+         4},
     };
     for (const auto &c : cases) {
         const Outcome outcome = runCli(c.arguments, c.where);
@@ -475,17 +541,191 @@ TEST(CommandLine, AFailedWriteStopsAtOnceWhateverCountsAreLeft)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
-// The tool with its standard error on a pseudo-terminal, as in a terminal window.
-TEST(CommandLine, AnInterruptionWipesTheProgressLineAndExitsWithItsStatus)
+TEST(CommandLine, ClosedStandardDescriptorsAreNeverTakenByThePointsFile)
 {
-    for (const auto &[signo, expected] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
-        const int master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        const std::string slave = ptsname(master);
+    TempFolder folder;
+    const std::string file = folder.path / "points.csv";
+    const struct {
+        const char *name;
+        std::vector<std::string> arguments;
+        int closed;
+        std::string message;
+        int status;
+        bool pointsWritten; // else the file keeps what it held
+    } cases[] = {
+        {"standard output closed",
+         {"--points", file, "3"},
+         STDOUT_FILENO,
+         "circle-area-cli: cannot write the results: standard output is closed\n",
+         3,
+         false},
+        {"help on a closed standard output",
+         {"--help"},
+         STDOUT_FILENO,
+         "circle-area-cli: cannot write the results: standard output is closed\n",
+         3,
+         false},
+        {"points on a closed standard output",
+         {"--points", "-", "3"},
+         STDOUT_FILENO,
+         "circle-area-cli: standard output is closed\n",
+         4,
+         false},
+        // Its messages go nowhere; the refused count still makes the status.
+        {"standard error closed", {"--points", file, "x", "1000"}, STDERR_FILENO, "", 1, true},
+        {"standard input closed", {"--points", file, "1000"}, STDIN_FILENO, "", 0, true},
+    };
+    for (const auto &c : cases) {
+        std::ofstream(file) << "kept\n";
+        Child child;
+        child.closed = {c.closed};
+        const Outcome outcome = runCli(c.arguments, child);
+        EXPECT_EQ(outcome.status, c.status) << c.name;
+        if (c.closed != STDERR_FILENO) {
+            EXPECT_EQ(outcome.err, c.message) << c.name;
+        }
+        if (c.closed != STDOUT_FILENO) {
+            EXPECT_EQ(outcome.out, firstRun) << c.name;
+        }
+        const std::string text = fileText(file);
+        if (!c.pointsWritten) {
+            EXPECT_EQ(text, "kept\n") << c.name;
+            continue;
+        }
+        std::string header;
+        EXPECT_EQ(readPoints(text, header).size(), 1000u) << c.name << ": only points in it";
+        EXPECT_EQ(header, "run,index,x,y,inside") << c.name;
+    }
+}
 
-        std::vector<std::string> arguments = {"2000000000"};
+TEST(CommandLine, APointsFileThatIsStandardOutputTooIsRefusedBeforeAnyRun)
+{
+    TempFolder folder;
+    const std::string file = folder.path / "out.csv";
+    const struct {
+        const char *name;
+        std::string points;
+        int stdoutFlags;
+        std::string before;
+        int status;
+    } cases[] = {
+        {"truncated by the shell", file, O_WRONLY | O_CREAT | O_TRUNC, "", 4},
+        // Appending to a log: nothing of it may go.
+        {"appended to", file, O_WRONLY | O_APPEND, "earlier lines\n", 4},
+        {"through another name", (folder.path / "." / "out.csv").string(), O_WRONLY | O_APPEND,
+         "earlier lines\n", 4},
+    };
+    for (const auto &c : cases) {
+        std::ofstream(file) << c.before;
+        Child child;
+        child.stdoutFile = file;
+        child.stdoutFlags = c.stdoutFlags;
+        const Outcome outcome = runCli({"--points", c.points, "1000"}, child);
+        EXPECT_EQ(outcome.status, c.status) << c.name;
+        EXPECT_EQ(outcome.err,
+                  "circle-area-cli: " + c.points + ": the same file as standard output\n")
+            << c.name;
+        EXPECT_EQ(fileText(file), c.before) << c.name;
+    }
+    // A device takes both as they come.
+    Child toNull;
+    toNull.stdoutFile = "/dev/null";
+    toNull.stdoutFlags = O_WRONLY;
+    const Outcome outcome = runCli({"--points", "/dev/null", "1000"}, toNull);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+}
+
+// A reader of the points that stops after 1000 bytes: the run fails on its points, and the
+// results of that run never appear, in any format, whether the failure comes while the run
+// goes on or when its last points are written.
+TEST(CommandLine, NoResultsAfterThePointsReaderQuit)
+{
+    TempFolder folder;
+    const std::string fifo = folder.path / "points";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string out;
+    } cases[] = {
+        {{"20000"}, ""},
+        {{"131000"}, ""},
+        {{"--format=json", "20000"}, ""},
+        {{"--format=csv", "20000"}, std::string(TerminalWindow::csvHeader)},
+    };
+    for (const auto &c : cases) {
+        const pid_t reader = fork();
+        if (reader == 0) {
+            const int fd = open(fifo.c_str(), O_RDONLY);
+            char buffer[1000];
+            for (std::size_t got = 0; fd >= 0 && got < sizeof buffer;) {
+                const ssize_t n = read(fd, buffer, sizeof buffer - got);
+                if (n <= 0)
+                    break;
+                got += static_cast<std::size_t>(n);
+            }
+            _exit(0);
+        }
+        ASSERT_GT(reader, 0);
+        std::vector<std::string> arguments = {"--points", fifo};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Outcome outcome = runCli(arguments);
+        exitStatus(reader);
+        EXPECT_EQ(outcome.status, 4) << c.arguments.back();
+        EXPECT_EQ(outcome.err, "circle-area-cli: " + fifo + ": Broken pipe\n")
+            << c.arguments.back();
+        EXPECT_EQ(outcome.out, c.out) << c.arguments.back();
+    }
+}
+
+TEST(CommandLine, RunningOutOfMemoryIsReportedNotAborted)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
+#endif
+    TempFolder folder;
+    const std::string file = folder.path / "points.csv";
+    // From too little for the program to load to enough for the run: each limit either runs
+    // as usual or says so, with a status of its own.
+    bool refused = false;
+    bool ran = false;
+    for (rlim_t megabytes = 4; megabytes <= 40; ++megabytes) {
+        Child child;
+        child.addressSpaceLimit = megabytes << 20;
+        const Outcome outcome = runCli({"--points", file, "1000"}, child);
+        if (outcome.status == 127 &&
+            outcome.err.find("error while loading shared libraries") != std::string::npos)
+            continue; // the loader's refusal, before the program is there
+        if (outcome.status == 5) {
+            EXPECT_EQ(outcome.err, "circle-area-cli: not enough memory\n") << megabytes << " MB";
+            EXPECT_EQ(outcome.out, "") << megabytes << " MB";
+            refused = true;
+        } else {
+            EXPECT_EQ(outcome.status, 0) << megabytes << " MB: " << outcome.err;
+            EXPECT_EQ(outcome.out, firstRun) << megabytes << " MB";
+            ran = true;
+        }
+    }
+    EXPECT_TRUE(refused) << "no limit left too little memory for the points";
+    EXPECT_TRUE(ran) << "no limit was enough";
+}
+
+// The tool with its standard error on a pseudo-terminal, as in a terminal window of `columns`
+// columns (0: a size nobody set); its standard output goes to /dev/null.
+struct OnTerminal {
+    int master = -1;
+    pid_t pid = -1;
+    std::string shown; // everything the tool wrote to the terminal so far
+    bool ended = false;
+
+    explicit OnTerminal(std::vector<std::string> arguments, unsigned short columns = 0)
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return;
+        const winsize size{24, columns, 0, 0};
+        ioctl(master, TIOCSWINSZ, &size);
+        const std::string slave = ptsname(master);
         std::vector<char *> argv = argvOf(arguments);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -493,44 +733,104 @@ TEST(CommandLine, AnInterruptionWipesTheProgressLineAndExitsWithItsStatus)
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, slave.c_str(), O_RDWR | O_NOCTTY,
                                          0);
         posix_spawn_file_actions_addclose(&actions, master);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
+        if (posix_spawn(&pid, CLI_PATH, &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
         posix_spawn_file_actions_destroy(&actions);
+    }
+    ~OnTerminal()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (master >= 0)
+            close(master);
+    }
 
-        // Wait for a progress line, then interrupt; read until the terminal's other end closes.
-        std::string shown;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        bool signalled = false;
-        for (;;) {
+    // Reads what the tool shows until `seen` is in it (true), or the tool has ended or 10 seconds
+    // have passed (false).
+    bool readUntil(const std::string &seen)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            if (!seen.empty() && shown.find(seen) != std::string::npos)
+                return true;
             pollfd poller{master, POLLIN, 0};
             if (poll(&poller, 1, 100) > 0) {
                 char buffer[4096];
                 const ssize_t n = read(master, buffer, sizeof buffer);
                 if (n <= 0)
-                    break; // EIO: the tool has ended
-                shown.append(buffer, static_cast<std::size_t>(n));
-            }
-            if (!signalled && shown.find("points)") != std::string::npos) {
-                kill(pid, signo);
-                signalled = true;
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                break;
+                    ended = true; // EIO: the tool has closed the terminal
+                else
+                    shown.append(buffer, static_cast<std::size_t>(n));
             }
         }
-        EXPECT_EQ(exitStatus(pid), expected) << signo;
-        close(master);
+        return !seen.empty() && shown.find(seen) != std::string::npos;
+    }
 
-        ASSERT_TRUE(signalled) << "no progress line was shown";
+    // Reads until the tool has ended; its exit status, -1 when a signal ended it.
+    int finish()
+    {
+        readUntil("");
+        kill(pid, SIGKILL); // only if it is still there after all that time
+        const int status = exitStatus(pid);
+        pid = -1;
+        return status;
+    }
+};
+
+TEST(CommandLine, AnInterruptionWipesTheProgressLineAndExitsWithItsStatus)
+{
+    const struct {
+        int signo;
+        int status;
+        unsigned short columns;
+    } cases[] = {{SIGINT, 130, 0}, {SIGTERM, 143, 0}, {SIGINT, 130, 24}};
+    for (const auto &c : cases) {
+        OnTerminal terminal({"2000000000"}, c.columns);
+        ASSERT_GT(terminal.pid, 0);
+        // Wait for a progress line, then interrupt; read until the terminal's other end closes.
+        ASSERT_TRUE(terminal.readUntil("%")) << "no progress line was shown";
+        kill(terminal.pid, c.signo);
+        EXPECT_EQ(terminal.finish(), c.status) << c.signo;
+
         // "\r<line>" redraws, then "\r<blanks>\r" as wide as the widest of them.
+        const std::string &shown = terminal.shown;
         const std::size_t lastRedraw = shown.rfind('\r', shown.size() - 2);
         ASSERT_NE(lastRedraw, std::string::npos);
         std::size_t widest = 0;
         for (const std::string &line : split(shown.substr(0, lastRedraw), '\r'))
             widest = std::max(widest, line.size());
         EXPECT_GT(widest, 0u);
-        EXPECT_EQ(shown.substr(lastRedraw), "\r" + std::string(widest, ' ') + "\r") << signo;
+        EXPECT_EQ(shown.substr(lastRedraw), "\r" + std::string(widest, ' ') + "\r") << c.signo;
+        // On a narrow terminal every line fits with a column to spare, so none wraps.
+        if (c.columns > 0) {
+            EXPECT_LT(widest, c.columns) << shown;
+        }
+    }
+}
+
+TEST(CommandLine, APointsFifoWithoutAReaderSaysSoAndCanBeInterrupted)
+{
+    TempFolder folder;
+    const std::string fifo = folder.path / "points";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const bool readerComes : {false, true}) {
+        OnTerminal terminal({"--points", fifo, "1000"});
+        ASSERT_GT(terminal.pid, 0);
+        ASSERT_TRUE(terminal.readUntil("circle-area-cli: waiting for a reader of " + fifo))
+            << terminal.shown;
+        if (readerComes) {
+            const int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            std::string header;
+            EXPECT_EQ(readPoints(readAll(fd), header).size(), 1000u);
+            close(fd);
+            EXPECT_EQ(terminal.finish(), 0);
+        } else {
+            kill(terminal.pid, SIGTERM);
+            EXPECT_EQ(terminal.finish(), 143) << "ended by its handler, not by the signal";
+        }
     }
 }
 

@@ -77,6 +77,25 @@ TEST(TerminalWindow, ALongRunShowsProgressAndWipesItBeforeTheResults)
     EXPECT_EQ(terminal.results.str(), "first line\nsecond line\n");
 }
 
+TEST(TerminalWindow, TheProgressLineFitsTheTerminalWithAColumnToSpare)
+{
+    const struct {
+        std::size_t columns;
+        std::string shown;
+    } cases[] = {
+        {0, "\r50% (500000 of 1000000 points)"}, // a size nobody set: no limit
+        {31, "\r50% (500000 of 1000000 points)"}, {30, "\r50%"}, {4, "\r50%"}, {3, ""}, {1, ""},
+    };
+    for (const auto &c : cases) {
+        Terminal terminal;
+        terminal.window.setColumns([&] { return c.columns; });
+        terminal.window.setProgressMax(1000000);
+        terminal.now += 600ms;
+        terminal.window.setProgressPosition(500000);
+        EXPECT_EQ(terminal.progress.str(), c.shown) << c.columns << " columns";
+    }
+}
+
 TEST(TerminalWindow, AShorterLineCoversTheRestOfALongerOne)
 {
     Terminal terminal;

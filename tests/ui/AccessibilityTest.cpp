@@ -1,8 +1,11 @@
 // The window as assistive technology reads it, through Qt's accessibility interfaces: each
-// control's role and name (the count box named by its label), the progress bar's value, and the
-// chart's description of what it shows, restated after every run.
+// control's role and name (the count box named by its label), the progress bar's value, the
+// chart's description of what it shows, restated after every run, and the notification that
+// tells a run's result lines when it ends.
 #include "ErrorBoxes.h"
 #include "ShownForm.h"
+
+#include "ResultAnnouncement.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -57,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ControlCase{"Memo1", QAccessible::EditableText, "Results"},
                     ControlCase{"ProgressBar1", QAccessible::ProgressBar, "Run progress"},
                     ControlCase{"Chart1", QAccessible::Chart, "Chart"},
-                    ControlCase{"Panel1", QAccessible::Border, "Estimation"},
-                    ControlCase{"Panel2", QAccessible::Border, "Chart area"}),
+                    ControlCase{"Panel1", QAccessible::Pane, "Estimation"},
+                    ControlCase{"Panel2", QAccessible::Pane, "Chart area"}),
     [](const testing::TestParamInfo<ControlCase> &info) { return info.param.control; });
 
 TEST(AccessibleCountBox, IsLabelledByTheLabelAndTellsItsText)
@@ -147,7 +150,7 @@ TEST_F(ChartDescription, FollowsTheChartWhenARunFailsHalfWay)
 {
     TForm1 &window = **form;
     // The run's first event pass finds the budget cut, so the run fails half way.
-    QTimer::singleShot(0, [] { TPointSeries::SetMemoryBudget(8u << 20); });
+    QTimer::singleShot(0, [] { TPointSeries::setMemoryBudget(8u << 20); });
     ErrorBoxes boxes;
     form->runWith("2000000");
     ASSERT_EQ(boxes.shown().size(), 1u);
@@ -160,7 +163,7 @@ TEST_F(ChartDescription, FollowsTheChartWhenARunFailsHalfWay)
     EXPECT_EQ(descriptionOf(window.Chart1),
               std::string(title) + ": " + std::to_string(points) + " points, " +
                   std::to_string(inside) + " of them inside the circle.");
-    TPointSeries::SetMemoryBudget(0);
+    TPointSeries::setMemoryBudget(0);
 }
 
 // A run started inside another one clears the outer run's first points, and the outer run goes
@@ -186,6 +189,77 @@ TEST_F(ChartDescription, FollowsTheChartAfterARunInsideARun)
     EXPECT_EQ(descriptionOf(window.Chart1),
               std::string(title) + ": " + std::to_string(points) + " points, " +
                   std::to_string(inside) + " of them inside the circle.");
+}
+
+QString spoken(const std::vector<std::string> &lines)
+{
+    QStringList text;
+    for (const std::string &line : lines)
+        text.append(QString::fromStdString(line));
+    return text.join(u'\n');
+}
+
+using RunAnnouncement = FromProcessStart;
+
+// Qt tells assistive technology of a notification that appears only where a screen reader
+// listens (scripts/screen-reader.sh hears it through Orca); here the notification itself is
+// read, as the screen reader reads it when told.
+TEST_F(RunAnnouncement, TellsEachRunsResultLinesOnceWhenItEnds)
+{
+    TForm1 &window = **form;
+    const ResultAnnouncement &announcement = window.Announcement();
+    QAccessibleInterface *iface =
+        QAccessible::queryAccessibleInterface(const_cast<ResultAnnouncement *>(&announcement));
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Notification);
+    EXPECT_EQ(iface->parent(), QAccessible::queryAccessibleInterface(&window));
+    EXPECT_TRUE(iface->state().invisible);
+    EXPECT_EQ(announcement.count(), 0);
+
+    ErrorBoxes boxes;
+    form->clickRun();
+    EXPECT_EQ(announcement.count(), 1);
+    EXPECT_FALSE(iface->state().invisible);
+    EXPECT_EQ(iface->text(QAccessible::Name), spoken(resultLines(788, "3.15200", "0.33127")));
+
+    form->clickRun();
+    EXPECT_EQ(announcement.count(), 2);
+    EXPECT_EQ(iface->text(QAccessible::Name), spoken(resultLines(806, "3.22400", "2.62310")));
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(RunAnnouncement, TellsNothingForARunThatFailsItsBoxSpeaksForIt)
+{
+    ErrorBoxes boxes;
+    form->runWith("abc");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ((*form)->Announcement().count(), 0);
+}
+
+// A click handled inside a run starts a run of its own: it is told when it ends, and the run
+// around it when that one ends, each with its own lines.
+TEST_F(RunAnnouncement, TellsARunInsideARunAndThenTheOneAroundIt)
+{
+    const ResultAnnouncement &announcement = (*form)->Announcement();
+    ErrorBoxes boxes;
+    QString innerSaid;
+    QTimer inner;
+    QObject::connect(&inner, &QTimer::timeout, &inner, [&] {
+        if (!innerSaid.isEmpty() || (*form)->Series3->Count() < 500)
+            return;
+        (*form)->edtNumbers->setText(QStringLiteral("10"));
+        form->clickRun();
+        EXPECT_EQ(announcement.count(), 1);
+        innerSaid = announcement.text();
+    });
+    inner.start(0);
+    form->runWith("2000");
+    EXPECT_EQ(announcement.count(), 2);
+    const std::vector<std::string> lines = (*form)->Memo1->Lines();
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(innerSaid, spoken({lines[1], lines[2], lines[3]}));
+    EXPECT_EQ(announcement.text(), spoken({lines[4], lines[5], lines[6]}));
+    EXPECT_TRUE(boxes.shown().empty());
 }
 
 } // namespace

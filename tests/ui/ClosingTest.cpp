@@ -94,7 +94,7 @@ protected:
 
 class ClosingDuringARun : public ProgramWindow, public testing::WithParamInterface<ClosingCase> {
 protected:
-    void TearDown() override { TPointSeries::SetMemoryBudget(0); }
+    void TearDown() override { TPointSeries::setMemoryBudget(0); }
 
     // Types `count` and clicks Run; `inside` happens at the first event pass of that run once it
     // has drawn a thousand points (its first passes wait for the window to be painted).
@@ -123,7 +123,7 @@ protected:
             // A count that does not fit is refused before its run starts: the budget shrinks
             // only once the run is under way, so that the run would fail later on.
             if (c.memoryBudget != 0)
-                TPointSeries::SetMemoryBudget(c.memoryBudget);
+                TPointSeries::setMemoryBudget(c.memoryBudget);
             progressAtClosing = Form1->ProgressBar1->Position();
             pointsAtClosing = Form1->Series3->Count();
             // Handled at the run's next event pass, in this order.

@@ -78,6 +78,7 @@ protected:
         bar.resize(255, 33);
         reference.resize(bar.size());
         reference.setFont(bar.font());
+        reference.setTextVisible(false);
         bar.show();
         reference.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
@@ -104,19 +105,18 @@ struct MoveCase {
     bool changesThePicture;
 };
 
-// Moves a frame apart each show at once, and only those that change a pixel or the percentage
-// reach Qt.
+// Moves a frame apart each show at once, and only those that change a pixel reach Qt.
 TEST_F(ProgressBarPicture, SlowMovesShowAtOnceWhenTheyChangeThePicture)
 {
     QTest::qWait(50);
     QSignalSpy forwarded(&bar, &QProgressBar::valueChanged);
     const std::vector<MoveCase> moves = {
         {100, true}, // something is filled now
-        {200, false}, // less than a pixel and a percent further
+        {200, false}, // less than a pixel further
         {3900, false}, // still short of the first pixel
         {4000, true}, // the first whole pixel
         {9900, true}, // the second pixel, still 0 %
-        {10000, true}, // 1 %
+        {10000, false}, // 1 %, which the bar does not show
         {10100, false}, //
         {500000, true}, // half way
         {999900, true}, // the last move of a run
@@ -134,7 +134,7 @@ TEST_F(ProgressBarPicture, SlowMovesShowAtOnceWhenTheyChangeThePicture)
 }
 
 // Step by step across the places where the filled width or the percentage turns over, for a
-// short and for the longest range: Qt hears of exactly the moves after which a plain Qt bar
+// short and for the longest range (the percentage shows nowhere): Qt hears of exactly the moves after which a plain Qt bar
 // looks different, and the bar always looks as that one does.
 TEST_F(ProgressBarPicture, EveryTurnOfThePictureReachesQtAndNothingElse)
 {
@@ -193,6 +193,27 @@ TEST_F(ProgressBarPicture, FastMovesReachQtAtMostOnceAFrame)
     bar.SetPosition(0);
     EXPECT_EQ(bar.value(), 0);
     EXPECT_TRUE(looksLikeQtAt(0));
+}
+
+// The design's bar draws a bar and no percentage; its value is the position shown.
+TEST_F(ProgressBarPicture, DrawsNoTextAndTellsItsValue)
+{
+    EXPECT_FALSE(bar.isTextVisible());
+    QProgressBar withText;
+    withText.resize(bar.size());
+    withText.setFont(bar.font());
+    withText.setRange(0, points);
+    withText.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&withText));
+    for (const int position : {0, points / 2}) {
+        bar.SetPosition(position);
+        // A move shows within a screen frame; the value told is the one shown.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar.value() == position; }));
+        withText.setValue(position);
+        EXPECT_TRUE(looksLikeQtAt(position)) << "at " << position;
+        EXPECT_NE(pictureOf(bar), pictureOf(withText))
+            << "Qt's bar says " << position * 100 / points << " %";
+    }
 }
 
 TEST(Panel, DrawsItsCaptionInTheMiddleUntilItIsCleared)

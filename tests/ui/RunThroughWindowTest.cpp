@@ -271,7 +271,7 @@ TEST_F(OutOfMemory, CountThatCannotFitIsRefusedBeforeTheRunStarts)
     form->clickRun();
     ASSERT_EQ(window.Memo1->Lines(), linesAfter({"Result..."}, {first}));
 
-    TPointSeries::SetMemoryBudget(8u << 20);
+    TPointSeries::setMemoryBudget(8u << 20);
     ErrorBoxes boxes;
     form->runWith("2000000");
     ASSERT_EQ(boxes.shown().size(), 1u);
@@ -286,7 +286,7 @@ TEST_F(OutOfMemory, CountThatCannotFitIsRefusedBeforeTheRunStarts)
     EXPECT_EQ(window.Memo1->Lines(),
               linesAfter({"Result..."}, {first, resultLines(806, "3.22400", "2.62310")}));
     EXPECT_EQ(boxes.shown().size(), 1u);
-    TPointSeries::SetMemoryBudget(0);
+    TPointSeries::setMemoryBudget(0);
 }
 
 // Memory that goes elsewhere while the run goes on: the run stops with a clear error, the
@@ -299,7 +299,7 @@ TEST_F(OutOfMemory, RunRaisesAClearErrorAndTheWindowGoesOn)
     ASSERT_EQ(window.Memo1->Lines(), linesAfter({"Result..."}, {first}));
 
     // The run's first event pass finds the budget cut, as if another program took the rest.
-    QTimer::singleShot(0, [] { TPointSeries::SetMemoryBudget(8u << 20); });
+    QTimer::singleShot(0, [] { TPointSeries::setMemoryBudget(8u << 20); });
     ErrorBoxes boxes;
     form->runWith("2000000");
     ASSERT_EQ(boxes.shown().size(), 1u);
@@ -320,7 +320,7 @@ TEST_F(OutOfMemory, RunRaisesAClearErrorAndTheWindowGoesOn)
     EXPECT_EQ(window.ProgressBar1->Position(), 0);
     EXPECT_EQ(window.ProgressBar1->Max(), 1000);
     EXPECT_EQ(boxes.shown().size(), 1u);
-    TPointSeries::SetMemoryBudget(0);
+    TPointSeries::setMemoryBudget(0);
 }
 
 } // namespace

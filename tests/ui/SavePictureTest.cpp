@@ -16,6 +16,8 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
@@ -563,6 +565,139 @@ TEST_F(SaveDuringARun, SavesThePictureAsItStandsAndTheRunGoesOnUndisturbed)
     const QImage saved = rgb(QImage(answers.answer.fileName));
     EXPECT_EQ(saved, shownWhenAsked);
     EXPECT_NE(saved, rgb(window.Chart1->grab())) << "the points after the save are not in it";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SavePicture, AChartTooSmallToDrawGetsOneMessageWhateverTheFormat)
+{
+    // The window narrower than the panel of controls leaves the chart no pixels.
+    ASSERT_TRUE(form.resizeTo(200, 400));
+    ASSERT_EQ(form->Chart1->width(), 0);
+    for (const QString &filter : pictureFilters()) {
+        SCOPED_TRACE(filter.toStdString());
+        ErrorBoxes boxes;
+        saveAs(inFolder("tiny"), filter);
+        ASSERT_TRUE(boxes.waitFor(1));
+        const QString text = boxes.shown().front().text;
+        const QString name = inFolder("tiny.") + filterSuffix(filter);
+        EXPECT_EQ(text.toStdString(),
+                  QStringLiteral("Cannot save \"%1\": the chart is too small to draw (0 by %2 "
+                                 "pixels); make the window larger")
+                      .arg(name)
+                      .arg(form->Chart1->height())
+                      .toStdString());
+    }
+    ErrorBoxes boxes;
+    QTimer::singleShot(0, [this] { form->saving().copyPicture(); });
+    ASSERT_TRUE(boxes.waitFor(1));
+    EXPECT_TRUE(boxes.shown().front().text.startsWith(
+        QStringLiteral("Cannot copy the picture: the chart is too small to draw (0 by ")))
+        << boxes.shown().front().text.toStdString();
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
+// The page's size in points, from its MediaBox.
+QSizeF pdfPage(const QByteArray &pdf)
+{
+    static const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
+    const QRegularExpressionMatch match = box.match(QString::fromLatin1(pdf));
+    return match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble())
+                            : QSizeF();
+}
+
+TEST_F(SavePicture, APdfPageIsAtMost14400PointsASideAndABiggerChartScaledToFit)
+{
+    // 0.75 points a pixel: the design's chart is a page of 516 by 541 points.
+    saveAs(inFolder("design.pdf"), pdfFilter);
+    const QSizeF design = pdfPage(contentsOf(inFolder("design.pdf")));
+    EXPECT_NEAR(design.width(), form->Chart1->width() * 0.75, 1);
+    EXPECT_NEAR(design.height(), form->Chart1->height() * 0.75, 1);
+
+    // A chart of 19,600 pixels across would be a page of 14,700 points.
+    ASSERT_TRUE(form.resizeTo(257 + 19602, 402));
+    const QSize chart = form->Chart1->size();
+    ASSERT_EQ(chart, QSize(19600, 400));
+    saveAs(inFolder("wide.pdf"), pdfFilter);
+    const QByteArray pdf = contentsOf(inFolder("wide.pdf"));
+    const QSizeF page = pdfPage(pdf);
+    EXPECT_NEAR(page.width(), 14400, 1);
+    // The same picture, scaled: the page has the chart's proportions.
+    EXPECT_NEAR(page.height(), 14400.0 * chart.height() / chart.width(), 1);
+    // Its points at print resolution on the page as it is.
+    // Its points at print resolution on the page as it is, in as many bands of rows as the
+    // memory for one allows.
+    const std::vector<PdfImage> images = imagesIn(pdf);
+    ASSERT_FALSE(images.empty());
+    const double printPixels = form->Chart1->ChartRect().width() * 0.75 *
+        (14400.0 / (chart.width() * 0.75)) * pdfImageDpi / 72.0;
+    for (const PdfImage &image : images) {
+        EXPECT_GT(image.width, 0.8 * printPixels);
+        EXPECT_LT(image.width, 1.2 * printPixels);
+    }
+}
+
+// Counts the paints a widget gets.
+class Paints : public QObject {
+public:
+    explicit Paints(QWidget &widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST_F(SavePicture, ALongPictureShowsProgressTheWindowPaintsMeanwhileAndCancelSavesNothing)
+{
+    // Any picture takes long enough here.
+    form->saving().setProgressDelay(0);
+    Paints paints(*form->Chart1);
+    QString label;
+    bool windowModal = false;
+    int paintsBefore = -1;
+    bool cancelled = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        auto *box = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        if (paintsBefore < 0) {
+            label = box->labelText();
+            windowModal = box->windowModality() == Qt::WindowModal;
+            paintsBefore = paints.count;
+            form->Chart1->update();
+            return;
+        }
+        if (paints.count == paintsBefore)
+            return;
+        auto *cancel = box->findChild<QPushButton *>();
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        cancelled = true;
+        watch.stop();
+    });
+    watch.start();
+    ErrorBoxes boxes;
+    saveAs(inFolder("long.pdf"), pdfFilter);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(label.toStdString(), "Saving the picture as \u201clong.pdf\u201d\u2026");
+    EXPECT_TRUE(windowModal);
+    EXPECT_GT(paints.count, paintsBefore) << "the window painted while the picture was made";
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+
+    // Without a cancel it saves, and the box is gone.
+    watch.disconnect();
+    saveAs(inFolder("done.svg"), svgFilter);
+    EXPECT_TRUE(contentsOf(inFolder("done.svg")).startsWith("<?xml"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace
