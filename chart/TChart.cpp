@@ -4,6 +4,7 @@
 #include "model/TPointSeries.h"
 
 #include <QBackingStore>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -20,6 +21,8 @@ TChart::TChart(QWidget *parent)
 {
     // paintEvent covers every pixel, with the kept picture or, without one, directly.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    dataRepaint_.setSingleShot(true);
+    connect(&dataRepaint_, &QTimer::timeout, this, [this] { settingsChanged(); });
 }
 
 TChart::~TChart()
@@ -92,6 +95,15 @@ void TChart::seriesRemoved(TChartSeries &series)
 
 void TChart::seriesChanged(const TChartSeries &series) { model_.seriesChanged(series); }
 
+void TChart::seriesDataAppended(const TChartSeries &)
+{
+    // At the screen's pace, but never painting for more than a tenth of the time: a repaint of
+    // much data may cost more than a frame, and the values would then wait on the painting.
+    if (!dataRepaint_.isActive())
+        dataRepaint_.start(
+            std::max<qint64>(live_.repaintInterval(), 9 * lastPaintNanoseconds_ / 1'000'000));
+}
+
 void TChart::pointsAppended(const TPointSeries &) { live_.pointsAppended(); }
 
 void TChart::pointsChanging(const TPointSeries &series) { live_.pointsChanging(series); }
@@ -145,6 +157,9 @@ bool TChart::paintsOnScreen() const
 
 void TChart::paintEvent(QPaintEvent *event)
 {
+    QElapsedTimer timer;
+    timer.start();
+    const PaintTimer measure{timer, lastPaintNanoseconds_};
     const auto lock = live_.beginPaint(paintsOnScreen());
     const QImage &picture = renderer_.picture();
     const QRect area = event->rect() & rect();

@@ -10,6 +10,8 @@
 #include "model/SeriesHost.h"
 #include "render/ChartRenderer.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 class TChartSeries;
@@ -80,6 +82,8 @@ private:
     int seriesAdded(TChartSeries &series) override;
     void seriesRemoved(TChartSeries &series) override;
     void seriesChanged(const TChartSeries &series) override;
+    // Data appended to a series drawn as vectors: one repaint a frame, however often it comes.
+    void seriesDataAppended(const TChartSeries &series) override;
     void pointsAppended(const TPointSeries &series) override;
     void pointsChanging(const TPointSeries &series) override;
     void pointsCleared(const TPointSeries &series) override;
@@ -94,6 +98,15 @@ private:
 
     ChartModel model_;
     mutable ChartRenderer renderer_;
+    // Runs from the first value appended to a vector series until the frame's repaint.
+    QTimer dataRepaint_;
+    // How long the last paint took, which spaces the repaints for appended data.
+    qint64 lastPaintNanoseconds_ = 0;
+    struct PaintTimer {
+        const QElapsedTimer &timer;
+        qint64 &nanoseconds;
+        ~PaintTimer() { nanoseconds = timer.nsecsElapsed(); }
+    };
     // After the renderer, so that its drawing thread ends before the picture goes.
     LiveDrawing live_;
 };

@@ -7,7 +7,9 @@
 #include "EstimationRun.h"
 #include "SquareAndCircle.h"
 #include "TChart.h"
+#include "model/TBarSeries.h"
 #include "model/TChartShape.h"
+#include "model/TLineSeries.h"
 #include "model/TPointSeries.h"
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -301,6 +304,8 @@ void BM_DrawNewPoints(benchmark::State &state)
 BENCHMARK(BM_DrawNewPoints)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A full repaint of the chart holding a run of 10,000,000 points, as after a resize.
+double fullRepaintSeconds = 0;
+
 void BM_FullRepaint(benchmark::State &state)
 {
     PictureChart picture;
@@ -316,9 +321,58 @@ void BM_FullRepaint(benchmark::State &state)
         picture.chart.render(&target);
         seconds += secondsSince(start);
     }
-    state.counters["x_core"] = seconds / static_cast<double>(state.iterations()) / coreRunSeconds();
+    fullRepaintSeconds = seconds / static_cast<double>(state.iterations());
+    state.counters["x_core"] = fullRepaintSeconds / coreRunSeconds();
 }
 BENCHMARK(BM_FullRepaint)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// Full repaints, as after a resize, of charts drawn as vectors at the main chart's size: a line
+// of 100,000 values over a logarithmic axis, and a histogram of 1,000 bars; each as a multiple
+// of the main chart's full repaint (x_full_repaint).
+template <class Fill>
+void repaintVectorChart(benchmark::State &state, Fill fill)
+{
+    TChart chart;
+    chart.BottomAxis().SetTitle("n");
+    chart.LeftAxis().SetTitle("value");
+    fill(chart);
+    QImage target = targetFor(chart, QSize(688 + 1, 721));
+    int width = 688;
+    double seconds = 0;
+    for (auto _ : state) {
+        width = width == 688 ? 689 : 688;
+        const auto start = Clock::now();
+        chart.resize(width, 721);
+        chart.render(&target);
+        seconds += secondsSince(start);
+    }
+    const double perRepaint = seconds / static_cast<double>(state.iterations());
+    if (fullRepaintSeconds > 0)
+        state.counters["x_full_repaint"] = perRepaint / fullRepaintSeconds;
+}
+
+void BM_RepaintLineOf100000Values(benchmark::State &state)
+{
+    repaintVectorChart(state, [](TChart &chart) {
+        chart.BottomAxis().SetLogarithmic(true);
+        auto *line = new TLineSeries(&chart);
+        for (int i = 1; i <= 100'000; ++i)
+            line->AddXY(i, 3.14159 + std::sin(i * 0.001) / std::sqrt(i));
+    });
+}
+BENCHMARK(BM_RepaintLineOf100000Values)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintHistogramOf1000Bars(benchmark::State &state)
+{
+    repaintVectorChart(state, [](TChart &chart) {
+        auto *bars = new TBarSeries(&chart);
+        for (int i = 0; i < 1000; ++i) {
+            const double z = (i - 500) / 150.0;
+            bars->add(i, i + 1, 1000 * std::exp(-z * z / 2));
+        }
+    });
+}
+BENCHMARK(BM_RepaintHistogramOf1000Bars)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // A whole run with the event pass every 100 points, into a shown chart that repaints live;
 // and the same run with the event passes only. Their times as multiples of the core run,
@@ -372,6 +426,53 @@ void BM_RunIntoLiveChart(benchmark::State &state)
     state.counters["paints_per_s"] = counter.paints / seconds;
 }
 BENCHMARK(BM_RunIntoLiveChart)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A run with the event passes whose every 100th point appends a value to a line series of a
+// shown chart (100,000 values a run): the appends cost next to nothing, and the chart repaints
+// at the screen's pace however fast they come (x_event_passes, paints_per_s).
+class LineAppendingWindow : public BenchWindow {
+public:
+    explicit LineAppendingWindow(TLineSeries &line) : BenchWindow(nullptr, true), line_(line) {}
+    void addPoint(double x, double y, const std::string &label, TColor colour) override
+    {
+        BenchWindow::addPoint(x, y, label, colour);
+        inside_ += colour == clRed;
+        if (++points_ % 100 == 0)
+            line_.AddXY(points_, 4.0 * inside_ / points_);
+    }
+
+private:
+    TLineSeries &line_;
+    std::int64_t points_ = 0;
+    std::int64_t inside_ = 0;
+};
+
+void BM_RunAppendingToALine(benchmark::State &state)
+{
+    TChart chart;
+    chart.resize(688, 721);
+    chart.BottomAxis().SetLogarithmic(true);
+    auto *line = new TLineSeries(&chart);
+    chart.show();
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    chart.installEventFilter(&counter);
+    double seconds = 0;
+    for (auto _ : state) {
+        line->Clear();
+        LineAppendingWindow window(*line);
+        const auto start = Clock::now();
+        runEstimation(window);
+        seconds += secondsSince(start);
+    }
+    const double perRun = seconds / static_cast<double>(state.iterations());
+    state.counters["x_core"] = perRun / coreRunSeconds();
+    if (eventPassRunSeconds > 0)
+        state.counters["x_event_passes"] = perRun / eventPassRunSeconds;
+    state.counters["paints_per_s"] = counter.paints / seconds;
+    state.counters["values"] = line->Count();
+}
+BENCHMARK(BM_RunAppendingToALine)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -94,7 +94,7 @@ void LiveDrawing::arm(const DrawingAhead::Lock &held)
         ? nullptr
         : model_.allSeries().back()->asPointSeries();
     PointsLayer *layer = points != nullptr ? renderer_.layerOf(*points) : nullptr;
-    if (layer == nullptr || !points->Pointer().Visible() || layer->needsReplay(*points)) {
+    if (layer == nullptr || !points->drawsPoints() || layer->needsReplay(*points)) {
         disarm(held);
         return;
     }
@@ -143,7 +143,7 @@ void LiveDrawing::tick()
         if (points->Count() != seen)
             arriving = true;
         seen = points->Count();
-        if (!points->Pointer().Visible())
+        if (!points->drawsPoints())
             continue;
         PointsLayer *layer = renderer_.layerOf(*points);
         if (layer == nullptr) {

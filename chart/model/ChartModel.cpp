@@ -10,9 +10,20 @@
 
 namespace {
 
-// A usable range: ordered, and not empty.
-void normaliseRange(double &minimum, double &maximum)
+// A usable range: ordered, and not empty; on a logarithmic axis, positive as well.
+void normaliseRange(double &minimum, double &maximum, bool logarithmic)
 {
+    if (logarithmic) {
+        if (minimum > maximum)
+            std::swap(minimum, maximum);
+        if (!(maximum > 0.0) || !std::isfinite(maximum))
+            maximum = std::isfinite(minimum) && minimum > 0.0 ? minimum * 10.0 : 10.0;
+        if (!(minimum > 0.0) || !std::isfinite(minimum) || minimum > maximum)
+            minimum = maximum / 1000.0;
+        if (!(maximum > minimum))
+            maximum = minimum * 10.0;
+        return;
+    }
     if (minimum > maximum)
         std::swap(minimum, maximum);
     if (!(maximum - minimum > 0.0) || !std::isfinite(maximum - minimum)) {
@@ -90,6 +101,8 @@ void ChartModel::seriesRemoved(TChartSeries &series)
 
 void ChartModel::seriesChanged(const TChartSeries &) { changed(); }
 
+void ChartModel::seriesDataAppended(const TChartSeries &) { changed(); }
+
 void ChartModel::pointsCleared(const TPointSeries &)
 {
     // A cleared series may take the automatic axes' range with it.
@@ -106,7 +119,7 @@ DataExtent ChartModel::axisRanges() const
         DataExtent all;
         for (const TChartSeries *series : series_) {
             DataExtent e;
-            if (!series->dataExtent(e))
+            if (!series->Visible() || !series->dataExtent(e))
                 continue;
             if (!any) {
                 all = e;
@@ -118,15 +131,15 @@ DataExtent ChartModel::axisRanges() const
         if (!any)
             all = {0.0, 1.0, 0.0, 1.0};
         if (bottomAxis_.Automatic()) {
-            r.minX = all.minX;
+            r.minX = bottomAxis_.Logarithmic() ? all.minPositiveX : all.minX;
             r.maxX = all.maxX;
         }
         if (leftAxis_.Automatic()) {
-            r.minY = all.minY;
+            r.minY = leftAxis_.Logarithmic() ? all.minPositiveY : all.minY;
             r.maxY = all.maxY;
         }
     }
-    normaliseRange(r.minX, r.maxX);
-    normaliseRange(r.minY, r.maxY);
+    normaliseRange(r.minX, r.maxX, bottomAxis_.Logarithmic());
+    normaliseRange(r.minY, r.maxY, leftAxis_.Logarithmic());
     return r;
 }

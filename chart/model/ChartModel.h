@@ -53,6 +53,7 @@ public:
     int seriesAdded(TChartSeries &series) override;
     void seriesRemoved(TChartSeries &series) override;
     void seriesChanged(const TChartSeries &series) override;
+    void seriesDataAppended(const TChartSeries &series) override;
     void pointsAppended(const TPointSeries &) override {}
     void pointsChanging(const TPointSeries &) override {}
     void pointsCleared(const TPointSeries &series) override;

@@ -16,6 +16,18 @@ void TChartAxis::SetAutomatic(bool a)
         changed();
 }
 
+void TChartAxis::SetLogarithmic(bool l)
+{
+    if (assignIfChanged(logarithmic_, l))
+        changed();
+}
+
+void TChartAxis::SetTitle(const std::string &title)
+{
+    if (assignIfChanged(title_, title))
+        changed();
+}
+
 void TChartAxis::SetMinimum(double v)
 {
     if (!std::isfinite(v))

@@ -68,6 +68,15 @@ public:
     double DesiredIncrement() const { return desiredIncrement_; }
     void SetDesiredIncrement(double v);
 
+    // A logarithmic axis (base 10) maps the logarithm of a value linearly, ticks at powers of
+    // ten; it shows positive values only, and when Automatic it starts from the data's smallest
+    // positive value.
+    bool Logarithmic() const { return logarithmic_; }
+    void SetLogarithmic(bool l);
+    // The axis' title, beside the axis (the vertical one's turned upwards); empty for none.
+    const std::string &Title() const { return title_; }
+    void SetTitle(const std::string &title);
+
     bool Horizontal() const { return horizontal_; }
     // Where value lands on this axis, in the chart widget's pixels as last laid out; 0 for an
     // axis that nothing shows.
@@ -77,6 +86,8 @@ private:
     Position position_;
     bool horizontal_;
     bool automatic_ = true;
+    bool logarithmic_ = false;
+    std::string title_;
     double minimum_ = 0.0;
     double maximum_ = 0.0;
     double desiredIncrement_ = 0.0;

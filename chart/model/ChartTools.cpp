@@ -52,6 +52,14 @@ void TPen::SetColor(TColor c)
         changed();
 }
 
+void TPen::SetStyle(TPenStyle s)
+{
+    if (s != psSolid && s != psDash && s != psDot)
+        throw Exception("Unknown pen style " + std::to_string(static_cast<int>(s)));
+    if (assignIfChanged(style_, s))
+        changed();
+}
+
 void TBrush::SetColor(TColor c)
 {
     if (assignIfChanged(colour_, c))

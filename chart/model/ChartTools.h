@@ -73,6 +73,9 @@ private:
     std::string name_;
 };
 
+// A fixed underlying type, so that a value from outside (a cast int) can be checked, not assumed.
+enum TPenStyle : int { psSolid, psDash, psDot };
+
 class TPen : public ChartProperty {
 public:
     explicit TPen(std::function<void()> changed = {}) : ChartProperty(std::move(changed)) {}
@@ -82,10 +85,13 @@ public:
     void SetWidth(int pixels);
     TColor Color() const { return colour_; }
     void SetColor(TColor c);
+    TPenStyle Style() const { return style_; }
+    void SetStyle(TPenStyle s);
 
 private:
     int width_ = 1;
     TColor colour_ = clBlack;
+    TPenStyle style_ = psSolid;
 };
 
 // A fixed underlying type, so that a value from outside (a cast int) can be checked, not assumed.

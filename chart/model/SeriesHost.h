@@ -13,6 +13,9 @@ public:
     virtual void seriesRemoved(TChartSeries &series) = 0;
     // A setting of the series changed its picture.
     virtual void seriesChanged(const TChartSeries &series) = 0;
+    // Data was appended to a series drawn as vectors (a line, say): the picture changes, but a
+    // chart on screen repaints at the screen's pace rather than once per value.
+    virtual void seriesDataAppended(const TChartSeries &series) = 0;
     // Points are being appended: told with the first point after the series was made, was
     // cleared, or was asked to report again (TPointSeries::reportNextPoints), not on every add.
     virtual void pointsAppended(const TPointSeries &series) = 0;

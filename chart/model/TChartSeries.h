@@ -1,6 +1,8 @@
 // The base of every series of a chart: its parent chart (which owns it and draws the series
-// in the order they were created), its colour, its title for the legend and its marks. A series
-// reaches its chart only through SeriesHost.
+// in the order they were created), its colour, its title for the legend, whether it is shown,
+// and its marks. A series reaches its chart only through SeriesHost. Each kind paints itself and
+// its legend mark through a SeriesCanvas; the point series alone is drawn as pixels besides
+// (render/PointsLayer), for its millions of points.
 #pragma once
 
 #include "Colour.h"
@@ -11,7 +13,8 @@
 #include <string>
 #include <utility>
 
-class TChartShape;
+class SeriesCanvas;
+struct CanvasRect;
 
 class TChartSeries {
 public:
@@ -31,13 +34,24 @@ public:
     void SetTitle(const std::string &title);
     // Marks (value labels) are kept as a setting; this chart never draws them.
     TSeriesMarks &Marks() { return marks_; }
+    // A hidden series is neither drawn nor listed in the legend, nor does it set the automatic
+    // axes' ranges.
+    bool Visible() const { return visible_; }
+    void SetVisible(bool v);
 
     // The extent of the series' data; false when it has none.
     virtual bool dataExtent(DataExtent &extent) const = 0;
 
-    // What kind of series this is, for the chart's layout and painting; null when it is not.
+    // Paints the series' data onto canvas, clipped to the plot. The point series paints
+    // nothing here: its points are pixels of a layer of their own.
+    virtual void paint(SeriesCanvas &canvas) const = 0;
+    // Paints the series' mark in the legend into box: by default a swatch of the series' colour
+    // with a black outline.
+    virtual void paintLegendMark(SeriesCanvas &canvas, const CanvasRect &box) const;
+
+    // The point series, whose points are drawn as pixels (and on a thread of their own while
+    // they arrive); null for every other kind.
     virtual const TPointSeries *asPointSeries() const { return nullptr; }
-    virtual const TChartShape *asShape() const { return nullptr; }
     TPointSeries *asPointSeries()
     {
         return const_cast<TPointSeries *>(std::as_const(*this).asPointSeries());
@@ -46,10 +60,15 @@ public:
 protected:
     // Tells the chart that a setting changed its picture.
     void changed() const;
+    // Tells the chart that data was appended: it repaints at the screen's pace, not for each.
+    void dataAppended() const;
+    // v when it lies in minimum .. maximum; raises Exception naming what otherwise.
+    static int checkedSetting(int v, int minimum, int maximum, const char *what);
 
 private:
     SeriesHost *parent_;
     TColor seriesColor_ = clRed;
     std::string title_;
     TSeriesMarks marks_;
+    bool visible_ = true;
 };

@@ -1,6 +1,7 @@
 #include "model/TChartShape.h"
 
 #include "Exception.h"
+#include "model/SeriesCanvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,4 +38,20 @@ bool TChartShape::dataExtent(DataExtent &extent) const
     extent.minY = std::min(y0_, y1_);
     extent.maxY = std::max(y0_, y1_);
     return true;
+}
+
+void TChartShape::paint(SeriesCanvas &canvas) const
+{
+    const double x0 = canvas.xPixel(x0_);
+    const double x1 = canvas.xPixel(x1_);
+    const double y0 = canvas.yPixel(y0_);
+    const double y1 = canvas.yPixel(y1_);
+    const CanvasRect box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+    const CanvasPen outline{pen_.Color(), static_cast<double>(pen_.Width()), pen_.Style(), 0};
+    const CanvasFill fill{brush_.Color(), 0};
+    const CanvasFill *filled = brush_.Style() == bsSolid ? &fill : nullptr;
+    if (style_ == chasCircle)
+        canvas.ellipse(box, filled, &outline);
+    else
+        canvas.rectangle(box, filled, &outline);
 }

@@ -29,7 +29,7 @@ public:
     const TBrush &Brush() const { return brush_; }
 
     bool dataExtent(DataExtent &extent) const override;
-    const TChartShape *asShape() const override { return this; }
+    void paint(SeriesCanvas &canvas) const override;
 
 private:
     void setCorner(double &corner, double v);

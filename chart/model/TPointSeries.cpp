@@ -1,5 +1,7 @@
 #include "model/TPointSeries.h"
 
+#include "model/SeriesCanvas.h"
+
 #include "Exception.h"
 #include "MemoryGuard.h"
 
@@ -275,9 +277,24 @@ bool TPointSeries::dataExtent(DataExtent &extent) const
         return false;
     updateExtent();
     extent = extent_;
+    // Scanning every point for the smallest positive value would cost a pass per layout; the
+    // smallest value stands for it when it is positive, which holds for data drawn on a
+    // logarithmic axis.
+    extent.minPositiveX = extent.minX > 0.0 ? extent.minX : DataExtent::noPositive;
+    extent.minPositiveY = extent.minY > 0.0 ? extent.minY : DataExtent::noPositive;
     return true;
 }
 
 void TPointSeries::setMemoryBudget(std::size_t bytes) { MemoryGuard::setBudget(bytes); }
 
 std::size_t TPointSeries::memoryBudget() { return MemoryGuard::budget(); }
+
+void TPointSeries::paintLegendMark(SeriesCanvas &canvas, const CanvasRect &box) const
+{
+    const CanvasFill fill{SeriesColor(), 0};
+    const CanvasPen outline{clBlack, 1.0, psSolid, 0};
+    if (pointer_.Style() == psCircle)
+        canvas.ellipse(box, &fill, &outline);
+    else
+        canvas.rectangle(box, &fill, &outline);
+}

@@ -78,6 +78,12 @@ public:
 
     bool dataExtent(DataExtent &extent) const override;
     const TPointSeries *asPointSeries() const override { return this; }
+    // Whether its points are drawn: the series shown and its pointer visible.
+    bool drawsPoints() const { return Visible() && pointer_.Visible(); }
+    // The points are pixels of a layer of their own (render/PointsLayer): nothing to paint here.
+    void paint(SeriesCanvas &) const override {}
+    // The pointer's shape in the series' colour.
+    void paintLegendMark(SeriesCanvas &canvas, const CanvasRect &box) const override;
 
     // The next point added is reported to the chart again (SeriesHost::pointsAppended): the
     // chart asks for it once points have stopped arriving.

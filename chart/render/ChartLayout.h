@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <string>
 #include <vector>
 
 class QFontMetricsF;
@@ -24,8 +25,19 @@ struct AxisLayout {
     // points, shapes, ticks and CalcPosValue, so that they agree to the pixel.
     double scale = 1.0;
     double offset = 0.0;
+    // A logarithmic axis maps log10(value) by scale and offset instead of value.
+    bool logarithmic = false;
+    // The labelled ticks and their labels, and the minor ticks between (logarithmic axes only).
     std::vector<double> ticks;
+    std::vector<std::string> labels;
+    std::vector<double> minorTicks;
+    std::string title;
 
+    // What scale and offset apply to: the value, or its logarithm; -infinity for a value a
+    // logarithmic axis cannot show.
+    double transformed(double value) const;
+    // Whether the axis can show value at all.
+    bool shows(double value) const { return !logarithmic || value > 0.0; }
     // The device pixel of value, held to what a painter can still draw.
     int devicePixel(double value) const;
 };
@@ -53,6 +65,9 @@ struct ChartLayout {
     int gap = 3;
     // The height of a line of label text.
     double labelHeight = 0.0;
+    // Where the axes' titles stand: the bottom one's top edge and the left one's left edge.
+    double bottomTitleTop = 0.0;
+    double leftTitleLeft = 0.0;
 
     // Lays model out on deviceSize at pixelRatio device pixels a logical one. The metrics are
     // those of the label font (axis labels, legend) and of the title font, measured at the

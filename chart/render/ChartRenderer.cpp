@@ -1,10 +1,9 @@
 #include "render/ChartRenderer.h"
 
-#include "model/TChartShape.h"
 #include "model/TPointSeries.h"
 #include "render/FramePainter.h"
+#include "render/PainterCanvas.h"
 #include "render/PointBands.h"
-#include "render/ShapePainter.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -153,7 +152,7 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
     const int last = model_.SeriesCount() - 1;
     for (int i = first; i <= last && !recompose; ++i) {
         const TPointSeries *points = series[static_cast<std::size_t>(i)]->asPointSeries();
-        if (points == nullptr || !points->Pointer().Visible())
+        if (points == nullptr || !points->drawsPoints())
             continue;
         const PointsLayer &layer = layers_[points];
         recompose = layer.needsReplay(*points) || (i != last && layer.hasNewPoints(*points));
@@ -162,7 +161,7 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
     if (!recompose) {
         if (last >= 0 && first <= last) {
             const TPointSeries *points = series[static_cast<std::size_t>(last)]->asPointSeries();
-            if (points != nullptr && points->Pointer().Visible() && points != leaveNewPointsOf)
+            if (points != nullptr && points->drawsPoints() && points != leaveNewPointsOf)
                 layers_[points].addNewPoints(*points, composite);
         }
         return;
@@ -176,13 +175,12 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
     for (int i = first; i <= last; ++i) {
         const TChartSeries *s = series[static_cast<std::size_t>(i)];
         if (const TPointSeries *points = s->asPointSeries()) {
-            if (points->Pointer().Visible())
+            if (points->drawsPoints())
                 layers_[s].replay(*points, composite);
-        } else if (const TChartShape *shape = s->asShape()) {
-            if (layout_.plot.isValid()) {
-                QPainter painter(&composite);
-                ShapePainter::paint(painter, layout_, *shape);
-            }
+        } else if (s->Visible() && layout_.plot.isValid()) {
+            QPainter painter(&composite);
+            PainterCanvas canvas(painter, layout_, labelFont(), style_.text);
+            s->paint(canvas);
         }
     }
 }
@@ -224,17 +222,22 @@ void ChartRenderer::render(const ChartModel &model, const ChartStyle &style, QPa
     FramePainter::paint(painter, model, l, style,
                         {scaled(renderer.labelFont()), scaled(renderer.titleFont())});
 
-    // The points of each run of point series as pictures at the output's resolution; shapes
-    // above them as painter calls between.
+    // The points of each run of point series as pictures at the output's resolution; the
+    // other series above them as painter calls between.
     const std::vector<TChartSeries *> &series = model.allSeries();
+    const QFont labelFont = scaled(renderer.labelFont());
     int run = model.firstPointSeries();
     for (int i = run; i < model.SeriesCount() && l.plot.isValid(); ++i) {
-        if (const TChartShape *shape = series[static_cast<std::size_t>(i)]->asShape()) {
+        const TChartSeries *s = series[static_cast<std::size_t>(i)];
+        if (s->asPointSeries() == nullptr) {
             if (!PointBands::paint(painter, l, series, run, i, progress)) {
                 painter.restore();
                 return;
             }
-            ShapePainter::paint(painter, l, *shape);
+            if (s->Visible()) {
+                PainterCanvas canvas(painter, l, labelFont, style.text);
+                s->paint(canvas);
+            }
             run = i + 1;
         }
     }

@@ -1,11 +1,10 @@
 #include "render/FramePainter.h"
 
-#include "model/TChartShape.h"
-#include "model/TPointSeries.h"
-#include "render/AxisScale.h"
+#include "model/ChartModel.h"
+#include "model/TChartSeries.h"
 #include "render/ChartColour.h"
 #include "render/ChartLayout.h"
-#include "render/ShapePainter.h"
+#include "render/PainterCanvas.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -36,7 +35,7 @@ void frameRect(QPainter &painter, const QRect &rect, int w)
         black);
 }
 
-// In the painter's current font.
+// In the painter's current font: a row for each series shown, its mark and its title.
 void paintLegend(QPainter &painter, const ChartModel &model, const ChartLayout &layout,
                  const ChartStyle &style)
 {
@@ -50,15 +49,16 @@ void paintLegend(QPainter &painter, const ChartModel &model, const ChartLayout &
     const double row = layout.legendRowHeight;
     const double swatch = row * 0.6;
     double y = box.top() + layout.gap;
+    const QFont font = painter.font();
     for (const TChartSeries *series : model.allSeries()) {
+        if (!series->Visible())
+            continue;
         const QRectF mark(box.left() + layout.gap, y + (row - swatch) / 2, swatch, swatch);
-        painter.setPen(framePen(Qt::black, w));
-        painter.setBrush(toQColor(series->SeriesColor()));
-        const TPointSeries *points = series->asPointSeries();
-        if (points != nullptr && points->Pointer().Style() == psCircle)
-            painter.drawEllipse(mark);
-        else
-            painter.drawRect(mark);
+        {
+            PainterCanvas canvas(painter, layout, font, style.text);
+            canvas.setClippedToPlot(false);
+            series->paintLegendMark(canvas, {mark.left(), mark.top(), mark.right(), mark.bottom()});
+        }
         painter.setPen(style.text);
         painter.drawText(QRectF(mark.right() + 2 * layout.gap, y, box.right() - mark.right(), row),
                          Qt::AlignLeft | Qt::AlignVCenter, qText(series->Title()));
@@ -117,28 +117,53 @@ void FramePainter::paint(QPainter &painter, const ChartModel &model, const Chart
         painter.setFont(fonts.label);
         const QFontMetricsF metrics(fonts.label, painter.device());
         const double labelHeight = l.labelHeight;
-        for (double v : l.x.ticks) {
-            const int px = l.x.devicePixel(v);
+        for (std::size_t i = 0; i < l.x.ticks.size(); ++i) {
+            const int px = l.x.devicePixel(l.x.ticks[i]);
             painter.fillRect(QRect(px - w / 2, p.bottom() + 1, w, l.tickLength), black);
-            const QString text = qText(AxisScale::labelText(v));
+            const QString text = qText(l.x.labels[i]);
             const double w = metrics.horizontalAdvance(text);
             painter.drawText(
                 QRectF(px - w, l.plot.bottom() + 1 + l.tickLength + l.gap, 2 * w, labelHeight),
                 Qt::AlignHCenter | Qt::AlignTop, text);
         }
-        for (double v : l.y.ticks) {
-            const int py = l.y.devicePixel(v);
+        for (std::size_t i = 0; i < l.y.ticks.size(); ++i) {
+            const int py = l.y.devicePixel(l.y.ticks[i]);
             painter.fillRect(QRect(p.left() - l.tickLength, py - w / 2, l.tickLength, w), black);
-            const QString text = qText(AxisScale::labelText(v));
+            const QString text = qText(l.y.labels[i]);
             const double right = l.plot.left() - 1 - l.tickLength - l.gap;
             painter.drawText(QRectF(0, py - labelHeight, right, 2 * labelHeight),
                              Qt::AlignRight | Qt::AlignVCenter, text);
         }
+        // Minor ticks, half as long, without labels or grid lines.
+        const int minorLength = std::max(1, l.tickLength / 2);
+        for (double v : l.x.minorTicks)
+            painter.fillRect(QRect(l.x.devicePixel(v) - w / 2, p.bottom() + 1, w, minorLength),
+                             black);
+        for (double v : l.y.minorTicks)
+            painter.fillRect(
+                QRect(p.left() - minorLength, l.y.devicePixel(v) - w / 2, minorLength, w), black);
 
+        // The axes' titles: centred under the horizontal axis' labels, and turned upwards left
+        // of the vertical axis' labels, centred on the plot.
+        painter.setPen(style.text);
+        if (!l.x.title.empty())
+            painter.drawText(QRectF(p.left(), l.bottomTitleTop, p.width(), labelHeight),
+                             Qt::AlignHCenter | Qt::AlignTop, qText(l.x.title));
+        if (!l.y.title.empty()) {
+            painter.save();
+            painter.translate(l.leftTitleLeft, p.bottom() + 1);
+            painter.rotate(-90.0);
+            painter.drawText(QRectF(0, 0, p.height(), labelHeight), Qt::AlignHCenter | Qt::AlignTop,
+                             qText(l.y.title));
+            painter.restore();
+        }
+
+        // The series below the first point series belong to the frame.
         const int first = model.firstPointSeries();
+        PainterCanvas canvas(painter, l, fonts.label, style.text);
         for (int i = 0; i < first; ++i)
-            if (const TChartShape *shape = model.Series(i)->asShape())
-                ShapePainter::paint(painter, l, *shape);
+            if (const TChartSeries *series = model.Series(i); series->Visible())
+                series->paint(canvas);
     }
     paintLegend(painter, model, l, style);
 }

@@ -19,7 +19,7 @@ bool PointBands::paint(QPainter &painter, const ChartLayout &l,
     std::vector<const TPointSeries *> shown;
     for (int i = begin; i < end; ++i) {
         const TPointSeries *points = series[static_cast<std::size_t>(i)]->asPointSeries();
-        if (points != nullptr && points->Pointer().Visible() && points->Count() > 0)
+        if (points != nullptr && points->drawsPoints() && points->Count() > 0)
             shown.push_back(points);
     }
     const QRect &plot = l.plot;
