@@ -131,12 +131,14 @@ bool PointsWriter::drain(std::size_t slot)
 {
     Block &block = *blocks_[slot];
     Formatter &formatter = *formatters_[slot % formatters_.size()];
+    bool wasFormatted = false;
     {
+        // The state changes under the lock: the formatter reads it there, waiting for the block.
         std::unique_lock lock(formatter.mutex);
         formatter.changed.wait(lock, [&] { return block.state != Block::State::queued; });
+        wasFormatted = block.state == Block::State::formatted;
+        block.state = Block::State::free;
     }
-    const bool wasFormatted = block.state == Block::State::formatted;
-    block.state = Block::State::free;
     block.count = 0;
     return wasFormatted ? file_.writeBlock(block.text.data(), block.textSize) : !file_.failed();
 }

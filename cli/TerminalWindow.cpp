@@ -93,7 +93,7 @@ void TerminalWindow::appendResultLine(const std::string &line)
 void TerminalWindow::appendResult(const RunResult &result)
 {
     endPointsRun();
-    if (format_ == ResultFormat::text)
+    if (format_ == ResultFormat::text || format_ == ResultFormat::none)
         return;
     const std::string run = std::to_string(run_);
     const std::string points = std::to_string(result.points);

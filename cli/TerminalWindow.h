@@ -13,7 +13,8 @@
 
 class PointsWriter;
 
-enum class ResultFormat { text, csv, json };
+// `none` writes no run's results (a summary takes their place).
+enum class ResultFormat { text, csv, json, none };
 
 // Raised by the window's operations when an output cannot be written: the run stops there.
 struct OutputFailure {

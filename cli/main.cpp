@@ -1,11 +1,13 @@
 // circle-area-cli: the estimation on a terminal. One run per COUNT argument, in order, in one
 // process, so the runs continue the generator's sequence exactly as clicks on Run do.
 
+#include "Conversions.h"
 #include "EstimationRun.h"
 #include "Exception.h"
 #include "Interruption.h"
 #include "OutputFile.h"
 #include "PointsWriter.h"
+#include "RunSeries.h"
 #include "StandardDescriptors.h"
 #include "TerminalWindow.h"
 #include "VisibleText.h"
@@ -49,17 +51,29 @@ constexpr char usage[] =
     "                   after a header line (index counts from 1; x and y read back to the same\n"
     "                   single-precision values; inside is 1 or 0); FILE - is standard output,\n"
     "                   and then the results go to standard error\n"
+    "  --convergence FILE  write how each run's estimate closes in on pi to FILE as CSV lines\n"
+    "                   run,n,inside,estimate,error_percent,band_low,band_high after a header\n"
+    "                   line: the count inside after every n up to 1000, then 200 n a decade,\n"
+    "                   and the last; band_low and band_high bound where 95 % of runs of n\n"
+    "                   points end; FILE - is standard output, as for --points\n"
+    "  --repeat M       run each COUNT M times in a row (M from 1 to 1000000)\n"
+    "  --summary        instead of each run's results, print the statistics of the runs of\n"
+    "                   each COUNT in the chosen format: mean, standard deviation against the\n"
+    "                   expected one, standard error, the share of runs in the 95 % band,\n"
+    "                   smallest and largest estimate, total points\n"
     "  --version        print the version and exit\n"
     "  -h, --help       show this help and exit\n"
     "  --               treat every following argument as a COUNT\n"
-    "Options also take their value as --format=FORMAT and --points=FILE.\n"
+    "Options also take their value as --format=FORMAT, --points=FILE, --convergence=FILE and\n"
+    "--repeat=M.\n"
     "\n"
     "Exit status:\n"
     "  0    every COUNT was accepted and everything was written\n"
     "  1    a COUNT was refused (the other counts still run)\n"
     "  2    usage error: an unknown option, a bad or missing option value\n"
     "  3    the results could not be written\n"
-    "  4    the points file could not be opened or written, or is standard output too\n"
+    "  4    the points or convergence file could not be opened or written, or is standard\n"
+    "       output too\n"
     "  5    not enough memory\n"
     "  130  interrupted (SIGINT), 143 terminated (SIGTERM)\n";
 
@@ -68,6 +82,9 @@ constexpr char program[] = "circle-area-cli: ";
 struct Options {
     ResultFormat format = ResultFormat::text;
     std::optional<std::string> pointsFile;
+    std::optional<std::string> convergenceFile;
+    std::int32_t repeat = 1;
+    bool summary = false;
     std::vector<std::string> counts;
     bool help = false;
     bool version = false;
@@ -83,6 +100,16 @@ int usageError(const std::string &message)
 bool looksLikeOption(std::string_view argument)
 {
     return argument.size() > 1 && argument[0] == '-' && !(argument[1] >= '0' && argument[1] <= '9');
+}
+
+bool parseRepeat(std::string_view text, std::int32_t &repeat)
+{
+    try {
+        repeat = StrToInt(text);
+    } catch (const Exception &) {
+        return false;
+    }
+    return repeat >= 1 && repeat <= RunSeries::maxRepeat;
 }
 
 // Reads the arguments into `options`; returns 0, or the exit status of a usage error (reported).
@@ -107,9 +134,14 @@ int parse(int argc, char **argv, Options &options)
             options.version = true;
             return 0;
         }
-        // --format and --points, with their value in the same argument or the next one.
+        if (argument == "--summary") {
+            options.summary = true;
+            continue;
+        }
+        // The options with a value, in the same argument or the next one.
         const std::string_view name = argument.substr(0, argument.find('='));
-        if (name != "--format" && name != "--points")
+        if (name != "--format" && name != "--points" && name != "--convergence" &&
+            name != "--repeat")
             return usageError("unknown option " + quotedText(argument));
         std::optional<std::string_view> value;
         if (name.size() < argument.size())
@@ -120,6 +152,13 @@ int parse(int argc, char **argv, Options &options)
             return usageError("option '" + std::string(name) + "' needs a value");
         if (name == "--points") {
             options.pointsFile = std::string(*value);
+        } else if (name == "--convergence") {
+            options.convergenceFile = std::string(*value);
+        } else if (name == "--repeat") {
+            if (!parseRepeat(*value, options.repeat))
+                return usageError("bad number of runs " + quotedText(*value) +
+                                  " for '--repeat' (1 to " + std::to_string(RunSeries::maxRepeat) +
+                                  ")");
         } else if (*value == "text") {
             options.format = ResultFormat::text;
         } else if (*value == "csv") {
@@ -130,6 +169,8 @@ int parse(int argc, char **argv, Options &options)
             return usageError("unknown format " + quotedText(*value) + " (text, csv or json)");
         }
     }
+    if (options.pointsFile == "-" && options.convergenceFile == "-")
+        return usageError("the points and the convergence file cannot both be standard output");
     if (options.counts.empty())
         options.counts.emplace_back("1000");
     return 0;
@@ -232,12 +273,13 @@ void notEnoughMemory()
 int runAll(const Options &options)
 {
     const bool pointsToStdout = options.pointsFile == "-";
-    const int resultsFd = pointsToStdout ? STDERR_FILENO : STDOUT_FILENO;
+    const bool curvesToStdout = options.convergenceFile == "-";
+    const int resultsFd = pointsToStdout || curvesToStdout ? STDERR_FILENO : STDOUT_FILENO;
     const bool onTerminal = isatty(STDERR_FILENO) == 1;
     // Before any open: a signal while a FIFO waits for its reader ends the call as it would a run.
     exitOnInterruption(onTerminal ? STDERR_FILENO : -1);
 
-    if (pointsToStdout && closedAtStart[STDOUT_FILENO]) {
+    if ((pointsToStdout || curvesToStdout) && closedAtStart[STDOUT_FILENO]) {
         std::cerr << program << "standard output is closed\n";
         return 4;
     }
@@ -262,13 +304,33 @@ int runAll(const Options &options)
         return 4;
     };
 
-    // With the points on standard output the results go to standard error, where the progress
-    // line and the messages are; that descriptor stays open for them.
-    OutputFile resultsFile(resultsFd, !pointsToStdout);
+    // The convergence file, opened with the same care as the points file.
+    const std::string curvesName = curvesToStdout
+        ? "standard output"
+        : visibleText(options.convergenceFile.value_or(""), echoedNameBytes);
+    std::unique_ptr<OutputFile> curvesFile;
+    if (curvesToStdout) {
+        curvesFile = std::make_unique<OutputFile>(STDOUT_FILENO, true);
+    } else if (options.convergenceFile) {
+        int status = 0;
+        const int fd = openPointsFile(*options.convergenceFile, curvesName, onTerminal, status);
+        if (fd < 0)
+            return status;
+        curvesFile = std::make_unique<OutputFile>(fd, true);
+    }
+    const auto curvesFailed = [&] {
+        std::cerr << program << curvesName << ": " << curvesFile->reason() << '\n';
+        return 4;
+    };
+
+    // With the points or the curves on standard output the results go to standard error, where
+    // the progress line and the messages are; that descriptor stays open for them.
+    OutputFile resultsFile(resultsFd, resultsFd == STDOUT_FILENO);
     std::ostream results(&resultsFile);
 
     TerminalWindow window(results, onTerminal ? &std::cerr : nullptr);
-    window.setFormat(options.format);
+    // A summary takes the place of the runs' own results.
+    window.setFormat(options.summary ? ResultFormat::none : options.format);
     window.setColumns([] {
         winsize size = {};
         return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? std::size_t{size.ws_col} : 0;
@@ -283,24 +345,38 @@ int runAll(const Options &options)
 
     int status = 0;
     try {
+        RunSeries series(window);
+        series.setCollecting(options.summary);
+        series.setConvergenceFile(curvesFile.get());
         window.writeStart();
+        bool firstSummary = true;
         for (const std::string &count : options.counts) {
-            window.setCountText(count);
             try {
-                runEstimation(window);
+                series.run(count, options.repeat);
             } catch (const Exception &e) {
                 std::cerr << program << e.Message() << '\n';
                 status = 1;
+                continue;
+            }
+            if (const auto summary = series.summary()) {
+                window.wipeProgress();
+                writeSummary(results, options.format, *summary, firstSummary);
+                firstSummary = false;
             }
         }
     } catch (const OutputFailure &failure) {
         window.wipeProgress();
         return failure.output == OutputFailure::points ? pointsFailed()
                                                        : cannotWriteResults(resultsFile);
+    } catch (const ConvergenceFileFailure &) {
+        window.wipeProgress();
+        return curvesFailed();
     }
     points.reset();
     if (pointsFile && !pointsFile->close())
         return pointsFailed();
+    if (curvesFile && !curvesFile->close())
+        return curvesFailed();
     if (!resultsFile.close())
         return cannotWriteResults(resultsFile);
     return status;

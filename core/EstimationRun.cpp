@@ -5,9 +5,8 @@
 #include "FloatRounding.h"
 #include "PointLoop.h"
 #include "RandomUniformState.h"
+#include "RunResult.h"
 #include "UniformGenerator.h"
-
-#include <cmath>
 
 namespace {
 
@@ -74,12 +73,10 @@ void runOn(WindowOperations &window, ShuffleTable &table, std::int32_t &seed)
     WindowSink sink(window);
     const std::int32_t inside = point_loop::run(table, seed, n, sink);
 
-    const float area = roundToSingle(4.0 * (static_cast<double>(inside) / n));
+    const float area = estimatedArea(inside, n);
     window.appendResultLine(insideCountPrefix + IntToStr(inside));
     window.appendResultLine(areaPrefix + resultText(area));
-
-    const float pi = roundToSingle(4.0 * std::atan(1.0));
-    const float error = roundToSingle(100.0 * (std::fabs(static_cast<double>(area) - pi) / pi));
+    const float error = errorPercent(area);
     window.appendResultLine(errorPrefix + resultText(error));
     window.appendResult({n, inside, area, error});
     window.setProgressPosition(0);

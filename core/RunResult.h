@@ -16,6 +16,12 @@ struct RunResult {
     float errorPercent = 0;
 };
 
+// 4 * inside / points, rounded to single precision. `points` is at least 1.
+float estimatedArea(std::int32_t inside, std::int32_t points);
+
+// |area - pi| / pi * 100 against the single-precision pi, rounded to single precision.
+float errorPercent(float area);
+
 // The text a result line shows for the area or the error: fixed, five decimals. Written files
 // use it too, so that they hold the line's text to the digit.
 std::string resultText(float value);

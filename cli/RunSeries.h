@@ -1,0 +1,56 @@
+// The runs of one COUNT on the terminal, repeated: each a run through the terminal window, with
+// its convergence curve written to a file and its count kept for a summary when asked for. The
+// runs continue the process's generator sequence, so M runs of N here give what M COUNTs of N
+// give.
+#pragma once
+
+#include "ConvergenceRecorder.h"
+#include "ConvergenceTable.h"
+#include "ExperimentStatistics.h"
+#include "TerminalWindow.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+class OutputFile;
+
+// Raised when the convergence file cannot be written: the call stops there.
+struct ConvergenceFileFailure {};
+
+class RunSeries {
+public:
+    // The most runs of one COUNT: one value a run is kept for the summary.
+    static constexpr std::int32_t maxRepeat = 1000000;
+
+    explicit RunSeries(TerminalWindow &window);
+
+    // Every run's curve goes to `file` as CSV rows after a header (written at once). Raises
+    // ConvergenceFileFailure.
+    void setConvergenceFile(OutputFile *file);
+    // Keep each run's count, for summary().
+    void setCollecting(bool collecting) { collecting_ = collecting; }
+
+    // Runs `count` `repeat` times. A refused count raises Exception before any of them runs;
+    // failures of the outputs pass through (OutputFailure, ConvergenceFileFailure), the curve of
+    // the run they stop written first, marked by its missing last rows.
+    void run(const std::string &count, std::int32_t repeat);
+
+    // The statistics of the runs of the last run() (none before one or without collecting).
+    std::optional<ExperimentSummary> summary() const;
+
+private:
+    void curveEnded(const ConvergenceCurve &curve);
+
+    TerminalWindow &window_;
+    ConvergenceRecorder recorder_{0};
+    OutputFile *convergenceFile_ = nullptr;
+    BandCache bands_;
+    bool collecting_ = false;
+    std::optional<ExperimentStatistics> statistics_;
+};
+
+// Writes the summary in `format` to `out`: a CSV header before the first one (`first`), one row
+// or JSON line each; text summaries are parted by a blank line. Raises OutputFailure.
+void writeSummary(std::ostream &out, ResultFormat format, const ExperimentSummary &summary,
+                  bool first);

@@ -1,0 +1,34 @@
+// What theory says of runs of n points: the count inside is Binomial(n, pi/4). The band where
+// 95 % of runs end, from that distribution's exact quantiles (Boost.Math), and the expected size
+// of a run's error.
+#pragma once
+
+#include <cstdint>
+
+// The chance that a point falls inside the circle: pi / 4.
+inline constexpr double insideChance = 0.78539816339744830962;
+
+// Counts inside from `low` to `high`, both included.
+struct CountBand {
+    std::int32_t low = 0;
+    std::int32_t high = 0;
+    bool operator==(const CountBand &) const = default;
+};
+
+// The quantiles q(0.025) and q(0.975) of Binomial(n, pi/4), each the smallest count k with
+// P(K <= k) >= its probability: no more than 2.5 % of runs of n points end below the band and
+// no more than 2.5 % above it, and no narrower band of whole counts says as much. n is at least 1.
+CountBand insideCountBand(std::int32_t n);
+
+// The standard deviation of the estimate 4 K / n: 4 * sqrt(p (1 - p) / n).
+double expectedEstimateDeviation(std::int64_t n);
+
+// The same as a share of pi in percent: 100 * 4 * sqrt(p (1 - p) / n) / pi.
+double expectedErrorPercent(std::int64_t n);
+
+// P(K <= k) and P(K >= k) for K of Binomial(n, pi/4); 0 below the support, 1 above it.
+double insideCountAtMost(std::int32_t n, std::int64_t k);
+double insideCountAtLeast(std::int32_t n, std::int64_t k);
+
+// The smallest k with P(K <= k) >= probability, for K of Binomial(n, pi/4).
+std::int32_t insideCountQuantile(std::int32_t n, double probability);

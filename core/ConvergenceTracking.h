@@ -1,0 +1,40 @@
+// Window operations that pass everything on to another window and count each point into a
+// ConvergenceRecorder on the way: a run through them leaves its curve beside its usual effects,
+// which stay exactly as they were.
+#pragma once
+
+#include "ConvergenceRecorder.h"
+#include "WindowOperations.h"
+
+class ConvergenceTracking : public WindowOperations {
+public:
+    ConvergenceTracking(WindowOperations &window, ConvergenceRecorder &recorder)
+        : window_(window), recorder_(recorder)
+    {}
+
+    std::string pointCountText() override { return window_.pointCountText(); }
+    // The run has accepted its count: its curve begins.
+    void setProgressMax(std::int32_t maximum) override
+    {
+        recorder_.beginRun(maximum);
+        window_.setProgressMax(maximum);
+    }
+    void setProgressPosition(std::int32_t position) override
+    {
+        window_.setProgressPosition(position);
+    }
+    void processMessages() override { window_.processMessages(); }
+    std::int32_t pointCount() override { return window_.pointCount(); }
+    void clearPoints() override { window_.clearPoints(); }
+    void addPoint(double x, double y, const std::string &label, TColor colour) override;
+    void appendResultLine(const std::string &line) override { window_.appendResultLine(line); }
+    void appendResult(const RunResult &result) override { window_.appendResult(result); }
+
+private:
+    WindowOperations &window_;
+    ConvergenceRecorder &recorder_;
+};
+
+// One run on `window` with its curve going to `recorder`. A run stopped by an error after it
+// began keeps the curve it has, marked cut short; the error passes on unchanged.
+void runEstimationTracked(WindowOperations &window, ConvergenceRecorder &recorder);

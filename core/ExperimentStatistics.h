@@ -1,0 +1,92 @@
+// The statistics of an experiment: many runs of the same number of points N, each kept as its
+// count inside alone (one value a run, whatever N is). From those: the per-run results, the
+// summary (mean, spread against theory, the share of runs in the 95 % band), the running mean
+// and a histogram of the estimates with the counts that Binomial(N, pi/4) expects.
+#pragma once
+
+#include "BinomialBand.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+struct ExperimentSummary {
+    std::int64_t runs = 0;
+    std::int32_t points = 0;
+    // The mean of the estimates 4 k / N.
+    double mean = 0;
+    // Their standard deviation (with M - 1) and the standard error of the mean: none for one run.
+    std::optional<double> standardDeviation;
+    std::optional<double> standardError;
+    // What theory expects of the standard deviation: 4 * sqrt(p (1 - p) / N).
+    double expectedStandardDeviation = 0;
+    double meanMinusPi = 0;
+    // The band of 95 % of runs of N points and how many runs ended in it.
+    CountBand band;
+    std::int64_t runsInBand = 0;
+    std::int32_t smallestInside = 0;
+    std::int32_t largestInside = 0;
+    std::int64_t totalPoints = 0;
+};
+
+struct RunningMeanPoint {
+    std::int64_t runs = 0;
+    double mean = 0;
+    // mean -/+ 2 standard errors of the first `runs` runs; the mean itself after one run.
+    double low = 0;
+    double high = 0;
+};
+
+struct HistogramBin {
+    // The counts inside it holds, from first to last, both included.
+    std::int32_t firstInside = 0;
+    std::int32_t lastInside = 0;
+    std::int64_t runs = 0;
+    // The number of runs Binomial(N, pi/4) expects in it, of as many runs as were made.
+    double expectedRuns = 0;
+    // Its edges as estimates: halfway between its outer lattice values and their neighbours.
+    double low = 0;
+    double high = 0;
+};
+
+struct Histogram {
+    // Every bin holds this many values of the lattice 4 k / N.
+    std::int32_t valuesPerBin = 1;
+    std::vector<HistogramBin> bins;
+};
+
+class ExperimentStatistics {
+public:
+    // Runs of `points` points (at least 1).
+    explicit ExperimentStatistics(std::int32_t points);
+
+    void add(std::int32_t inside);
+    void reserve(std::size_t runs) { inside_.reserve(runs); }
+
+    std::int32_t points() const { return points_; }
+    std::int64_t runs() const { return static_cast<std::int64_t>(inside_.size()); }
+    std::span<const std::int32_t> insideCounts() const { return inside_; }
+    const CountBand &band() const { return band_; }
+
+    // None before the first run.
+    std::optional<ExperimentSummary> summary() const;
+
+    // The running mean after 1, 2, ... runs, at no more than `maxPoints` (at least 2) numbers of
+    // runs spread evenly, always with the last.
+    std::vector<RunningMeanPoint> runningMean(std::size_t maxPoints) const;
+
+    // The estimates in no more than `maxBins` (at least 2) bins of equal numbers of lattice
+    // values, covering every run and the central 99.9 % of Binomial(N, pi/4); bins line up on
+    // multiples of their width from 0 (or end at N), so they stay put as runs arrive.
+    Histogram histogram(std::size_t maxBins) const;
+
+private:
+    std::int32_t points_;
+    CountBand band_;
+    std::vector<std::int32_t> inside_;
+    std::int64_t insideSum_ = 0;
+    std::int64_t runsInBand_ = 0;
+    std::int32_t smallest_ = 0;
+    std::int32_t largest_ = 0;
+};
