@@ -28,6 +28,7 @@ public:
     std::int32_t pointCount() override;
     void clearPoints() override;
     void addPoint(double x, double y, const std::string &label, TColor colour) override;
+    void addPoints(const float *coordinates, const TColor *colours, int count, int &added) override;
     void appendResultLine(const std::string &line) override;
     // The lines this run has appended, one to a line.
     const QString &linesShown() const { return linesShown_; }
@@ -41,6 +42,7 @@ private:
     int runNumber_ = 0;
     // Taken once per run: adding a point is the run's hot path.
     TPointSeries &points_;
+    const std::string noLabel_;
     bool progressStarted_ = false;
     QString linesShown_;
 };
