@@ -192,23 +192,34 @@ TEST_F(Experiment, StoppedRunsAreShownAndMoreRunsContinueAsIfThereHadBeenNoStop)
     EXPECT_EQ(window->dataCsv(), cliRuns(done + 2, 20000));
 }
 
-TEST_F(Experiment, ClosingItsWindowOrTheProgramEndsTheRunsAtOnce)
+TEST_F(Experiment, ClosingItsWindowEndsTheRunsAtOnceAndKeepsWhatTheyDid)
 {
     startWith("1000000", "2147483647");
     ASSERT_EQ(ExperimentWorker::threadsAlive(), 1);
+    // Ended before close() returns: no event-loop turn passes in between.
     window->close();
     EXPECT_FALSE(window->running());
     EXPECT_EQ(ExperimentWorker::threadsAlive(), 0);
+    EXPECT_EQ(window->tableValue(QStringLiteral("state")), QStringLiteral("stopped after 0 runs"));
 
-    // Opened again it shows what was done, and a new experiment runs until the main window goes.
+    // Opened again, it is the same window with the same experiment.
     form->showExperiment();
     EXPECT_EQ(form->experimentWindow(), window);
-    press(window->startButton());
+    EXPECT_EQ(window->tableValue(QStringLiteral("state")), QStringLiteral("stopped after 0 runs"));
+}
+
+TEST(ExperimentClosing, TheProgramsClosingEndsTheRunsAtOnce)
+{
+    // The program ends by destroying its main window, and the Experiment window with it.
+    auto form = std::make_unique<TForm1>(nullptr);
+    form->show();
+    form->showExperiment();
+    ExperimentWindow &window = *form->experimentWindow();
+    window.runsEdit()->setText(QStringLiteral("1000000"));
+    window.pointsEdit()->setText(QStringLiteral("2147483647"));
+    QTest::mouseClick(window.startButton(), Qt::LeftButton);
     ASSERT_EQ(ExperimentWorker::threadsAlive(), 1);
-    form->close();
-    EXPECT_EQ(ExperimentWorker::threadsAlive(), 1) << "closing the main window alone ends the "
-                                                      "program; its windows go with it";
-    delete window;
+    form.reset();
     EXPECT_EQ(ExperimentWorker::threadsAlive(), 0);
 }
 
