@@ -99,6 +99,9 @@ ExperimentWindow::ExperimentWindow(QWidget *owner, const QString &points)
 {
     setObjectName(QStringLiteral("Experiment"));
     setWindowTitle(QStringLiteral("Experiment"));
+    showLater_.setSingleShot(true);
+    connect(&showLater_, &QTimer::timeout, this, [this] { showResults(); });
+    sinceShown_.start();
     createControls();
     designCharts();
     createActions();
@@ -390,10 +393,17 @@ void ExperimentWindow::takeResults()
     for (const std::int32_t inside : taken.inside)
         statistics_->add(inside);
     elapsed_ = elapsedBefore_ + clock_.elapsed();
-    if (taken.ended)
+    if (taken.ended) {
         finish(statistics_->runs() - runsBefore_ < runsAskedFor_);
-    else
+        return;
+    }
+    // Showing goes over every run so far: the window takes at most a tenth of the time the
+    // runs take, so that it costs them nothing worth saying on a machine with no core to spare.
+    const qint64 wait = 9 * lastShowNanoseconds_ / 1000000 - sinceShown_.elapsed();
+    if (wait <= 0)
         showResults();
+    else if (!showLater_.isActive())
+        showLater_.start(static_cast<int>(wait));
 }
 
 void ExperimentWindow::finish(bool stopped)
@@ -417,11 +427,16 @@ void ExperimentWindow::updateButtons()
 
 void ExperimentWindow::showResults()
 {
+    showLater_.stop();
     if (statistics_ == nullptr)
         return;
+    QElapsedTimer timer;
+    timer.start();
     showHistogram();
     showRunningMean();
     showTable();
+    lastShowNanoseconds_ = timer.nsecsElapsed();
+    sinceShown_.start();
 }
 
 void ExperimentWindow::showHistogram()

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -130,6 +131,11 @@ private:
     QElapsedTimer clock_;
     qint64 elapsedBefore_ = 0;
     qint64 elapsed_ = 0;
+    // How long showing the results took last time, and since when they have been shown; a
+    // batch that comes sooner than nine times that is shown when the time is up.
+    qint64 lastShowNanoseconds_ = 0;
+    QElapsedTimer sinceShown_;
+    QTimer showLater_;
 
     TChart *menuChart_ = nullptr;
     AskSaveFileName ask_ = askWithFileDialog;
