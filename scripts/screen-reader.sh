@@ -137,6 +137,10 @@ for _ in $(seq 600); do
     sleep 1
 done
 sleep 2
+step "Flat review (the desktop layout's keypad): the current line, the lines above it up to the top, the items of the top line"
+key KP_Up
+for _ in 1 2 3 4 5 6; do key KP_Home; done
+for _ in 1 2 3 4; do key KP_Right; done
 if ! kill -0 "$app" 2>/dev/null; then
     echo "screen-reader.sh: the program ended on its own" >&2
     exit 1

@@ -3,6 +3,9 @@
 #include <QFontDatabase>
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
+
 #include <functional>
 #include <initializer_list>
 
@@ -37,7 +40,7 @@ bool writes(const QString &family, QFontDatabase::WritingSystem system)
 // with its digits and punctuation would all come from a Korean font, whose full stop reads
 // like a comma at this size. Naming a Latin font next and a Korean one after it has Latin
 // letters, digits and punctuation drawn in the Latin font and only Hangul in the Korean one.
-QFont designFont()
+QFont designFont(qreal logicalDpi)
 {
     QStringList families{QStringLiteral("MS Sans Serif")};
     const QString latin = installedFamily(
@@ -57,6 +60,8 @@ QFont designFont()
     QFont font;
     font.setFamilies(families);
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
+    // Where the user has the desktop's text drawn larger (a font DPI above 96, as QT_FONT_DPI or
+    // the desktop's font settings give), the design's pixels grow with it; never smaller.
+    font.setPixelSize(static_cast<int>(std::lround(11 * std::max<qreal>(1, logicalDpi / 96))));
     return font;
 }

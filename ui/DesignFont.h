@@ -4,5 +4,6 @@
 
 #include <QFont>
 
-// The design's font, with its stand-ins named after it.
-QFont designFont();
+// The design's font, with its stand-ins named after it: 11 pixels at the design's 96 dots per
+// inch and at any lower font DPI, in proportion above it (17 pixels at 144).
+QFont designFont(qreal logicalDpi = 96);

@@ -29,6 +29,7 @@ public:
     std::int32_t pointCount() override;
     void clearPoints() override;
     void addPoint(double x, double y, const std::string &label, TColor colour) override;
+    void addPoints(const float *coordinates, const TColor *colours, int count, int &added) override;
     void appendResultLine(const std::string &line) override;
     // The lines this run has appended, one to a line.
     const QString &linesShown() const { return linesShown_; }
@@ -44,6 +45,7 @@ private:
     TPointSeries &points_;
     // Counts each point into the run's convergence curve: an add and a countdown.
     ConvergenceRecorder &curves_;
+    const std::string noLabel_;
     bool progressStarted_ = false;
     QString linesShown_;
 };

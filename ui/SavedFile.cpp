@@ -154,8 +154,8 @@ void saveFile(const QString &fileName, const QByteArray &contents)
         // The owner first: a change of owner may clear the set-id bits the mode then restores.
         // Only root, or an owner keeping the group, may give them; otherwise the file becomes
         // this user's, as any file the user writes anew.
-        if (::fchown(temporary.fd, existing.st_uid, existing.st_gid) != 0)
-            (void)::fchown(temporary.fd, static_cast<uid_t>(-1), existing.st_gid);
+        if (::fchown(temporary.fd, existing.st_uid, existing.st_gid) != 0 &&
+            ::fchown(temporary.fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {}
         if (::fchmod(temporary.fd, existing.st_mode & 07777) != 0)
             throw cannotSave(fileName, reasonFor(errno));
     } else if (::fchmod(temporary.fd, 0666 & ~userUmask()) != 0) {

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QResizeEvent>
+#include <QScreen>
 
 #include <algorithm>
 #include <limits>
@@ -104,7 +105,7 @@ void TForm1::createControls()
     resize(947, 723);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    setFont(designFont());
+    setFont(designFont(screen() != nullptr ? screen()->logicalDotsPerInchY() : 96));
 
     Panel1 = designed(new TPanel(this), "Panel1", 0, 0, 257, 723);
     SetAlign(Panel1, alLeft);

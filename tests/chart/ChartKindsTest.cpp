@@ -181,8 +181,9 @@ TEST_P(ConvergenceAtRatio, TheLineCrossesItsPixelsInsideTheBandAndPiHasItsRow)
         const QRgb p = image.pixel(x, y);
         // The band's green over the white wall: green stays high, red and blue fall.
         const bool tint = qGreen(p) > qRed(p) + 20 && qGreen(p) > qBlue(p) + 20;
-        if (y < high - 1 || y > low + 1)
+        if (y < high - 1 || y > low + 1) {
             EXPECT_FALSE(tint) << "row " << y << " outside the band";
+        }
         tinted += tint;
     }
     EXPECT_GE(tinted, (low - high) * 3 / 4);
@@ -328,8 +329,9 @@ TEST(Histogram, BarsFillTheirIntervalsFromZero)
         const int middle = (left + right) / 2;
         EXPECT_TRUE(near(image.pixel(middle, (top + base) / 2), 0x00C08040, 10));
         EXPECT_TRUE(near(image.pixel(middle, top), clBlack, 10)) << "outline at " << b[0];
-        if (top - 3 > l.plot.top())
+        if (top - 3 > l.plot.top()) {
             EXPECT_FALSE(near(image.pixel(middle, top - 3), 0x00C08040, 10)) << "above " << b[0];
+        }
     }
 }
 

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <unistd.h>
 
@@ -100,8 +102,11 @@ TEST(MemoryGuard, RefusesWhatTheMachineDoesNotHave)
     const auto headroom = MemoryGuard::machineHeadroom();
     ASSERT_TRUE(headroom.has_value());
     const std::size_t held = MemoryGuard::heldBytes();
-    // More than the machine has free, and at least 2,000,000,000 points of twelve bytes.
-    EXPECT_FALSE(MemoryGuard::take(std::max<std::size_t>(*headroom + 1, 24'000'000'000)));
+    // More than the machine has free, and at least 2,000,000,000 points of twelve bytes (as
+    // much as a 32-bit process can ask for).
+    const auto twoBillionPoints = static_cast<std::size_t>(
+        std::min<std::uint64_t>(24'000'000'000, std::numeric_limits<std::size_t>::max()));
+    EXPECT_FALSE(MemoryGuard::take(std::max<std::size_t>(*headroom + 1, twoBillionPoints)));
     EXPECT_EQ(MemoryGuard::heldBytes(), held);
     EXPECT_TRUE(MemoryGuard::take(4096));
     EXPECT_EQ(MemoryGuard::heldBytes(), held + 4096);
@@ -111,7 +116,10 @@ TEST(MemoryGuard, RefusesWhatTheMachineDoesNotHave)
 TEST(MemoryGuard, KeepsAReserveForTheMachine)
 {
     EXPECT_EQ(MemoryGuard::reserve(std::size_t(1) << 30), std::size_t(256) << 20);
-    EXPECT_EQ(MemoryGuard::reserve(std::size_t(64) << 30), (std::size_t(64) << 30) / 20);
+    // A size of 64 GiB exists only where sizes have 64 bits.
+    if constexpr (sizeof(std::size_t) >= 8) {
+        EXPECT_EQ(MemoryGuard::reserve(std::size_t(64) << 30), (std::size_t(64) << 30) / 20);
+    }
 }
 
 } // namespace

@@ -206,11 +206,11 @@ TEST_F(Convergence, FollowsARunAsItGoesAndMarksOneCutShort)
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         seen.push_back(latestLine(window).Count());
-        if (++passes == 1500) // after point 150,001 of 200,000
+        if (++passes == 15000) // after point 1,500,001 of 2,000,000
             throw Exception("the run was stopped");
     });
     ErrorBoxes boxes;
-    form->runWith("200000");
+    form->runWith("2000000");
     ASSERT_TRUE(boxes.waitFor(1));
     ASSERT_FALSE(seen.empty());
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int count) { return count > 1000; }))
@@ -220,13 +220,13 @@ TEST_F(Convergence, FollowsARunAsItGoesAndMarksOneCutShort)
     ASSERT_EQ(main().convergence().curves().size(), 1u);
     const ConvergenceCurve &curve = main().convergence().curves().back();
     EXPECT_TRUE(curve.cutShort);
-    const std::vector<std::int32_t> counts = convergence::sampledCounts(200000);
+    const std::vector<std::int32_t> counts = convergence::sampledCounts(2000000);
     const std::int32_t reached = counts[curve.inside.size() - 1];
-    EXPECT_LE(reached, 150001);
-    EXPECT_GT(counts[curve.inside.size()], 150001);
+    EXPECT_LE(reached, 1500001);
+    EXPECT_GT(counts[curve.inside.size()], 1500001);
     EXPECT_TRUE(window.summary().startsWith(QStringLiteral("Cut short after ") +
                                             QLocale(QLocale::English).toString(reached) +
-                                            QStringLiteral(" of 200,000 points: ")))
+                                            QStringLiteral(" of 2,000,000 points: ")))
         << window.summary().toStdString();
     EXPECT_EQ(latestLine(window).Count(), static_cast<int>(curve.inside.size()));
 }

@@ -1,5 +1,6 @@
 // The window's font as the result lines and the label are drawn in it: Latin letters, digits and
 // punctuation from a Latin font, Hangul from a Korean one, at the design's 11 pixels.
+#include "DesignFont.h"
 #include "ShownForm.h"
 
 #include <QFontDatabase>
@@ -90,6 +91,39 @@ TEST(WindowFont, NamesTheDesignFamilyFirstThenALatinAndAKoreanOne)
     for (const QWidget *control : std::initializer_list<const QWidget *>{
              form.Label1, form.btnRun, form.edtNumbers, form.Memo1})
         EXPECT_EQ(control->font().families(), families) << control->objectName().toStdString();
+}
+
+struct DpiCase {
+    const char *name;
+    qreal logicalDpi;
+    int pixels;
+};
+
+void PrintTo(const DpiCase &c, std::ostream *out) { *out << c.name; }
+
+class FontSize : public testing::TestWithParam<DpiCase> {};
+
+// The design's 11 pixels at the desktop's usual 96 dots per inch; larger where the user has
+// raised the font DPI (QT_FONT_DPI, the desktop's font settings), in proportion.
+TEST_P(FontSize, FollowsARaisedFontDpi)
+{
+    const DpiCase &c = GetParam();
+    EXPECT_EQ(designFont(c.logicalDpi).pixelSize(), c.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dpi, FontSize,
+    testing::Values(DpiCase{"Default96", 96, 11}, DpiCase{"Raised120", 120, 14},
+                    DpiCase{"Raised144", 144, 17}, DpiCase{"Doubled192", 192, 22},
+                    DpiCase{"LowerStaysAtTheDesigns", 72, 11}),
+    [](const testing::TestParamInfo<DpiCase> &info) { return info.param.name; });
+
+TEST(WindowFont, IsTheDesigns11PixelsAtTheDefaultFontDpi)
+{
+    const TForm1 form(nullptr);
+    ASSERT_EQ(form.screen()->logicalDotsPerInchY(), 96);
+    EXPECT_EQ(form.font().pixelSize(), 11);
+    EXPECT_EQ(form.edtNumbers->font().pixelSize(), 11);
 }
 
 } // namespace

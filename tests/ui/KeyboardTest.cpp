@@ -18,7 +18,7 @@ QStringList menuOpenedBy(const std::function<void()> &press)
     MenuChoice choice{QString()};
     press();
     // Where no menu comes, this waits the whole second.
-    QTest::qWaitFor([&] { return !choice.entries().isEmpty(); }, 1000);
+    static_cast<void>(QTest::qWaitFor([&] { return !choice.entries().isEmpty(); }, 1000));
     return choice.entries();
 }
 

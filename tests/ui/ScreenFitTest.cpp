@@ -1,6 +1,7 @@
 // Where the main window opens: a table of screens for the placement itself, and the window
-// shown on two headless 1920 x 1080 screens, one at 100 % (the design's place and size to the
-// pixel) and one at 150 % (1280 x 720 logical pixels, too low for the design: inside, smaller).
+// shown on two headless screens: 1920 x 1080 at 100 % (the design's place and size to the pixel)
+// and 1280 x 720 logical pixels, as 1920 x 1080 at 150 % (too low for the design: inside and
+// smaller).
 #include "ScreenFit.h"
 #include "Unit1.h"
 
