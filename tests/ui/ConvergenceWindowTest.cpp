@@ -315,9 +315,10 @@ TEST_P(ConvergencePicture, TheBandLiesBetweenItsEdgesAndPiOnItsRow)
         const QRgb p = image.pixel(x, y);
         const bool tint = qGreen(p) > qRed(p) + 20 && qGreen(p) > qBlue(p) + 20;
         // Give or take a logical pixel, where the fill's edge is smoothed.
-        if (y < high - slack || y > low + slack)
+        if (y < high - slack || y > low + slack) {
             EXPECT_FALSE(tint) << "row " << y << " outside the band at ratio " << ratio << ": "
                                << high << " .. " << low;
+        }
         tinted += tint;
     }
     EXPECT_GE(tinted, (low - high) / 2);
