@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "ControlAlignment.h"
+#include "ConvergenceWindow.h"
 #include "DesignFont.h"
 #include "EstimationRun.h"
 #include "Exception.h"
@@ -199,7 +200,22 @@ void TForm1::describeChart() { Chart1->setAccessibleDescription(chartDescription
 void TForm1::createSavingActions()
 {
     saving_ = new WindowSaving(*this, *Chart1, *Memo1);
-    connect(saving_->experimentAction(), &QAction::triggered, this, &TForm1::showExperiment);
+    convergenceAction_ = new QAction(QStringLiteral("Convergence"), this);
+    convergenceAction_->setObjectName(QStringLiteral("showConvergence"));
+    convergenceAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+    convergenceAction_->setShortcutContext(Qt::WindowShortcut);
+    convergenceAction_->setShortcutVisibleInContextMenu(true);
+    addAction(convergenceAction_);
+    connect(convergenceAction_, &QAction::triggered, this, &TForm1::showConvergence);
+    saving_->addToChartMenu(convergenceAction_);
+    experimentAction_ = new QAction(QStringLiteral("Experiment\u2026"), this);
+    experimentAction_->setObjectName(QStringLiteral("showExperiment"));
+    experimentAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    experimentAction_->setShortcutContext(Qt::WindowShortcut);
+    experimentAction_->setShortcutVisibleInContextMenu(true);
+    addAction(experimentAction_);
+    connect(experimentAction_, &QAction::triggered, this, &TForm1::showExperiment);
+    saving_->addToChartMenu(experimentAction_);
     openContextMenusWithShiftF10(*this);
 }
 
@@ -211,6 +227,27 @@ void TForm1::showExperiment()
     experiment_->show();
     experiment_->raise();
     experiment_->activateWindow();
+}
+
+ConvergenceWindow &TForm1::convergenceWindow()
+{
+    if (convergenceWindow_ == nullptr)
+        convergenceWindow_ = new ConvergenceWindow(this, convergence_);
+    return *convergenceWindow_;
+}
+
+void TForm1::showConvergence()
+{
+    ConvergenceWindow &window = convergenceWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void TForm1::convergenceChanged()
+{
+    if (convergenceWindow_ != nullptr)
+        convergenceWindow_->runsChanged();
 }
 
 void TForm1::designChart()
@@ -275,9 +312,15 @@ void TForm1::btnRunClick(QObject *)
                         "Wait for them to finish before pressing Run again.");
     const RunInProgress run(runsInProgress_);
     FormWindow window(*this);
+    const std::size_t curvesOpen = convergence_.openRuns();
     try {
         runEstimation(window);
     } catch (...) {
+        // The run's curve, and those of runs inside it that the error ended too, keep what they
+        // reached, marked cut short.
+        while (convergence_.openRuns() > curvesOpen)
+            convergence_.cutShort();
+        convergenceChanged();
         // A run that fails on its way (memory that other programs took meanwhile) leaves no
         // progress showing.
         if (window.progressStarted())
@@ -286,6 +329,7 @@ void TForm1::btnRunClick(QObject *)
         chartResult_.reset();
         throw;
     }
+    convergenceChanged();
     // Said to a screen reader wherever the focus is; an error says itself in its box.
     announcement_->announce(window.linesShown());
 }

@@ -44,7 +44,6 @@ WindowSaving::WindowSaving(QWidget &window, TChart &chart, TMemo &results)
       copyPicture_(new QAction(QStringLiteral("Copy Picture"), this)),
       savePicture_(new QAction(QStringLiteral("Save Picture As\u2026"), this)),
       saveResults_(new QAction(QStringLiteral("Save Results As\u2026"), this)),
-      experiment_(new QAction(QStringLiteral("Experiment\u2026"), this)),
       folder_(QDir::homePath()),
       pictureFilter_(pictureFilters().front()),
       resultsFilter_(resultsFilters().front())
@@ -56,9 +55,7 @@ WindowSaving::WindowSaving(QWidget &window, TChart &chart, TMemo &results)
     copyPicture_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     savePicture_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     saveResults_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    experiment_->setObjectName(QStringLiteral("experiment"));
-    experiment_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    for (QAction *action : {copyPicture_, savePicture_, saveResults_, experiment_}) {
+    for (QAction *action : {copyPicture_, savePicture_, saveResults_}) {
         action->setShortcutContext(Qt::WindowShortcut);
         action->setShortcutVisibleInContextMenu(true);
         window.addAction(action);
@@ -94,8 +91,10 @@ void WindowSaving::showChartMenu(const QContextMenuEvent &event)
     QMenu menu(&window_);
     menu.addAction(copyPicture_);
     menu.addAction(savePicture_);
-    menu.addSeparator();
-    menu.addAction(experiment_);
+    if (!chartMenuEntries_.isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(chartMenuEntries_);
+    }
     menu.exec(event.globalPos());
 }
 

@@ -108,7 +108,8 @@ TEST_F(SavePicture, RightClickOnTheChartOffersCopyAndSaveAndCopiesTheChartsPictu
     ASSERT_TRUE(choice.picked());
     EXPECT_EQ(choice.entries(),
               (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
-                           QString(), QStringLiteral("Experiment\u2026")}));
+                           QString(), QStringLiteral("Convergence"),
+                           QStringLiteral("Experiment\u2026")}));
     const QImage copied = QGuiApplication::clipboard()->image();
     ASSERT_FALSE(copied.isNull());
     EXPECT_EQ(rgb(copied), rgb(form->Chart1->grab()));
