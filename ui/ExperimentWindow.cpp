@@ -151,8 +151,12 @@ void ExperimentWindow::createControls()
     meanChart_ = new TChart(this);
     meanChart_->setObjectName(QStringLiteral("runningMean"));
     meanChart_->setAccessibleName(QStringLiteral("Running mean"));
-    for (TChart *chart : {histogram_, meanChart_})
+    for (TChart *chart : {histogram_, meanChart_}) {
         chart->setMinimumSize(320, 200);
+        // Rebuilt as runs arrive: painted at the screen's pace and for a tenth of the time at
+        // most, so that the paints never hold the window up.
+        chart->setPacedRepaint(true);
+    }
 
     table_ = new QTableWidget(this);
     table_->setObjectName(QStringLiteral("summary"));
