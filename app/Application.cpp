@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QTimerEvent>
 #include <QWidget>
 
 #include <cstdio>
@@ -182,6 +183,11 @@ void TApplication::reportLater(const Exception &error)
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     const bool painting = event->type() == QEvent::Paint;
+#ifdef CIRCLE_AREA_EVENT_GATE
+    // The gate learns when each of the main thread's timers is next due from its firings.
+    if (gate_ != nullptr && event->type() == QEvent::Timer && receiver->thread() == thread())
+        gate_->timerFired(static_cast<const QTimerEvent *>(event)->timerId());
+#endif
     try {
         const bool handled = QApplication::notify(receiver, event);
         noticeClosing(receiver, event);

@@ -54,22 +54,33 @@ void GatedDispatcher::fullPassStarts()
 void GatedDispatcher::fullPassEnded()
 {
     const auto now = Clock::now();
-    deadline_ = now + longestQuiet;
-    QAbstractEventDispatcher *dispatcher = platform();
-    if (dispatcher == nullptr)
-        return;
-    // The platform rounds what is left to the nearest millisecond: a millisecond less is early
-    // enough for every timer.
-    for (const auto &timer : timers_) {
-        const int left = dispatcher->remainingTime(timer.first);
-        if (left >= 0)
-            dueNoLaterThan(now + std::chrono::milliseconds(left - 1));
+    quietUntil_ = now + longestQuiet;
+    if (QAbstractEventDispatcher *dispatcher = platform()) {
+        for (auto &[id, timer] : timers_) {
+            // Rounded up: the timer is due no sooner than a millisecond less than this.
+            const int left = dispatcher->remainingTime(id);
+            if (left > 0)
+                timer.due = std::max(timer.due, now + std::chrono::milliseconds(left - 1));
+        }
     }
+    earliestDueAgain();
 }
 
-void GatedDispatcher::dueNoLaterThan(Clock::time_point deadline)
+void GatedDispatcher::timerFired(int timerId)
 {
-    deadline_ = std::min(deadline_, deadline);
+    const auto timer = timers_.find(timerId);
+    if (timer == timers_.end())
+        return;
+    // The next timeout is the last one plus the interval, or later where the firing came late;
+    // a coarse timer's may be moved earlier by its margin.
+    timer->second.due += timer->second.interval - timer->second.early;
+}
+
+void GatedDispatcher::earliestDueAgain()
+{
+    deadline_ = quietUntil_;
+    for (const auto &timer : timers_)
+        deadline_ = std::min(deadline_, timer.second.due);
 }
 
 bool GatedDispatcher::descriptorReady()
@@ -117,13 +128,19 @@ void GatedDispatcher::unregisterSocketNotifier(QSocketNotifier *notifier)
 void GatedDispatcher::registerTimer(int timerId, qint64 interval, Qt::TimerType timerType,
                                     QObject *object)
 {
+    // Read before the platform reads its own: the first timeout is no sooner than this plus the
+    // interval, less a coarse timer's margin (a twentieth of it, a second for a very coarse one)
+    // and a millisecond for the platform's rounding.
+    const auto now = Clock::now();
     if (QAbstractEventDispatcher *dispatcher = platform())
         dispatcher->registerTimer(timerId, interval, timerType, object);
-    timers_[timerId] = object;
-    // A coarse timer may fire up to a twentieth of its interval early, a very coarse one up to a
-    // second; the platform rounds to milliseconds besides.
-    const qint64 early = timerType == Qt::VeryCoarseTimer ? 1000 : interval / 20;
-    dueNoLaterThan(Clock::now() + std::chrono::milliseconds(interval - early - 1));
+    using std::chrono::milliseconds;
+    const milliseconds every(interval);
+    const milliseconds early = timerType == Qt::PreciseTimer ? milliseconds(0)
+        : timerType == Qt::VeryCoarseTimer                  ? milliseconds(1000)
+                                                             : milliseconds(interval / 20 + 1);
+    timers_[timerId] = Timer{object, every, early, now + every - early};
+    earliestDueAgain();
 }
 
 bool GatedDispatcher::unregisterTimer(int timerId)
@@ -135,7 +152,7 @@ bool GatedDispatcher::unregisterTimer(int timerId)
 
 bool GatedDispatcher::unregisterTimers(QObject *object)
 {
-    std::erase_if(timers_, [object](const auto &timer) { return timer.second == object; });
+    std::erase_if(timers_, [object](const auto &timer) { return timer.second.object == object; });
     QAbstractEventDispatcher *dispatcher = platform();
     return dispatcher != nullptr && dispatcher->unregisterTimers(object);
 }

@@ -42,6 +42,8 @@ public:
     // earliest timer due is asked of the platform's dispatcher again.
     void fullPassStarts();
     void fullPassEnded();
+    // A timer's event is being delivered: it fired, and is next due an interval on.
+    void timerFired(int timerId);
 
     bool processEvents(QEventLoop::ProcessEventsFlags flags) override;
     void registerSocketNotifier(QSocketNotifier *notifier) override;
@@ -63,7 +65,17 @@ private:
     QAbstractEventDispatcher *platform();
     bool descriptorReady();
     void rebuildDescriptors();
-    void dueNoLaterThan(Clock::time_point deadline);
+    void earliestDueAgain();
+
+    // What the gate knows of a timer: no later than `due` the platform may fire it. The
+    // platform tells what is left only in whole milliseconds, rounded up; a timer's own firings
+    // tell more.
+    struct Timer {
+        QObject *object;
+        std::chrono::milliseconds interval;
+        std::chrono::milliseconds early;
+        Clock::time_point due;
+    };
 
     std::unique_ptr<QAbstractEventDispatcher> platformOwned_;
     // Read by wakeUp(), which any thread may call.
@@ -72,7 +84,8 @@ private:
     std::atomic<bool> woken_{true};
 
     // The rest belongs to the main thread.
-    std::unordered_map<int, QObject *> timers_;
+    std::unordered_map<int, Timer> timers_;
+    Clock::time_point quietUntil_{};
     std::vector<QSocketNotifier *> notifiers_;
     std::vector<pollfd> descriptors_;
     Clock::time_point deadline_{};

@@ -9,6 +9,10 @@
 // (window_cpu_ns_per_point), since the chart draws on a second thread while points arrive.
 // What the chart's accessible description costs after each window run is given next to the
 // run (describe_over_window).
+// Where the event passes are gated (a pass with nothing pending skips Qt's full pass), the window
+// run and the event passes alone are timed again with every pass a full one, in the same
+// iterations: window_full_over_core, events_full_ns_per_point and gated_over_full, the gated
+// window run over the ungated one. gate is 1 where the gate is on.
 // Runs offscreen unless QT_QPA_PLATFORM says else.
 #include "Application.h"
 #include "EstimationRun.h"
@@ -72,8 +76,9 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     };
     const auto first = timed(runThroughTheWindow);
 
+    const bool gated = Application->eventGate();
     std::chrono::duration<double, std::nano> coreTime{0}, eventsTime{0}, windowTime{0},
-        describeTime{0};
+        describeTime{0}, eventsFullTime{0}, windowFullTime{0};
     double windowProcessorTime = 0;
     for (auto _ : state) {
         coreTime += timed([&] { runEstimation(nothing); });
@@ -82,6 +87,12 @@ void BM_RunThroughTheWindow(benchmark::State &state)
         windowTime += timed(runThroughTheWindow);
         windowProcessorTime += processorNanoseconds() - processorBefore;
         describeTime += timed([] { form->describeChart(); });
+        if (gated) {
+            Application->setEventGate(false);
+            eventsFullTime += timed([&] { runEstimation(eventPasses); });
+            windowFullTime += timed(runThroughTheWindow);
+            Application->setEventGate(true);
+        }
     }
     if (form->Series3->Count() != n)
         state.SkipWithError("the window's run did not keep its points");
@@ -95,6 +106,13 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     state.counters["first_window_ns_per_point"] = first.count() / n;
     state.counters["window_over_core"] = windowTime / coreTime;
     state.counters["window_over_events"] = windowTime / eventsTime;
+    state.counters["gate"] = gated ? 1 : 0;
+    if (gated) {
+        state.counters["events_full_ns_per_point"] = eventsFullTime.count() / points;
+        state.counters["window_full_ns_per_point"] = windowFullTime.count() / points;
+        state.counters["window_full_over_core"] = windowFullTime / coreTime;
+        state.counters["gated_over_full"] = windowTime / windowFullTime;
+    }
     // Restating the chart for assistive technology after a run, next to the run itself.
     state.counters["describe_ms"] = describeTime.count() / 1e6 / state.iterations();
     state.counters["describe_over_window"] = describeTime / windowTime;
