@@ -54,7 +54,7 @@ void GatedDispatcher::fullPassStarts()
 void GatedDispatcher::fullPassEnded()
 {
     const auto now = Clock::now();
-    quietUntil_ = now + longestQuiet;
+    quietUntil_ = now + longestQuiet_;
     if (QAbstractEventDispatcher *dispatcher = platform()) {
         for (auto &[id, timer] : timers_) {
             // Rounded up: the timer is due no sooner than a millisecond less than this.

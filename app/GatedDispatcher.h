@@ -30,7 +30,7 @@ public:
     static constexpr unsigned descriptorPollEvery = 8;
     // The longest a full pass waits while nothing says it is needed: the catch-all for sources
     // of events the gate cannot see (a GLib source of another library, say).
-    static constexpr std::chrono::microseconds longestQuiet{1000};
+    static constexpr std::chrono::microseconds defaultLongestQuiet{1000};
 
     GatedDispatcher();
     ~GatedDispatcher() override;
@@ -44,6 +44,8 @@ public:
     void fullPassEnded();
     // A timer's event is being delivered: it fired, and is next due an interval on.
     void timerFired(int timerId);
+    // Tests stretch it to show that each kind of source opens the gate by itself.
+    void setLongestQuiet(std::chrono::microseconds quiet) { longestQuiet_ = quiet; }
 
     bool processEvents(QEventLoop::ProcessEventsFlags flags) override;
     void registerSocketNotifier(QSocketNotifier *notifier) override;
@@ -86,6 +88,7 @@ private:
     // The rest belongs to the main thread.
     std::unordered_map<int, Timer> timers_;
     Clock::time_point quietUntil_{};
+    std::chrono::microseconds longestQuiet_ = defaultLongestQuiet;
     std::vector<QSocketNotifier *> notifiers_;
     std::vector<pollfd> descriptors_;
     Clock::time_point deadline_{};
