@@ -12,7 +12,8 @@
 // Where the event passes are gated (a pass with nothing pending skips Qt's full pass), the window
 // run and the event passes alone are timed again with every pass a full one, in the same
 // iterations: window_full_over_core, events_full_ns_per_point and gated_over_full, the gated
-// window run over the ungated one. gate is 1 where the gate is on.
+// window run over the ungated one. gate is 1 where the gate is on. BM_DescriptorDelay gives how
+// many passes and microseconds a ready descriptor that only the gate's watcher sees waits.
 // Runs offscreen unless QT_QPA_PLATFORM says else.
 #include "Application.h"
 #include "EstimationRun.h"
@@ -22,11 +23,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QSocketNotifier>
 #include <QString>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -125,6 +130,66 @@ BENCHMARK(BM_RunThroughTheWindow)
     ->Arg(10000000)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+
+// How late a ready descriptor is seen that only the gate's watcher notices (nothing wakes the
+// dispatcher for it): passes and microseconds from the write to the notifier's handler, with
+// the gate and with every pass a full one. The writes fall at every phase of the watcher's
+// polling.
+void BM_DescriptorDelay(benchmark::State &state)
+{
+    const bool gated = state.range(0) != 0;
+    if (gated && !Application->eventGate()) {
+        state.SkipWithError("no gate in this build or run");
+        return;
+    }
+    Application->setEventGate(gated);
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) {
+        state.SkipWithError("no socket pair");
+        return;
+    }
+    int ready = 0;
+    {
+        QSocketNotifier notifier(ends[0], QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [&ready, &ends] {
+            char byte;
+            if (::read(ends[0], &byte, 1) == 1)
+                ++ready;
+        });
+        double passes = 0, maxPasses = 0, nanoseconds = 0, maxNanoseconds = 0;
+        int trials = 0;
+        for (auto _ : state) {
+            for (int i = 0; i < trials % 13; ++i)
+                Application->ProcessMessages();
+            const int before = ready;
+            const auto start = Clock::now();
+            if (::write(ends[1], "x", 1) != 1) {
+                state.SkipWithError("the write failed");
+                break;
+            }
+            int n = 0;
+            while (ready == before && n < 1000000) {
+                Application->ProcessMessages();
+                ++n;
+            }
+            const double took = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+            passes += n;
+            maxPasses = std::max<double>(maxPasses, n);
+            nanoseconds += took;
+            maxNanoseconds = std::max(maxNanoseconds, took);
+            ++trials;
+        }
+        state.counters["passes_mean"] = passes / std::max(trials, 1);
+        state.counters["passes_max"] = maxPasses;
+        state.counters["us_mean"] = nanoseconds / 1e3 / std::max(trials, 1);
+        state.counters["us_max"] = maxNanoseconds / 1e3;
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+    // Back on wherever there is a gate.
+    Application->setEventGate(true);
+}
+BENCHMARK(BM_DescriptorDelay)->Arg(1)->Arg(0)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
