@@ -125,7 +125,7 @@ void TApplication::ProcessMessages()
         }
     } else
 #endif
-    if (!closing_) {
+        if (!closing_) {
         sendPostedEvents();
         processEvents(QEventLoop::AllEvents);
     }

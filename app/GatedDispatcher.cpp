@@ -8,10 +8,7 @@
 
 GatedDispatcher::GatedDispatcher() = default;
 
-GatedDispatcher::~GatedDispatcher()
-{
-    platform_.store(nullptr, std::memory_order_release);
-}
+GatedDispatcher::~GatedDispatcher() { platform_.store(nullptr, std::memory_order_release); }
 
 QAbstractEventDispatcher *GatedDispatcher::platform()
 {
@@ -137,7 +134,7 @@ void GatedDispatcher::registerTimer(int timerId, qint64 interval, Qt::TimerType 
     using std::chrono::milliseconds;
     const milliseconds every(interval);
     const milliseconds early = timerType == Qt::PreciseTimer ? milliseconds(0)
-        : timerType == Qt::VeryCoarseTimer                  ? milliseconds(1000)
+        : timerType == Qt::VeryCoarseTimer                   ? milliseconds(1000)
                                                              : milliseconds(interval / 20 + 1);
     timers_[timerId] = Timer{object, every, early, now + every - early};
     earliestDueAgain();

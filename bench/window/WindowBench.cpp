@@ -28,8 +28,8 @@
 
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <unistd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -172,7 +172,8 @@ void BM_DescriptorDelay(benchmark::State &state)
                 Application->ProcessMessages();
                 ++n;
             }
-            const double took = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+            const double took =
+                std::chrono::duration<double, std::nano>(Clock::now() - start).count();
             passes += n;
             maxPasses = std::max<double>(maxPasses, n);
             nanoseconds += took;

@@ -110,8 +110,8 @@ TEST_F(EventGate, AClickAndACloseFromTheWindowSystemAreHandledInTheNextPass)
     // Queued as a window system queues input, not delivered on the spot.
     const QPointF where(50, 50);
     QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-        window.windowHandle(), where, window.mapToGlobal(where), Qt::LeftButton,
-        Qt::LeftButton, QEvent::MouseButtonPress);
+        window.windowHandle(), where, window.mapToGlobal(where), Qt::LeftButton, Qt::LeftButton,
+        QEvent::MouseButtonPress);
     Application->ProcessMessages();
     EXPECT_EQ(window.presses, 1);
 
@@ -156,12 +156,11 @@ TEST_F(EventGate, ADescriptorOnlyTheWatcherSeesIsHandledWithinItsPollingPasses)
     {
         QSocketNotifier notifier(ends[0], QSocketNotifier::Read);
         int activations = 0;
-        QObject::connect(&notifier, &QSocketNotifier::activated, &notifier,
-                         [&activations, &ends] {
-                             char byte;
-                             ASSERT_EQ(::read(ends[0], &byte, 1), 1);
-                             ++activations;
-                         });
+        QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [&activations, &ends] {
+            char byte;
+            ASSERT_EQ(::read(ends[0], &byte, 1), 1);
+            ++activations;
+        });
         ASSERT_TRUE(settled());
         ASSERT_EQ(::write(ends[1], "x", 1), 1);
         unsigned passes = 0;
