@@ -113,25 +113,30 @@ bool TApplication::setEventGate(bool on)
 
 void TApplication::ProcessMessages()
 {
-#ifdef CIRCLE_AREA_EVENT_GATE
-    if (!closing_ && gated_) {
-        // Nothing posted, no window-system event, no timer due, no descriptor ready: the full
-        // pass would deliver nothing.
-        if (gate_->anythingWaits()) {
-            gate_->fullPassStarts();
-            sendPostedEvents();
-            processEvents(QEventLoop::AllEvents);
-            gate_->fullPassEnded();
-        }
-    } else
-#endif
-        if (!closing_) {
-        sendPostedEvents();
-        processEvents(QEventLoop::AllEvents);
-    }
+    if (!closing_)
+        fullPassUnlessNothingWaits();
     // The window may have been closed just now, by an event handled above.
     if (closing_)
         throw Abandon();
+}
+
+void TApplication::fullPassUnlessNothingWaits()
+{
+#ifdef CIRCLE_AREA_EVENT_GATE
+    if (gated_) {
+        // Nothing posted, no window-system event, no timer due, no descriptor ready: a full
+        // pass would deliver nothing.
+        if (!gate_->anythingWaits())
+            return;
+        gate_->fullPassStarts();
+        sendPostedEvents();
+        processEvents(QEventLoop::AllEvents);
+        gate_->fullPassEnded();
+        return;
+    }
+#endif
+    sendPostedEvents();
+    processEvents(QEventLoop::AllEvents);
 }
 
 void TApplication::noticeClosing(QObject *receiver, const QEvent *event)

@@ -64,6 +64,7 @@ public:
 
 private:
     void adoptForm(QWidget *form);
+    void fullPassUnlessNothingWaits();
     void report(const Exception &error);
     void reportLater(const Exception &error);
     void noticeClosing(QObject *receiver, const QEvent *event);
