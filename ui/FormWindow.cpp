@@ -1,20 +1,26 @@
 #include "FormWindow.h"
 
+#include "EstimationRun.h"
 #include "Unit1.h"
 #include "WindowSaving.h"
 
-FormWindow::FormWindow(TForm1 &form) : form_(form), points_(*form.Series3) {}
+FormWindow::FormWindow(TForm1 &form)
+    : form_(form), points_(*form.Series3), curves_(form.convergence_)
+{}
 
 std::string FormWindow::pointCountText() { return form_.edtNumbers->text().toStdString(); }
 
 void FormWindow::setProgressMax(std::int32_t maximum)
 {
     points_.checkRoomFor(maximum);
+    // The curve begins once the count is accepted: a refused count adds none.
+    curves_.beginRun(maximum);
     form_.ProgressBar1->SetMax(maximum);
     progressStarted_ = true;
     // From here on the chart holds this run's points, not the numbers of the run before.
     form_.chartResult_.reset();
     runNumber_ = ++form_.runsStarted_;
+    form_.convergenceChanged();
 }
 
 void FormWindow::setProgressPosition(std::int32_t position)
@@ -31,12 +37,15 @@ void FormWindow::clearPoints() { points_.Clear(); }
 void FormWindow::addPoint(double x, double y, const std::string &label, TColor colour)
 {
     points_.AddXY(x, y, label, colour);
+    curves_.addPoint(colour == insideColour);
 }
 
 void FormWindow::addPoints(const float *coordinates, const TColor *colours, int count, int &added)
 {
-    for (; added < count; ++added)
+    for (; added < count; ++added) {
         points_.AddXY(coordinates[2 * added], coordinates[2 * added + 1], noLabel_, colours[added]);
+        curves_.addPoint(colours[added] == insideColour);
+    }
 }
 
 void FormWindow::appendResultLine(const std::string &line)

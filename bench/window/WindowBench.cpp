@@ -14,8 +14,11 @@
 // iterations: window_full_over_core, events_full_ns_per_point and gated_over_full, the gated
 // window run over the ungated one. gate is 1 where the gate is on. BM_DescriptorDelay gives how
 // many passes and microseconds a ready descriptor that only the gate's watcher sees waits.
+// The second argument is whether the Convergence window is open (1) or was never opened (0): it
+// follows the runs as they go, the curves counted either way.
 // Runs offscreen unless QT_QPA_PLATFORM says else.
 #include "Application.h"
+#include "ConvergenceWindow.h"
 #include "EstimationRun.h"
 #include "MainWindow.h"
 #include "NullWindow.h"
@@ -72,6 +75,11 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     NullWindow nothing(count);
     EventPassesOnly eventPasses(count);
     form->edtNumbers->setText(QString::fromStdString(count));
+    if (state.range(1) != 0)
+        form->showConvergence();
+    else if (form->findChild<ConvergenceWindow *>() != nullptr)
+        form->convergenceWindow().hide();
+    Application->ProcessMessages();
 
     // The run, and the repaint that shows its last points: left to the chart's timer, that
     // paint would fall into the next run timed, which has event passes too.
@@ -126,8 +134,8 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 BENCHMARK(BM_RunThroughTheWindow)
-    ->Arg(1000000)
-    ->Arg(10000000)
+    ->ArgsProduct({{1000000, 10000000}, {0, 1}})
+    ->ArgNames({"points", "view"})
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
