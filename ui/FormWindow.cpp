@@ -1,9 +1,12 @@
 #include "FormWindow.h"
 
+#include "EstimationRun.h"
 #include "Unit1.h"
 #include "WindowSaving.h"
 
-FormWindow::FormWindow(TForm1 &form) : form_(form), points_(*form.Series3) {}
+FormWindow::FormWindow(TForm1 &form)
+    : form_(form), points_(*form.Series3), pacing_(form.pacing())
+{}
 
 std::string FormWindow::pointCountText() { return form_.edtNumbers->text().toStdString(); }
 
@@ -12,6 +15,7 @@ void FormWindow::setProgressMax(std::int32_t maximum)
     points_.checkRoomFor(maximum);
     form_.ProgressBar1->SetMax(maximum);
     progressStarted_ = true;
+    pointsDue_ = maximum;
     // From here on the chart holds this run's points, not the numbers of the run before.
     form_.chartResult_.reset();
     runNumber_ = ++form_.runsStarted_;
@@ -22,15 +26,39 @@ void FormWindow::setProgressPosition(std::int32_t position)
     form_.ProgressBar1->SetPosition(position);
 }
 
-void FormWindow::processMessages() { form_.eventPass(); }
+void FormWindow::processMessages()
+{
+    // What a wait between points held back happens here, where it would have at full speed.
+    if (pacing_.holdsSomething())
+        form_.startHeldRuns(pacing_.takeHeldClicks());
+    form_.eventPass();
+}
 
 std::int32_t FormWindow::pointCount() { return points_.Count(); }
 
-void FormWindow::clearPoints() { points_.Clear(); }
+void FormWindow::clearPoints()
+{
+    points_.Clear();
+    form_.watched_.clear();
+}
 
 void FormWindow::addPoint(double x, double y, const std::string &label, TColor colour)
 {
+    const bool paced = pacing_.active();
+    if (paced) [[unlikely]]
+        pacing_.beforePoint(schedule_);
     points_.AddXY(x, y, label, colour);
+    ++pointsAdded_;
+    if (paced) [[unlikely]]
+        pacedPoint(x, y, colour);
+}
+
+void FormWindow::pacedPoint(double x, double y, TColor colour)
+{
+    // The bar shows where the run stands, point by point, as the run itself does at every
+    // hundredth.
+    form_.ProgressBar1->SetPosition(pointsAdded_ - 1);
+    form_.pointWatched(pointsAdded_, pointsDue_, x, y, colour == insideColour);
 }
 
 void FormWindow::appendResultLine(const std::string &line)

@@ -3,6 +3,7 @@
 // list). One lives for each run, so a run started inside another one keeps its own records.
 #pragma once
 
+#include "RunPacing.h"
 #include "WindowOperations.h"
 
 #include <QString>
@@ -36,11 +37,20 @@ public:
     void appendResult(const RunResult &result) override;
 
 private:
+    // A point added at a chosen pace or paused: the bar and the chart's marks follow it.
+    void pacedPoint(double x, double y, TColor colour);
+
     TForm1 &form_;
     // Which run this is of those the window started, counted from 1 once its count is accepted.
     int runNumber_ = 0;
     // Taken once per run: adding a point is the run's hot path.
     TPointSeries &points_;
+    // The pace the window asks for; at full speed a run asks it nothing per point but whether
+    // it is active.
+    RunPacing &pacing_;
+    PaceSchedule schedule_;
+    std::int32_t pointsAdded_ = 0;
+    std::int32_t pointsDue_ = 0;
     bool progressStarted_ = false;
     QString linesShown_;
 };

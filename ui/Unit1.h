@@ -17,11 +17,17 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <QPointF>
+
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class FormWindow;
 class ResultAnnouncement;
+class RunPacing;
+class RunWatching;
 class WindowSaving;
 
 using TButton = QPushButton;
@@ -78,6 +84,14 @@ public:
     void setEventPass(std::function<void()> pass);
     void eventPass() const;
 
+    // How fast runs add their points, paused or stepped; and the menu entries and shortcuts
+    // that choose it.
+    RunPacing &pacing() const { return *pacing_; }
+    RunWatching &watching() const { return *watching_; }
+    // How many newest points are ringed at the slow paces (1,000 points a second or fewer).
+    static constexpr int newestMarked = 5;
+    static constexpr int slowestUnmarkedSpeed = 1000;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -87,6 +101,18 @@ private:
     void designChart();
     // Context menus and shortcuts beside the design; they change none of it.
     void createSavingActions();
+    // A click on Run: one run, and the chart described afterwards. While a run waits between
+    // two points the click is held and handed on at that run's next event pass.
+    void runClicked();
+    // Called by a run's event pass with the clicks its waits held: each is handled in that
+    // pass, as a click that came then would have been.
+    void startHeldRuns(int clicks);
+    // A point a run added at a chosen pace: the newest are marked, the description follows.
+    void pointWatched(int point, int of, double x, double y, bool inside);
+    // What a paced or paused run adds to the chart's description.
+    QString watchDescription() const;
+    void describeWatching();
+    void clearMarks();
 
     int runsInProgress_ = 0;
     // The runs' view of the window keeps these up to date.
@@ -100,6 +126,19 @@ private:
     ResultAnnouncement *announcement_ = nullptr;
 
     std::function<void()> eventPass_;
+    RunPacing *pacing_ = nullptr;
+    RunWatching *watching_ = nullptr;
+    // The newest point a paced run added, and where it stands.
+    struct Watched {
+        int point = 0;
+        int of = 0;
+        double x = 0.0;
+        double y = 0.0;
+        bool inside = false;
+        std::vector<QPointF> newest;
+        std::int64_t describedAt = 0;
+        void clear() { *this = {}; }
+    } watched_;
 };
 
 // The program's main window, once the application has created it.

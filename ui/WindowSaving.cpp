@@ -91,6 +91,8 @@ void WindowSaving::showChartMenu(const QContextMenuEvent &event)
     QMenu menu(&window_);
     menu.addAction(copyPicture_);
     menu.addAction(savePicture_);
+    for (const auto &add : chartMenuSections_)
+        add(menu);
     menu.exec(event.globalPos());
 }
 

@@ -11,8 +11,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
 class QAction;
 class QContextMenuEvent;
+class QMenu;
 class QWidget;
 class TChart;
 class TMemo;
@@ -26,6 +30,12 @@ public:
     QAction *copyPictureAction() const { return copyPicture_; }
     QAction *savePictureAction() const { return savePicture_; }
     QAction *saveResultsAction() const { return saveResults_; }
+
+    // Adds entries of another feature to the chart's context menu, after these.
+    void addChartMenuSection(std::function<void(QMenu &)> add)
+    {
+        chartMenuSections_.push_back(std::move(add));
+    }
 
     // How file names are asked for; askWithFileDialog unless replaced.
     void setAskFileName(AskSaveFileName ask) { ask_ = std::move(ask); }
@@ -63,6 +73,7 @@ private:
     AskSaveFileName ask_ = askWithFileDialog;
     int progressDelay_ = 500;
     RunRecords runs_;
+    std::vector<std::function<void(QMenu &)>> chartMenuSections_;
     QString folder_;
     QString pictureFilter_;
     QString resultsFilter_;
