@@ -235,7 +235,8 @@ void TChart::paintMarks(QPainter &painter) const
                          (layout.y.devicePixel(value.y()) + 0.5) / ratio);
         const qreal age = static_cast<qreal>(marked_.size() - 1 - i);
         const qreal radius = std::max(widest - age, 1.5 * ChartLayout::logicalMarkerRadius);
-        painter.setPen(QPen(palette().color(QPalette::WindowText), i + 1 == marked_.size() ? 2.0 : 1.0));
+        painter.setPen(
+            QPen(palette().color(QPalette::WindowText), i + 1 == marked_.size() ? 2.0 : 1.0));
         painter.drawEllipse(at, radius, radius);
     }
     painter.restore();

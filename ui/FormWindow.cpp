@@ -4,8 +4,7 @@
 #include "Unit1.h"
 #include "WindowSaving.h"
 
-FormWindow::FormWindow(TForm1 &form)
-    : form_(form), points_(*form.Series3), pacing_(form.pacing())
+FormWindow::FormWindow(TForm1 &form) : form_(form), points_(*form.Series3), pacing_(form.pacing())
 {}
 
 std::string FormWindow::pointCountText() { return form_.edtNumbers->text().toStdString(); }

@@ -30,8 +30,8 @@ public:
             // Qt's timers count milliseconds: faster paces add the points due at each tick,
             // still evenly to the eye.
             const std::int64_t rest = *deadline - nanoseconds();
-            timer_.start(static_cast<int>(std::clamp<std::int64_t>((rest + 999'999) / 1'000'000,
-                                                                   1, 1000)));
+            timer_.start(
+                static_cast<int>(std::clamp<std::int64_t>((rest + 999'999) / 1'000'000, 1, 1000)));
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }

@@ -17,7 +17,10 @@ const std::vector<int> &RunWatching::speeds()
 }
 
 RunWatching::RunWatching(QWidget &window, RunPacing &pacing, TChart &chart)
-    : QObject(&window), pacing_(pacing), chart_(chart), speedGroup_(new QActionGroup(this)),
+    : QObject(&window),
+      pacing_(pacing),
+      chart_(chart),
+      speedGroup_(new QActionGroup(this)),
       pause_(new QAction(QStringLiteral("Pause"), this)),
       step_(new QAction(QStringLiteral("Step"), this)),
       stepTen_(new QAction(QStringLiteral("Step Ten Points"), this)),
@@ -47,8 +50,7 @@ RunWatching::RunWatching(QWidget &window, RunPacing &pacing, TChart &chart)
     stepTen_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
     connect(stepTen_, &QAction::triggered, this, [this] { pacing_.step(10); });
     keepRound_->setCheckable(true);
-    connect(keepRound_, &QAction::toggled, this,
-            [this](bool on) { chart_.setSquarePlot(on); });
+    connect(keepRound_, &QAction::toggled, this, [this](bool on) { chart_.setSquarePlot(on); });
 
     std::vector<QAction *> all = speedActions_;
     all.insert(all.end(), {pause_, step_, stepTen_, keepRound_});

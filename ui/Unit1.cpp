@@ -208,8 +208,7 @@ void TForm1::createSavingActions()
     saving_->addChartMenuSection([this](QMenu &menu) { watching_->addTo(menu); });
     pacing_->setChanged([this] {
         watching_->showState();
-        if (pacing_->speed() != RunPacing::fullSpeed &&
-            pacing_->speed() <= slowestUnmarkedSpeed)
+        if (pacing_->speed() != RunPacing::fullSpeed && pacing_->speed() <= slowestUnmarkedSpeed)
             return describeWatching();
         // Marks only at the slow paces; at full speed the run looks as it always has.
         if (!pacing_->paused())
@@ -230,7 +229,8 @@ void TForm1::startHeldRuns(int clicks)
     // Posted, so that the pass handles them as it handles a click: an error goes to its box
     // and the run that made the pass goes on.
     for (int i = 0; i < clicks; ++i)
-        QMetaObject::invokeMethod(this, [this] { runClicked(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { runClicked(); }, Qt::QueuedConnection);
 }
 
 void TForm1::pointWatched(int point, int of, double x, double y, bool inside)
@@ -273,7 +273,7 @@ QString TForm1::watchDescription() const
         pace = QStringLiteral("%1 points a second").arg(QLocale::c().toString(pacing_->speed()));
     if (runsInProgress_ == 0 || watched_.point == 0)
         return pacing_->paused() || pacing_->speed() != RunPacing::fullSpeed ? pace + u'.'
-                                                                              : QString();
+                                                                             : QString();
     return pace +
         QStringLiteral(" at point %1 of %2; newest point (%3, %4), %5.")
             .arg(watched_.point)
