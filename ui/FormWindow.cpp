@@ -4,7 +4,8 @@
 #include "Unit1.h"
 #include "WindowSaving.h"
 
-FormWindow::FormWindow(TForm1 &form) : form_(form), points_(*form.Series3), pacing_(form.pacing())
+FormWindow::FormWindow(TForm1 &form)
+    : form_(form), points_(*form.Series3), paced_(form.pacing().active()), pacing_(form.pacing())
 {}
 
 std::string FormWindow::pointCountText() { return form_.edtNumbers->text().toStdString(); }
@@ -23,6 +24,8 @@ void FormWindow::setProgressMax(std::int32_t maximum)
 void FormWindow::setProgressPosition(std::int32_t position)
 {
     form_.ProgressBar1->SetPosition(position);
+    // After the event pass that follows point `position`.
+    pointsAdded_ = position + 1;
 }
 
 void FormWindow::processMessages()
@@ -31,6 +34,7 @@ void FormWindow::processMessages()
     if (pacing_.holdsSomething())
         form_.startHeldRuns(pacing_.takeHeldClicks());
     form_.eventPass();
+    paced_ = pacing_.active();
 }
 
 std::int32_t FormWindow::pointCount() { return points_.Count(); }
@@ -43,13 +47,15 @@ void FormWindow::clearPoints()
 
 void FormWindow::addPoint(double x, double y, const std::string &label, TColor colour)
 {
-    const bool paced = pacing_.active();
-    if (paced) [[unlikely]]
-        pacing_.beforePoint(schedule_);
+    if (!paced_) [[likely]] {
+        points_.AddXY(x, y, label, colour);
+        return;
+    }
+    pacing_.beforePoint(schedule_);
     points_.AddXY(x, y, label, colour);
     ++pointsAdded_;
-    if (paced) [[unlikely]]
-        pacedPoint(x, y, colour);
+    pacedPoint(x, y, colour);
+    paced_ = pacing_.active();
 }
 
 void FormWindow::pacedPoint(double x, double y, TColor colour)

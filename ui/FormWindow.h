@@ -45,10 +45,13 @@ private:
     int runNumber_ = 0;
     // Taken once per run: adding a point is the run's hot path.
     TPointSeries &points_;
-    // The pace the window asks for; at full speed a run asks it nothing per point but whether
-    // it is active.
+    // Whether the run goes at a chosen pace or paused: it can change only where events are
+    // handled (the run's event passes and its waits), so it is read afresh there and a run at
+    // full speed pays a test of this flag per point, nothing more.
+    bool paced_ = false;
     RunPacing &pacing_;
     PaceSchedule schedule_;
+    // Counted only while paced; the run's progress position sets it at every event pass.
     std::int32_t pointsAdded_ = 0;
     std::int32_t pointsDue_ = 0;
     bool progressStarted_ = false;
