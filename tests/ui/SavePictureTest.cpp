@@ -106,8 +106,9 @@ TEST_F(SavePicture, RightClickOnTheChartOffersCopyAndSaveAndCopiesTheChartsPictu
     MenuChoice choice(QStringLiteral("Copy Picture"));
     rightClick(form->Chart1, form->Chart1->rect().center());
     ASSERT_TRUE(choice.picked());
+    // First in the menu; the entries of other features follow.
     EXPECT_EQ(
-        choice.entries(),
+        choice.entries().mid(0, 2),
         (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026")}));
     const QImage copied = QGuiApplication::clipboard()->image();
     ASSERT_FALSE(copied.isNull());
