@@ -13,11 +13,12 @@ public:
     {}
 
     std::string pointCountText() override { return window_.pointCountText(); }
-    // The run has accepted its count: its curve begins.
+    // The run and the window have accepted its count: its curve begins. A window that refuses
+    // the count (no memory for its points) leaves no curve, as a count that is no number does.
     void setProgressMax(std::int32_t maximum) override
     {
-        recorder_.beginRun(maximum);
         window_.setProgressMax(maximum);
+        recorder_.beginRun(maximum);
     }
     void setProgressPosition(std::int32_t position) override
     {

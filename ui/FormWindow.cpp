@@ -5,7 +5,11 @@
 #include "WindowSaving.h"
 
 FormWindow::FormWindow(TForm1 &form)
-    : form_(form), points_(*form.Series3), paced_(form.pacing().active()), pacing_(form.pacing())
+    : form_(form),
+      points_(*form.Series3),
+      curves_(form.convergence_),
+      paced_(form.pacing().active()),
+      pacing_(form.pacing())
 {}
 
 std::string FormWindow::pointCountText() { return form_.edtNumbers->text().toStdString(); }
@@ -13,12 +17,15 @@ std::string FormWindow::pointCountText() { return form_.edtNumbers->text().toStd
 void FormWindow::setProgressMax(std::int32_t maximum)
 {
     points_.checkRoomFor(maximum);
+    // The curve begins once the count is accepted: a refused count adds none.
+    curves_.beginRun(maximum);
     form_.ProgressBar1->SetMax(maximum);
     progressStarted_ = true;
     pointsDue_ = maximum;
     // From here on the chart holds this run's points, not the numbers of the run before.
     form_.chartResult_.reset();
     runNumber_ = ++form_.runsStarted_;
+    form_.convergenceChanged();
 }
 
 void FormWindow::setProgressPosition(std::int32_t position)
@@ -47,23 +54,48 @@ void FormWindow::clearPoints()
 
 void FormWindow::addPoint(double x, double y, const std::string &label, TColor colour)
 {
+    if (paced_) [[unlikely]]
+        pacing_.beforePoint(schedule_);
+    points_.AddXY(x, y, label, colour);
+    curves_.addPoint(colour == insideColour);
+    if (paced_) [[unlikely]]
+        pacedPoint(x, y, colour);
+}
+
+void FormWindow::addPoints(const float *coordinates, const TColor *colours, int count, int &added)
+{
     if (!paced_) [[likely]] {
-        points_.AddXY(x, y, label, colour);
+        for (; added < count; ++added) {
+            points_.AddXY(coordinates[2 * added], coordinates[2 * added + 1], noLabel_,
+                          colours[added]);
+            curves_.addPoint(colours[added] == insideColour);
+        }
         return;
     }
-    pacing_.beforePoint(schedule_);
-    points_.AddXY(x, y, label, colour);
-    ++pointsAdded_;
-    pacedPoint(x, y, colour);
-    paced_ = pacing_.active();
+    // One at a time, each when its time has come.
+    for (; added < count; ++added) {
+        const double x = coordinates[2 * added];
+        const double y = coordinates[2 * added + 1];
+        pacing_.beforePoint(schedule_);
+        points_.AddXY(x, y, noLabel_, colours[added]);
+        curves_.addPoint(colours[added] == insideColour);
+        pacedPoint(x, y, colours[added]);
+        if (!paced_) {
+            // Back to full speed during the wait: the rest of the block at once.
+            ++added;
+            return addPoints(coordinates, colours, count, added);
+        }
+    }
 }
 
 void FormWindow::pacedPoint(double x, double y, TColor colour)
 {
+    ++pointsAdded_;
     // The bar shows where the run stands, point by point, as the run itself does at every
     // hundredth.
     form_.ProgressBar1->SetPosition(pointsAdded_ - 1);
     form_.pointWatched(pointsAdded_, pointsDue_, x, y, colour == insideColour);
+    paced_ = pacing_.active();
 }
 
 void FormWindow::appendResultLine(const std::string &line)

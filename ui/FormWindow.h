@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+class ConvergenceRecorder;
 class TForm1;
 class TPointSeries;
 
@@ -29,6 +30,7 @@ public:
     std::int32_t pointCount() override;
     void clearPoints() override;
     void addPoint(double x, double y, const std::string &label, TColor colour) override;
+    void addPoints(const float *coordinates, const TColor *colours, int count, int &added) override;
     void appendResultLine(const std::string &line) override;
     // The lines this run has appended, one to a line.
     const QString &linesShown() const { return linesShown_; }
@@ -45,6 +47,9 @@ private:
     int runNumber_ = 0;
     // Taken once per run: adding a point is the run's hot path.
     TPointSeries &points_;
+    // Counts each point into the run's convergence curve: an add and a countdown.
+    ConvergenceRecorder &curves_;
+    const std::string noLabel_;
     // Whether the run goes at a chosen pace or paused: it can change only where events are
     // handled (the run's event passes and its waits), so it is read afresh there and a run at
     // full speed pays a test of this flag per point, nothing more.

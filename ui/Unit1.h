@@ -3,6 +3,7 @@
 // the controls through the window operations FormWindow realises.
 #pragma once
 
+#include "ConvergenceRecorder.h"
 #include "Memo.h"
 #include "Panel.h"
 #include "ProgressBar.h"
@@ -21,10 +22,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class ConvergenceWindow;
 class FormWindow;
+class QAction;
 class ResultAnnouncement;
 class RunPacing;
 class RunWatching;
@@ -38,6 +42,7 @@ class TForm1 : public QWidget {
 public:
     // Builds the window and its controls as designed, then runs FormCreate.
     explicit TForm1(QWidget *owner);
+    ~TForm1() override;
 
     // The controls of the design, each also found by its name as objectName.
     TPanel *Panel1 = nullptr;
@@ -77,6 +82,14 @@ public:
 
     // Copying and saving the chart's picture and the results, and the runs' numbers for them.
     WindowSaving &saving() const { return *saving_; }
+
+    // The curves of the runs, counted as their points arrive, and the window that shows them,
+    // made when first opened (from the chart's context menu, or with Ctrl+Shift+G); closing it
+    // hides it, so it opens again with the same curves.
+    const ConvergenceRecorder &convergence() const { return convergence_; }
+    ConvergenceWindow &convergenceWindow();
+    void showConvergence();
+    QAction *convergenceAction() const { return convergenceAction_; }
 
     // The event pass a run makes between points: handed over by the application that created
     // the window (the window layer lies below it); until then Qt's own, which handles every
@@ -126,7 +139,7 @@ private:
     ResultAnnouncement *announcement_ = nullptr;
 
     std::function<void()> eventPass_;
-    RunPacing *pacing_ = nullptr;
+    std::unique_ptr<RunPacing> pacing_;
     RunWatching *watching_ = nullptr;
     // The newest point a paced run added, and where it stands.
     struct Watched {
@@ -139,6 +152,13 @@ private:
         std::int64_t describedAt = 0;
         void clear() { *this = {}; }
     } watched_;
+
+    // The latest 20 runs' curves; fed by each run's FormWindow.
+    ConvergenceRecorder convergence_{20};
+    ConvergenceWindow *convergenceWindow_ = nullptr;
+    QAction *convergenceAction_ = nullptr;
+    // Tells the Convergence window, if there is one, that runs began or ended.
+    void convergenceChanged();
 };
 
 // The program's main window, once the application has created it.

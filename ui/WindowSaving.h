@@ -7,6 +7,7 @@
 #include "RunRecords.h"
 #include "SaveDialog.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,9 @@ public:
     QAction *savePictureAction() const { return savePicture_; }
     QAction *saveResultsAction() const { return saveResults_; }
 
+    // An entry of the chart's context menu beside the pictures (a window of the runs, say),
+    // after a separator; its shortcut, if any, is the caller's to add.
+    void addToChartMenu(QAction *action) { chartMenuEntries_.append(action); }
     // Adds entries of another feature to the chart's context menu, after these.
     void addChartMenuSection(std::function<void(QMenu &)> add)
     {
@@ -73,6 +77,7 @@ private:
     AskSaveFileName ask_ = askWithFileDialog;
     int progressDelay_ = 500;
     RunRecords runs_;
+    QList<QAction *> chartMenuEntries_;
     std::vector<std::function<void(QMenu &)>> chartMenuSections_;
     QString folder_;
     QString pictureFilter_;

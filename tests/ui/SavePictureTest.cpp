@@ -107,9 +107,9 @@ TEST_F(SavePicture, RightClickOnTheChartOffersCopyAndSaveAndCopiesTheChartsPictu
     rightClick(form->Chart1, form->Chart1->rect().center());
     ASSERT_TRUE(choice.picked());
     // First in the menu; the entries of other features follow.
-    EXPECT_EQ(
-        choice.entries().mid(0, 2),
-        (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026")}));
+    EXPECT_EQ(choice.entries().mid(0, 4),
+              (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
+                           QString(), QStringLiteral("Convergence")}));
     const QImage copied = QGuiApplication::clipboard()->image();
     ASSERT_FALSE(copied.isNull());
     EXPECT_EQ(rgb(copied), rgb(form->Chart1->grab()));
