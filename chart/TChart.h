@@ -59,6 +59,12 @@ public:
     int liveRepaintInterval() const { return live_.repaintInterval(); }
     // Whether the newest points of the top series are drawn on the drawing thread now.
     bool drawsAhead() const { return live_.drawsAhead(); }
+    // With paced repaints every change of the chart's settings and series, not only appended
+    // data, repaints at the pace of appended data: at the screen's rate at most, and painting
+    // no more than a tenth of the time. For a chart that a running computation rebuilds often,
+    // whose repaints would otherwise hold the computation up; off by default.
+    void setPacedRepaint(bool paced);
+    bool pacedRepaint() const { return pacedRepaint_; }
 
     // Values (in the axes' units) ringed on screen, over everything else: for the eye to find
     // where the newest points fell. Neither the kept picture nor shownPicture holds the rings,
@@ -101,6 +107,9 @@ private:
     void pointsCleared(const TPointSeries &series) override;
 
     void settingsChanged();
+    // A change the model reports: painted at once, or paced (setPacedRepaint).
+    void modelChanged();
+    void scheduleRepaint();
     // The device pixels the widget covers in its window: those whose centres lie inside its
     // rectangle there, as its clip on screen has them.
     QSize deviceSizeInWindow() const;
@@ -116,6 +125,7 @@ private:
     // How long the last paint took, which spaces the repaints for appended data.
     qint64 lastPaintNanoseconds_ = 0;
     std::vector<QPointF> marked_;
+    bool pacedRepaint_ = false;
     struct PaintTimer {
         const QElapsedTimer &timer;
         qint64 &nanoseconds;

@@ -28,6 +28,9 @@ public:
     std::int32_t pointCount() override { return window_.pointCount(); }
     void clearPoints() override { window_.clearPoints(); }
     void addPoint(double x, double y, const std::string &label, TColor colour) override;
+    // The block goes to the window as a block; the points it took are counted, a refused one
+    // not.
+    void addPoints(const float *coordinates, const TColor *colours, int count, int &added) override;
     void appendResultLine(const std::string &line) override { window_.appendResultLine(line); }
     void appendResult(const RunResult &result) override { window_.appendResult(result); }
 

@@ -134,6 +134,9 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     setTabOrder(error_, summary_);
 
     for (TChart *chart : {estimate_, error_}) {
+        // Rebuilt at every run's start and end: painted at the data's pace, so that a short run
+        // does not wait on repaints of a window that merely follows it.
+        chart->setPacedRepaint(true);
         chart->BackWall().Brush().SetColor(clWhite);
         chart->Legend().SetVisible(true);
         chart->SetView3D(false);
