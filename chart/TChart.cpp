@@ -218,6 +218,43 @@ void TChart::paintEvent(QPaintEvent *event)
         return;
     painter.drawImage(toDevice.inverted().mapRect(QRectF(shown.translated(origin))), picture,
                       QRectF(shown));
+    if (!marked_.empty() && paintsOnScreen())
+        paintMarks(painter);
+}
+
+void TChart::setMarkedValues(std::vector<QPointF> values)
+{
+    if (values.empty() && marked_.empty())
+        return;
+    marked_ = std::move(values);
+    update();
+}
+
+void TChart::paintMarks(QPainter &painter) const
+{
+    const ChartLayout &layout = currentLayout();
+    if (layout.plot.isEmpty())
+        return;
+    const qreal ratio = layout.pixelRatio;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(QRectF(layout.logicalPlot()));
+    painter.setBrush(Qt::NoBrush);
+    // The newest is ringed widest; the older ones less, as they fade from the eye.
+    const qreal widest = 4.0 * ChartLayout::logicalMarkerRadius;
+    for (std::size_t i = 0; i < marked_.size(); ++i) {
+        const QPointF &value = marked_[i];
+        if (!layout.x.shows(value.x()) || !layout.y.shows(value.y()))
+            continue;
+        const QPointF at((layout.x.devicePixel(value.x()) + 0.5) / ratio,
+                         (layout.y.devicePixel(value.y()) + 0.5) / ratio);
+        const qreal age = static_cast<qreal>(marked_.size() - 1 - i);
+        const qreal radius = std::max(widest - age, 1.5 * ChartLayout::logicalMarkerRadius);
+        painter.setPen(
+            QPen(palette().color(QPalette::WindowText), i + 1 == marked_.size() ? 2.0 : 1.0));
+        painter.drawEllipse(at, radius, radius);
+    }
+    painter.restore();
 }
 
 void TChart::resizeEvent(QResizeEvent *event)

@@ -11,8 +11,11 @@
 #include "render/ChartRenderer.h"
 
 #include <QElapsedTimer>
+#include <QPointF>
 #include <QTimer>
 #include <QWidget>
+
+#include <vector>
 
 class TChartSeries;
 
@@ -36,6 +39,9 @@ public:
     const TChartAxis &BottomAxis() const { return model_.BottomAxis(); }
     TChartAxis &LeftAxis() { return model_.LeftAxis(); }
     const TChartAxis &LeftAxis() const { return model_.LeftAxis(); }
+    // Keeps the plotting area square, centred, whatever the widget's shape.
+    bool SquarePlot() const { return model_.SquarePlot(); }
+    void setSquarePlot(bool square) { model_.SetSquarePlot(square); }
     int SeriesCount() const { return model_.SeriesCount(); }
     // Raises Exception for an index out of 0 .. SeriesCount() - 1.
     TChartSeries *Series(int index) const { return model_.Series(index); }
@@ -59,6 +65,12 @@ public:
     // whose repaints would otherwise hold the computation up; off by default.
     void setPacedRepaint(bool paced);
     bool pacedRepaint() const { return pacedRepaint_; }
+
+    // Values (in the axes' units) ringed on screen, over everything else: for the eye to find
+    // where the newest points fell. Neither the kept picture nor shownPicture holds the rings,
+    // so the picture without them is pixel for pixel the chart's own.
+    void setMarkedValues(std::vector<QPointF> values);
+    const std::vector<QPointF> &markedValues() const { return marked_; }
 
     // The chart's pixels as the screen shows them, in device pixels: the widget's pixels in its
     // window, which at a fractional ratio may be a row or column more or fewer than its size
@@ -104,6 +116,7 @@ private:
     // Brings the renderer's size, pixel ratio and style up to the widget's.
     void syncRenderer() const;
     const ChartLayout &currentLayout() const;
+    void paintMarks(QPainter &painter) const;
 
     ChartModel model_;
     mutable ChartRenderer renderer_;
@@ -111,6 +124,7 @@ private:
     QTimer dataRepaint_;
     // How long the last paint took, which spaces the repaints for appended data.
     qint64 lastPaintNanoseconds_ = 0;
+    std::vector<QPointF> marked_;
     bool pacedRepaint_ = false;
     struct PaintTimer {
         const QElapsedTimer &timer;

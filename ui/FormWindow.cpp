@@ -5,7 +5,11 @@
 #include "WindowSaving.h"
 
 FormWindow::FormWindow(TForm1 &form)
-    : form_(form), points_(*form.Series3), curves_(form.convergence_)
+    : form_(form),
+      points_(*form.Series3),
+      curves_(form.convergence_),
+      paced_(form.pacing().active()),
+      pacing_(form.pacing())
 {}
 
 std::string FormWindow::pointCountText() { return form_.edtNumbers->text().toStdString(); }
@@ -17,6 +21,7 @@ void FormWindow::setProgressMax(std::int32_t maximum)
     curves_.beginRun(maximum);
     form_.ProgressBar1->SetMax(maximum);
     progressStarted_ = true;
+    pointsDue_ = maximum;
     // From here on the chart holds this run's points, not the numbers of the run before.
     form_.chartResult_.reset();
     runNumber_ = ++form_.runsStarted_;
@@ -26,26 +31,71 @@ void FormWindow::setProgressMax(std::int32_t maximum)
 void FormWindow::setProgressPosition(std::int32_t position)
 {
     form_.ProgressBar1->SetPosition(position);
+    // After the event pass that follows point `position`.
+    pointsAdded_ = position + 1;
 }
 
-void FormWindow::processMessages() { form_.eventPass(); }
+void FormWindow::processMessages()
+{
+    // What a wait between points held back happens here, where it would have at full speed.
+    if (pacing_.holdsSomething())
+        form_.startHeldRuns(pacing_.takeHeldClicks());
+    form_.eventPass();
+    paced_ = pacing_.active();
+}
 
 std::int32_t FormWindow::pointCount() { return points_.Count(); }
 
-void FormWindow::clearPoints() { points_.Clear(); }
+void FormWindow::clearPoints()
+{
+    points_.Clear();
+    form_.watched_.clear();
+}
 
 void FormWindow::addPoint(double x, double y, const std::string &label, TColor colour)
 {
+    if (paced_) [[unlikely]]
+        pacing_.beforePoint(schedule_);
     points_.AddXY(x, y, label, colour);
     curves_.addPoint(colour == insideColour);
+    if (paced_) [[unlikely]]
+        pacedPoint(x, y, colour);
 }
 
 void FormWindow::addPoints(const float *coordinates, const TColor *colours, int count, int &added)
 {
-    for (; added < count; ++added) {
-        points_.AddXY(coordinates[2 * added], coordinates[2 * added + 1], noLabel_, colours[added]);
-        curves_.addPoint(colours[added] == insideColour);
+    if (!paced_) [[likely]] {
+        for (; added < count; ++added) {
+            points_.AddXY(coordinates[2 * added], coordinates[2 * added + 1], noLabel_,
+                          colours[added]);
+            curves_.addPoint(colours[added] == insideColour);
+        }
+        return;
     }
+    // One at a time, each when its time has come.
+    for (; added < count; ++added) {
+        const double x = coordinates[2 * added];
+        const double y = coordinates[2 * added + 1];
+        pacing_.beforePoint(schedule_);
+        points_.AddXY(x, y, noLabel_, colours[added]);
+        curves_.addPoint(colours[added] == insideColour);
+        pacedPoint(x, y, colours[added]);
+        if (!paced_) {
+            // Back to full speed during the wait: the rest of the block at once.
+            ++added;
+            return addPoints(coordinates, colours, count, added);
+        }
+    }
+}
+
+void FormWindow::pacedPoint(double x, double y, TColor colour)
+{
+    ++pointsAdded_;
+    // The bar shows where the run stands, point by point, as the run itself does at every
+    // hundredth.
+    form_.ProgressBar1->SetPosition(pointsAdded_ - 1);
+    form_.pointWatched(pointsAdded_, pointsDue_, x, y, colour == insideColour);
+    paced_ = pacing_.active();
 }
 
 void FormWindow::appendResultLine(const std::string &line)

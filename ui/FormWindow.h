@@ -3,6 +3,7 @@
 // list). One lives for each run, so a run started inside another one keeps its own records.
 #pragma once
 
+#include "RunPacing.h"
 #include "WindowOperations.h"
 
 #include <QString>
@@ -38,6 +39,9 @@ public:
     void appendResult(const RunResult &result) override;
 
 private:
+    // A point added at a chosen pace or paused: the bar and the chart's marks follow it.
+    void pacedPoint(double x, double y, TColor colour);
+
     TForm1 &form_;
     // Which run this is of those the window started, counted from 1 once its count is accepted.
     int runNumber_ = 0;
@@ -46,6 +50,15 @@ private:
     // Counts each point into the run's convergence curve: an add and a countdown.
     ConvergenceRecorder &curves_;
     const std::string noLabel_;
+    // Whether the run goes at a chosen pace or paused: it can change only where events are
+    // handled (the run's event passes and its waits), so it is read afresh there and a run at
+    // full speed pays a test of this flag per point, nothing more.
+    bool paced_ = false;
+    RunPacing &pacing_;
+    PaceSchedule schedule_;
+    // Counted only while paced; the run's progress position sets it at every event pass.
+    std::int32_t pointsAdded_ = 0;
+    std::int32_t pointsDue_ = 0;
     bool progressStarted_ = false;
     QString linesShown_;
 };

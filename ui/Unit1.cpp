@@ -9,6 +9,8 @@
 #include "FormWindow.h"
 #include "KeyboardConventions.h"
 #include "ResultAnnouncement.h"
+#include "RunPacing.h"
+#include "RunWatching.h"
 #include "ScreenFit.h"
 #include "SquareAndCircle.h"
 #include "WindowAccessibility.h"
@@ -17,6 +19,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLocale>
+#include <QMenu>
 #include <QResizeEvent>
 #include <QScreen>
 
@@ -80,6 +84,8 @@ TForm1::TForm1(QWidget *owner)
     describeChart();
 }
 
+TForm1::~TForm1() = default;
+
 void TForm1::FitToScreen()
 {
     // The left column keeps the design's width at any size.
@@ -123,8 +129,10 @@ void TForm1::createControls()
     // is not pressed by Enter elsewhere in the window.
     pressWithEnterWhenFocused(*btnRun);
     connect(btnRun, &QPushButton::clicked, this, [this] {
-        const DescribeChartAfterwards describe(*this);
-        btnRunClick(btnRun);
+        if (pacing_->waiting())
+            pacing_->holdClick();
+        else
+            runClicked();
     });
 
     edtNumbers =
@@ -195,7 +203,7 @@ QString TForm1::chartDescription() const
         QStringLiteral(": %1 points, %2 of them inside the circle.").arg(points).arg(insideCount);
 }
 
-void TForm1::describeChart() { Chart1->setAccessibleDescription(chartDescription()); }
+void TForm1::describeChart() { describeWatching(); }
 
 void TForm1::createSavingActions()
 {
@@ -216,7 +224,91 @@ void TForm1::createSavingActions()
     addAction(experimentAction_);
     connect(experimentAction_, &QAction::triggered, this, &TForm1::showExperiment);
     saving_->addToChartMenu(experimentAction_);
+    pacing_ = std::make_unique<RunPacing>([this] { eventPass(); });
+    watching_ = new RunWatching(*this, *pacing_, *Chart1);
+    saving_->addChartMenuSection([this](QMenu &menu) { watching_->addTo(menu); });
+    pacing_->setChanged([this] {
+        watching_->showState();
+        if (pacing_->speed() != RunPacing::fullSpeed && pacing_->speed() <= slowestUnmarkedSpeed)
+            return describeWatching();
+        // Marks only at the slow paces; at full speed the run looks as it always has.
+        if (!pacing_->paused())
+            clearMarks();
+        describeWatching();
+    });
     openContextMenusWithShiftF10(*this);
+}
+
+void TForm1::runClicked()
+{
+    const DescribeChartAfterwards describe(*this);
+    btnRunClick(btnRun);
+}
+
+void TForm1::startHeldRuns(int clicks)
+{
+    // Posted, so that the pass handles them as it handles a click: an error goes to its box
+    // and the run that made the pass goes on.
+    for (int i = 0; i < clicks; ++i)
+        QMetaObject::invokeMethod(
+            this, [this] { runClicked(); }, Qt::QueuedConnection);
+}
+
+void TForm1::pointWatched(int point, int of, double x, double y, bool inside)
+{
+    watched_.point = point;
+    watched_.of = of;
+    watched_.x = x;
+    watched_.y = y;
+    watched_.inside = inside;
+    const int speed = pacing_->speed();
+    if (pacing_->paused() || (speed != RunPacing::fullSpeed && speed <= slowestUnmarkedSpeed)) {
+        if (watched_.newest.size() == newestMarked)
+            watched_.newest.erase(watched_.newest.begin());
+        watched_.newest.emplace_back(x, y);
+        Chart1->setMarkedValues(watched_.newest);
+    }
+    // A screen reader hears of the newest point a few times a second at most, and at once
+    // while stepping.
+    const std::int64_t now = pacing_->clock().nanoseconds();
+    if (pacing_->paused() || now - watched_.describedAt >= 250'000'000) {
+        watched_.describedAt = now;
+        describeWatching();
+    }
+}
+
+void TForm1::clearMarks()
+{
+    watched_.newest.clear();
+    Chart1->setMarkedValues({});
+}
+
+QString TForm1::watchDescription() const
+{
+    QString pace;
+    if (pacing_->paused())
+        pace = QStringLiteral("Paused");
+    else if (pacing_->speed() == RunPacing::fullSpeed)
+        pace = QStringLiteral("As fast as possible");
+    else
+        pace = QStringLiteral("%1 points a second").arg(QLocale::c().toString(pacing_->speed()));
+    if (runsInProgress_ == 0 || watched_.point == 0)
+        return pacing_->paused() || pacing_->speed() != RunPacing::fullSpeed ? pace + u'.'
+                                                                             : QString();
+    return pace +
+        QStringLiteral(" at point %1 of %2; newest point (%3, %4), %5.")
+            .arg(watched_.point)
+            .arg(watched_.of)
+            .arg(watched_.x, 0, 'f', 5)
+            .arg(watched_.y, 0, 'f', 5)
+            .arg(watched_.inside ? QStringLiteral("inside") : QStringLiteral("outside"));
+}
+
+void TForm1::describeWatching()
+{
+    const QString watching = watchDescription();
+    Chart1->setAccessibleDescription(watching.isEmpty() ? chartDescription()
+                                                        : chartDescription() + u' ' + watching);
 }
 
 void TForm1::showExperiment()
@@ -315,7 +407,12 @@ void TForm1::btnRunClick(QObject *)
     const std::size_t curvesOpen = convergence_.openRuns();
     try {
         runEstimation(window);
+        // The picture after a run is the ordinary one.
+        clearMarks();
+        watched_.clear();
     } catch (...) {
+        clearMarks();
+        watched_.clear();
         // The run's curve, and those of runs inside it that the error ended too, keep what they
         // reached, marked cut short.
         while (convergence_.openRuns() > curvesOpen)

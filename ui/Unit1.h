@@ -18,14 +18,21 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <QPointF>
+
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class ConvergenceWindow;
 class ExperimentWindow;
 class FormWindow;
 class QAction;
 class ResultAnnouncement;
+class RunPacing;
+class RunWatching;
 class WindowSaving;
 
 using TButton = QPushButton;
@@ -36,6 +43,7 @@ class TForm1 : public QWidget {
 public:
     // Builds the window and its controls as designed, then runs FormCreate.
     explicit TForm1(QWidget *owner);
+    ~TForm1() override;
 
     // The controls of the design, each also found by its name as objectName.
     TPanel *Panel1 = nullptr;
@@ -96,6 +104,14 @@ public:
     void setEventPass(std::function<void()> pass);
     void eventPass() const;
 
+    // How fast runs add their points, paused or stepped; and the menu entries and shortcuts
+    // that choose it.
+    RunPacing &pacing() const { return *pacing_; }
+    RunWatching &watching() const { return *watching_; }
+    // How many newest points are ringed at the slow paces (1,000 points a second or fewer).
+    static constexpr int newestMarked = 5;
+    static constexpr int slowestUnmarkedSpeed = 1000;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -105,6 +121,18 @@ private:
     void designChart();
     // Context menus and shortcuts beside the design; they change none of it.
     void createSavingActions();
+    // A click on Run: one run, and the chart described afterwards. While a run waits between
+    // two points the click is held and handed on at that run's next event pass.
+    void runClicked();
+    // Called by a run's event pass with the clicks its waits held: each is handled in that
+    // pass, as a click that came then would have been.
+    void startHeldRuns(int clicks);
+    // A point a run added at a chosen pace: the newest are marked, the description follows.
+    void pointWatched(int point, int of, double x, double y, bool inside);
+    // What a paced or paused run adds to the chart's description.
+    QString watchDescription() const;
+    void describeWatching();
+    void clearMarks();
 
     int runsInProgress_ = 0;
     // The runs' view of the window keeps these up to date.
@@ -119,6 +147,19 @@ private:
     ResultAnnouncement *announcement_ = nullptr;
 
     std::function<void()> eventPass_;
+    std::unique_ptr<RunPacing> pacing_;
+    RunWatching *watching_ = nullptr;
+    // The newest point a paced run added, and where it stands.
+    struct Watched {
+        int point = 0;
+        int of = 0;
+        double x = 0.0;
+        double y = 0.0;
+        bool inside = false;
+        std::vector<QPointF> newest;
+        std::int64_t describedAt = 0;
+        void clear() { *this = {}; }
+    } watched_;
 
     // The latest 20 runs' curves; fed by each run's FormWindow.
     ConvergenceRecorder convergence_{20};

@@ -95,6 +95,8 @@ void WindowSaving::showChartMenu(const QContextMenuEvent &event)
         menu.addSeparator();
         menu.addActions(chartMenuEntries_);
     }
+    for (const auto &add : chartMenuSections_)
+        add(menu);
     menu.exec(event.globalPos());
 }
 

@@ -12,8 +12,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
 class QAction;
 class QContextMenuEvent;
+class QMenu;
 class QWidget;
 class TChart;
 class TMemo;
@@ -31,6 +35,11 @@ public:
     // An entry of the chart's context menu beside the pictures (a window of the runs, say),
     // after a separator; its shortcut, if any, is the caller's to add.
     void addToChartMenu(QAction *action) { chartMenuEntries_.append(action); }
+    // Adds entries of another feature to the chart's context menu, after these.
+    void addChartMenuSection(std::function<void(QMenu &)> add)
+    {
+        chartMenuSections_.push_back(std::move(add));
+    }
 
     // How file names are asked for; askWithFileDialog unless replaced.
     void setAskFileName(AskSaveFileName ask) { ask_ = std::move(ask); }
@@ -69,6 +78,7 @@ private:
     int progressDelay_ = 500;
     RunRecords runs_;
     QList<QAction *> chartMenuEntries_;
+    std::vector<std::function<void(QMenu &)>> chartMenuSections_;
     QString folder_;
     QString pictureFilter_;
     QString resultsFilter_;

@@ -59,6 +59,12 @@ void ChartModel::SetView3D(bool v)
         changed();
 }
 
+void ChartModel::SetSquarePlot(bool square)
+{
+    if (assignIfChanged(squarePlot_, square))
+        changed();
+}
+
 TChartSeries *ChartModel::Series(int index) const
 {
     if (index < 0 || index >= SeriesCount())

@@ -31,6 +31,10 @@ public:
     // Kept as a setting; the chart is always drawn flat.
     bool View3D() const { return view3D_; }
     void SetView3D(bool v);
+    // Whether the plotting area is kept square (equal width and height, to the pixel), centred
+    // in the room the chart's size leaves it; off by default.
+    bool SquarePlot() const { return squarePlot_; }
+    void SetSquarePlot(bool square);
     TChartAxis &BottomAxis() { return bottomAxis_; }
     const TChartAxis &BottomAxis() const { return bottomAxis_; }
     TChartAxis &LeftAxis() { return leftAxis_; }
@@ -68,5 +72,6 @@ private:
     TChartAxis bottomAxis_;
     TChartAxis leftAxis_;
     bool view3D_ = true;
+    bool squarePlot_ = false;
     std::vector<TChartSeries *> series_;
 };

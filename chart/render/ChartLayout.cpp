@@ -148,6 +148,22 @@ ChartLayout ChartLayout::compute(const ChartModel &model, QSize deviceSize, qrea
                      labelMetrics.horizontalAdvance(qText(AxisScale::labelText(layout.x.maximum))));
     }
     right = std::min(right, width - margin - widestX / 2);
+    if (model.SquarePlot()) {
+        // Whole pixels first, so that the sides come out equal to the pixel.
+        const long wholeLeft = std::lround(left);
+        const long wholeTop = std::lround(top);
+        const long across = std::lround(right) - wholeLeft;
+        const long down = std::lround(bottom) - wholeTop;
+        const long side = std::min(across, down);
+        left = static_cast<double>(wholeLeft + (across - side) / 2);
+        right = left + static_cast<double>(side);
+        top = static_cast<double>(wholeTop + (down - side) / 2);
+        bottom = top + static_cast<double>(side);
+        if (down != side) {
+            layout.y.ticks = axisTicks(layout.y, model.LeftAxis(), bottom - top, labelHeight * 1.5);
+            labelTicks(layout.y);
+        }
+    }
     layout.x.ticks =
         axisTicks(layout.x, model.BottomAxis(), right - left, widestX + 4 * layout.gap);
     labelTicks(layout.x);
@@ -158,7 +174,7 @@ ChartLayout ChartLayout::compute(const ChartModel &model, QSize deviceSize, qrea
                                                             right - left, minorSpacing);
     if (layout.y.logarithmic)
         layout.y.minorTicks = AxisScale::logMinorTickValues(layout.y.minimum, layout.y.maximum,
-                                                            plotHeight, minorSpacing);
+                                                            bottom - top, minorSpacing);
 
     layout.plot =
         QRect(QPoint(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top))),

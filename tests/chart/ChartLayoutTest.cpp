@@ -128,3 +128,34 @@ TEST_F(Layout, SizesTooSmallForAPlotLeaveItEmpty)
 }
 
 } // namespace
+
+// A square plot: width and height equal to the pixel, centred where the free layout put the
+// plot, the axes mapping their ranges onto its edges; at pixel ratios whole and fractional.
+class SquarePlot : public Layout, public ::testing::WithParamInterface<std::pair<QSize, qreal>> {};
+
+TEST_P(SquarePlot, IsSquareAndCentredInTheFreeRoom)
+{
+    const auto [size, ratio] = GetParam();
+    const ChartLayout free = layOut(size, ratio);
+    model.SetSquarePlot(true);
+    const ChartLayout square = layOut(size, ratio);
+    ASSERT_TRUE(square.plot.isValid());
+    EXPECT_EQ(square.plot.width(), square.plot.height());
+    EXPECT_EQ(square.plot.width(), std::min(free.plot.width(), free.plot.height()));
+    EXPECT_LE(std::abs(square.plot.center().x() - free.plot.center().x()), 1);
+    EXPECT_LE(std::abs(square.plot.center().y() - free.plot.center().y()), 1);
+    EXPECT_EQ(square.x.devicePixel(-1.5), square.plot.left());
+    EXPECT_EQ(square.x.devicePixel(1.5), square.plot.right());
+    EXPECT_EQ(square.y.devicePixel(-1.5), square.plot.bottom());
+    EXPECT_EQ(square.y.devicePixel(1.5), square.plot.top());
+    // Off again, the layout is the free one.
+    model.SetSquarePlot(false);
+    EXPECT_EQ(layOut(size, ratio).plot, free.plot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SquarePlot,
+                         ::testing::Values(std::pair{QSize(800, 400), 1.0},
+                                           std::pair{QSize(300, 700), 1.0},
+                                           std::pair{QSize(500, 520), 1.0},
+                                           std::pair{QSize(801, 433), 1.5},
+                                           std::pair{QSize(333, 650), 1.25}));

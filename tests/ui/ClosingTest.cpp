@@ -7,11 +7,13 @@
 #include "Application.h"
 #include "Entry.h"
 #include "EstimationRun.h"
+#include "RunPacing.h"
 #include "Unit1.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <unistd.h>
@@ -213,3 +215,46 @@ TEST_F(ClosingAfterTheRuns, EndsTheLoopWithTheirLinesShown)
 }
 
 } // namespace
+
+// A run that waits between points, paused or slowed down, is still a run: closing the window
+// ends it at once, with no more than the points of the block it was in.
+class ClosingWhileWatched : public ProgramWindow, public testing::WithParamInterface<bool> {};
+
+TEST_P(ClosingWhileWatched, EndsTheRunAtOnce)
+{
+    const bool paused = GetParam();
+    ErrorBoxes boxes;
+    int pointsAtClosing = -1;
+    QTimer::singleShot(0, [&] {
+        Form1->pacing().setSpeed(10);
+        Form1->edtNumbers->setText(QStringLiteral("1000"));
+        // Closed once the run has added three points, paused there or not.
+        std::function<void()> whenThree = [&] {
+            if (Form1->Series3->Count() < 3)
+                return QTimer::singleShot(5, whenThree);
+            if (paused)
+                Form1->pacing().setPaused(true);
+            pointsAtClosing = Form1->Series3->Count();
+            QTimer::singleShot(50, Form1, &QWidget::close);
+        };
+        QTimer::singleShot(5, whenThree);
+        Form1->btnRun->click();
+    });
+
+    QElapsedTimer took;
+    took.start();
+    ASSERT_EQ(WinMain(Form1), 0);
+
+    // At ten points a second the thousand would take 100 s.
+    EXPECT_LT(took.elapsed(), 10'000);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(Form1->Memo1->Lines(), std::vector<std::string>{"Result..."});
+    ASSERT_GE(pointsAtClosing, 3);
+    // The waits skipped to the end of the block: the run went no further.
+    EXPECT_LE(Form1->Series3->Count(), pointsPerEventPass + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ClosingWhileWatched, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return info.param ? "Paused" : "SlowedDown";
+                         });

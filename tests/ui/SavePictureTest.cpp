@@ -106,7 +106,8 @@ TEST_F(SavePicture, RightClickOnTheChartOffersCopyAndSaveAndCopiesTheChartsPictu
     MenuChoice choice(QStringLiteral("Copy Picture"));
     rightClick(form->Chart1, form->Chart1->rect().center());
     ASSERT_TRUE(choice.picked());
-    EXPECT_EQ(choice.entries(),
+    // First in the menu; the entries of other features follow.
+    EXPECT_EQ(choice.entries().mid(0, 5),
               (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
                            QString(), QStringLiteral("Convergence"),
                            QStringLiteral("Experiment\u2026")}));
