@@ -3,6 +3,21 @@
 #include "Unit1.h"
 #include "WindowSaving.h"
 
+#include <string>
+
+namespace {
+
+// 164364289 as "164,364,289".
+std::string grouped(long long number)
+{
+    std::string digits = std::to_string(number);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), 1, ',');
+    return digits;
+}
+
+} // namespace
+
 FormWindow::FormWindow(TForm1 &form) : form_(form), points_(*form.Series3) {}
 
 std::string FormWindow::pointCountText() { return form_.edtNumbers->text().toStdString(); }
@@ -12,6 +27,7 @@ void FormWindow::setProgressMax(std::int32_t maximum)
     points_.checkRoomFor(maximum);
     form_.ProgressBar1->SetMax(maximum);
     progressStarted_ = true;
+    runCount_ = maximum;
     // From here on the chart holds this run's points, not the numbers of the run before.
     form_.chartResult_.reset();
     runNumber_ = ++form_.runsStarted_;
@@ -20,17 +36,30 @@ void FormWindow::setProgressMax(std::int32_t maximum)
 void FormWindow::setProgressPosition(std::int32_t position)
 {
     form_.ProgressBar1->SetPosition(position);
+    // The pass after point `position`; a run started inside this one has ended by now.
+    madeAtPass_ = position + 1;
+    countAtPass_ = points_.Count();
 }
 
 void FormWindow::processMessages() { form_.eventPass(); }
 
 std::int32_t FormWindow::pointCount() { return points_.Count(); }
 
-void FormWindow::clearPoints() { points_.Clear(); }
+void FormWindow::clearPoints()
+{
+    points_.Clear();
+    countAtPass_ = 0;
+}
 
 void FormWindow::addPoint(double x, double y, const std::string &label, TColor colour)
 {
-    points_.AddXY(x, y, label, colour);
+    try {
+        points_.AddXY(x, y, label, colour);
+    } catch (const PointMemoryShort &) {
+        const long long made = madeAtPass_ + (points_.Count() - countAtPass_);
+        throw Exception("Not enough memory for " + std::to_string(runCount_) +
+                        " points; the run stopped after " + grouped(made));
+    }
 }
 
 void FormWindow::appendResultLine(const std::string &line)

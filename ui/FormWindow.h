@@ -27,6 +27,9 @@ public:
     void processMessages() override;
     std::int32_t pointCount() override;
     void clearPoints() override;
+    // A point the memory cannot be had for ends the run with an error that names the count
+    // typed and the points the run made ("Not enough memory for 1000000000 points; the run
+    // stopped after 164,364,289"): the series may hold points of a run started inside this one.
     void addPoint(double x, double y, const std::string &label, TColor colour) override;
     void appendResultLine(const std::string &line) override;
     // The lines this run has appended, one to a line.
@@ -43,4 +46,9 @@ private:
     TPointSeries &points_;
     bool progressStarted_ = false;
     QString linesShown_;
+    // The run's count, and at its last event pass the points it had made and the series' count:
+    // every point between two passes is this run's.
+    std::int32_t runCount_ = 0;
+    std::int32_t madeAtPass_ = 0;
+    std::int32_t countAtPass_ = 0;
 };
