@@ -259,23 +259,34 @@ std::optional<std::size_t> tighter(std::optional<std::size_t> a, std::optional<s
 
 } // namespace
 
-std::optional<std::size_t> MemoryGuard::limitsHeadroom()
+namespace {
+
+// What the address-space and data limits leave beyond the use, less what keptFor(limit) keeps.
+template <class KeptFor>
+std::optional<std::size_t> limitsRoom(KeptFor keptFor)
 {
     const auto addressSpace = softLimit(RLIMIT_AS);
     const auto data = softLimit(RLIMIT_DATA);
     if (!addressSpace && !data)
         return std::nullopt;
     const Mapped mapped = readMapped();
-    // What a limit leaves beyond the use; none when the use cannot be read.
-    const auto left = [](std::optional<std::size_t> limit,
-                         std::optional<std::size_t> used) -> std::optional<std::size_t> {
+    // None when the use cannot be read.
+    const auto left = [&keptFor](std::optional<std::size_t> limit,
+                                 std::optional<std::size_t> used) -> std::optional<std::size_t> {
         if (!limit)
             return std::nullopt;
         const std::size_t taken = used.value_or(*limit);
-        const std::size_t kept = reserve(*limit);
+        const std::size_t kept = keptFor(*limit);
         return *limit > taken && *limit - taken > kept ? *limit - taken - kept : 0;
     };
     return tighter(left(addressSpace, mapped.size), left(data, mapped.data));
+}
+
+} // namespace
+
+std::optional<std::size_t> MemoryGuard::limitsHeadroom()
+{
+    return limitsRoom([](std::size_t limit) { return reserve(limit); });
 }
 
 std::optional<std::size_t> MemoryGuard::machineHeadroom()
@@ -349,7 +360,9 @@ bool MemoryGuard::takeSpare(std::size_t bytes)
         return false;
     std::size_t room = budgetBytes != 0 ? budgetBytes - std::min(held, budgetBytes)
                                         : std::numeric_limits<std::size_t>::max();
-    if (const auto headroom = machineHeadroom())
+    // Within the process's limits the reserve counts as room: it is there for the rest of the
+    // program, painting among it, and a spare takes a quarter at most.
+    if (const auto headroom = tighter(systemHeadroom(), limitsRoom([](std::size_t) { return 0; })))
         room = std::min(room, *headroom);
     if (bytes > room / 4)
         return false;

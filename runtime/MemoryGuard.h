@@ -25,8 +25,10 @@ public:
     static bool take(std::size_t bytes);
     static void give(std::size_t bytes);
     // Books bytes for what can do without them (a cache that can always be painted again):
-    // only when they take at most a quarter of the room left within the budget and the
-    // machine's memory, so that a cache never costs the points the memory they need;
+    // only when they take at most a quarter of the room left within the budget, the machine's
+    // memory and the process's limits (there the reserve counts as room: it is kept for the
+    // rest of the program, painting among it), so that a cache never costs the points the
+    // memory they need;
     // otherwise books nothing and returns false. Given back with give.
     static bool takeSpare(std::size_t bytes);
 
