@@ -23,6 +23,14 @@ public:
         benchmark::DoNotOptimize(y);
         benchmark::DoNotOptimize(colour);
     }
+    void addPoints(const float *coordinates, const TColor *colours, int count, int &added) override
+    {
+        for (; added < count; ++added) {
+            benchmark::DoNotOptimize(coordinates[2 * added]);
+            benchmark::DoNotOptimize(coordinates[2 * added + 1]);
+            benchmark::DoNotOptimize(colours[added]);
+        }
+    }
     void appendResultLine(const std::string &) override {}
     void appendResult(const RunResult &) override {}
 

@@ -67,6 +67,22 @@ void TerminalWindow::addPoint(double x, double y, const std::string &, TColor co
         throw OutputFailure{OutputFailure::points};
 }
 
+void TerminalWindow::addPoints(const float *coordinates, const TColor *colours, int count,
+                               int &added)
+{
+    if (points_ == nullptr) {
+        pointTotal_ += count - added;
+        added = count;
+        return;
+    }
+    for (; added < count; ++added) {
+        ++pointTotal_;
+        if (!points_->add(coordinates[2 * added], coordinates[2 * added + 1],
+                          colours[added] == insideColour))
+            throw OutputFailure{OutputFailure::points};
+    }
+}
+
 void TerminalWindow::appendResultLine(const std::string &line)
 {
     endPointsRun();

@@ -47,6 +47,7 @@ public:
     std::int32_t pointCount() override { return pointTotal_; }
     void clearPoints() override { pointTotal_ = 0; }
     void addPoint(double x, double y, const std::string &, TColor colour) override;
+    void addPoints(const float *coordinates, const TColor *colours, int count, int &added) override;
     // Text: each line as it comes; CSV and JSON: a record made of the numbers.
     void appendResultLine(const std::string &line) override;
     void appendResult(const RunResult &result) override;

@@ -18,16 +18,23 @@ void refuseCount(std::int32_t n)
         throw Exception("The number of points must be a whole number from 1 to 2147483647");
 }
 
-// Every point to the window, an event pass and the progress after every 100th.
+// Every point to the window, a block at a time, an event pass and the progress after every
+// 100th.
 class WindowSink {
 public:
     static constexpr bool takesPoints = true;
 
     explicit WindowSink(WindowOperations &window) : window_(window) {}
 
-    void add(float x, float y, bool inside)
+    void add(const point_loop::Block &block, int count, int &added)
     {
-        window_.addPoint(x, y, noLabel_, inside ? insideColour : outsideColour);
+        // Without a branch: where the points fall is as good as random, and a mispredicted
+        // branch a point costs more than the rest of this loop.
+        for (int i = 0; i < count; ++i) {
+            const TColor inside = 0u - static_cast<TColor>(block.inside[i]);
+            colours_[i] = (insideColour & inside) | (outsideColour & ~inside);
+        }
+        window_.addPoints(block.coordinates, colours_, count, added);
     }
     bool pass(std::int32_t index)
     {
@@ -38,7 +45,7 @@ public:
 
 private:
     WindowOperations &window_;
-    const std::string noLabel_;
+    TColor colours_[point_loop::blockCapacity];
 };
 
 class CountingSink {
@@ -90,7 +97,7 @@ void runEstimation(WindowOperations &window, UniformGenerator &generator)
     // own until it ends.
     std::int32_t seed = generator.seed();
     try {
-        runOn(window, generator.table(), seed);
+        runOn(window, generator.table_, seed);
     } catch (...) {
         generator.setSeed(seed);
         throw;
@@ -104,7 +111,7 @@ InsideCount countInside(UniformGenerator &generator, std::int32_t n, const std::
     std::int32_t seed = runSeed;
     CountingSink sink(stop);
     InsideCount count;
-    count.inside = point_loop::run(generator.table(), seed, n, sink, &count.points);
+    count.inside = point_loop::run(generator.table_, seed, n, sink, &count.points);
     generator.setSeed(seed);
     return count;
 }

@@ -4,6 +4,10 @@
 // so runs can be made beside the window's without changing what the window's next run shows.
 #pragma once
 
+#include "FloatRounding.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 // What carries on from one run to the next: the table and the last value it handed out. All
@@ -15,6 +19,9 @@ struct ShuffleTable {
 
     bool operator==(const ShuffleTable &) const = default;
 };
+
+class WindowOperations;
+struct InsideCount;
 
 namespace uniform_generator {
 
@@ -39,8 +46,18 @@ inline int slotOf(std::int32_t entry)
     return static_cast<int>(static_cast<std::uint32_t>(entry) >> 26);
 }
 
+// The largest table entry whose value is not clamped: every entry above it gives 1 - 2^-23,
+// and so, rounded to a single, does this one.
+inline constexpr std::int32_t topEntry = 2147483389;
+
 // The value handed out for a table entry: entry / (2^31 - 1) as a single, at most 1 - 2^-23.
-float valueOf(std::int32_t entry);
+// The clamp is an integer minimum, so a loop of these has no branch and vectorises.
+inline float valueOf(std::int32_t entry)
+{
+    constexpr double scale = 1.0 / modulus;
+    // Exact in extended precision; in double the rounding never changes the single below.
+    return roundToSingle(static_cast<double>(std::min(entry, topEntry)) * scale);
+}
 
 // Refills the table from the seed (from 1 for any seed that is not negative, else from its
 // negation) and leaves the seed at the last state used.
@@ -65,6 +82,15 @@ inline float draw(ShuffleTable &table, std::int32_t &seed)
     return valueOf(table.lastOutput);
 }
 
+// The most draws drawEntries makes at once.
+inline constexpr int maxBlockDraws = 256;
+
+// The block form: `count` draws (at most maxBlockDraws) at once, the table entry each handed
+// out written to `entries` (its value is valueOf(entry)); the state is kept in locals and
+// written back at the end. Exactly what `count` calls of draw() do.
+void drawEntries(ShuffleTable &table, std::int32_t &seed, int count,
+                 std::int32_t *entries) noexcept;
+
 } // namespace uniform_generator
 
 class UniformGenerator {
@@ -72,7 +98,6 @@ public:
     // As at process start: an empty table, filled (from 1) by the first draw.
     UniformGenerator() = default;
     explicit UniformGenerator(std::int32_t seed) : seed_(seed) {}
-    UniformGenerator(const ShuffleTable &table, std::int32_t seed) : table_(table), seed_(seed) {}
 
     // The next value, exactly what RandomUniform would return from this state.
     float next() { return uniform_generator::draw(table_, seed_); }
@@ -80,11 +105,16 @@ public:
     std::int32_t seed() const { return seed_; }
     void setSeed(std::int32_t seed) { seed_ = seed; }
     const ShuffleTable &table() const { return table_; }
-    ShuffleTable &table() { return table_; }
 
     bool operator==(const UniformGenerator &) const = default;
 
 private:
+    // The runs draw from the table in place; nothing else writes it, so it only ever holds what
+    // draws leave (entries from 1 to 2^31 - 2 once filled).
+    friend void runEstimation(WindowOperations &window, UniformGenerator &generator);
+    friend InsideCount countInside(UniformGenerator &generator, std::int32_t n,
+                                   const std::atomic<bool> *stop);
+
     ShuffleTable table_;
     std::int32_t seed_ = 0;
 };

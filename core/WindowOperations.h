@@ -22,6 +22,16 @@ public:
     virtual std::int32_t pointCount() = 0;
     virtual void clearPoints() = 0;
     virtual void addPoint(double x, double y, const std::string &label, TColor colour) = 0;
+    // The points the run draws between two event passes, x and y in turn, with their colours,
+    // unlabelled. By default one addPoint each; a window that can take them at once overrides
+    // it. `added` counts the points taken, so that when one is refused (the call throws) the
+    // run knows how far it got.
+    virtual void addPoints(const float *coordinates, const TColor *colours, int count, int &added)
+    {
+        const std::string noLabel;
+        for (; added < count; ++added)
+            addPoint(coordinates[2 * added], coordinates[2 * added + 1], noLabel, colours[added]);
+    }
     virtual void appendResultLine(const std::string &line) = 0;
     // The run's results as numbers, once its three lines are appended.
     virtual void appendResult(const RunResult &result) = 0;

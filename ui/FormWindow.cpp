@@ -62,6 +62,12 @@ void FormWindow::addPoint(double x, double y, const std::string &label, TColor c
     }
 }
 
+void FormWindow::addPoints(const float *coordinates, const TColor *colours, int count, int &added)
+{
+    for (; added < count; ++added)
+        points_.AddXY(coordinates[2 * added], coordinates[2 * added + 1], noLabel_, colours[added]);
+}
+
 void FormWindow::appendResultLine(const std::string &line)
 {
     form_.Memo1->addLine(line);

@@ -31,6 +31,7 @@ public:
     // typed and the points the run made ("Not enough memory for 1000000000 points; the run
     // stopped after 164,364,289"): the series may hold points of a run started inside this one.
     void addPoint(double x, double y, const std::string &label, TColor colour) override;
+    void addPoints(const float *coordinates, const TColor *colours, int count, int &added) override;
     void appendResultLine(const std::string &line) override;
     // The lines this run has appended, one to a line.
     const QString &linesShown() const { return linesShown_; }
@@ -44,6 +45,7 @@ private:
     int runNumber_ = 0;
     // Taken once per run: adding a point is the run's hot path.
     TPointSeries &points_;
+    const std::string noLabel_;
     bool progressStarted_ = false;
     QString linesShown_;
     // The run's count, and at its last event pass the points it had made and the series' count:

@@ -200,6 +200,35 @@ void BM_RunIntoSeries(benchmark::State &state)
 }
 BENCHMARK(BM_RunIntoSeries)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// A run of 10,000,000 points into a fresh series, with the chunk pool emptied first, so that
+// every chunk is fresh memory: with one chunk made ready ahead and with as many as this
+// machine's CPU set allows, in turn in each iteration (ahead_over_one: the second over the
+// first; system seconds are mostly the kernel supplying pages).
+void BM_FreshMemoryAhead(benchmark::State &state)
+{
+    const unsigned most = PointStore::chunksAhead();
+    double seconds[2] = {0, 0};
+    for (auto _ : state) {
+        for (int side = 0; side < 2; ++side) {
+            PointStore::releasePool();
+            PointStore::setChunksAhead(side == 0 ? 1 : most);
+            TPointSeries series(nullptr);
+            BenchWindow window(&series, false);
+            const auto start = Clock::now();
+            runEstimation(window);
+            seconds[side] += secondsSince(start);
+        }
+    }
+    PointStore::setChunksAhead(0);
+    PointStore::releasePool();
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["chunks_ahead"] = most;
+    state.counters["one_ahead_ns_per_point"] = seconds[0] * 1e9 / runPoints / runs;
+    state.counters["ahead_ns_per_point"] = seconds[1] * 1e9 / runPoints / runs;
+    state.counters["ahead_over_one"] = seconds[1] / seconds[0];
+}
+BENCHMARK(BM_FreshMemoryAhead)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 // The points of a run, made once, for the benchmarks that time the chart alone.
 struct RunPoints {
     std::vector<float> x, y;

@@ -1,9 +1,12 @@
 // What the estimation costs without any window: a generator call, a whole run against window
-// operations that do nothing, and the two side by side as a ratio per point.
+// operations that do nothing, and the two side by side as a ratio per point; the run beside the
+// one-call run it replaced, and beside a count that needs no window at all.
 
 #include "EstimationRun.h"
 #include "NullWindow.h"
+#include "OneCallRun.h"
 #include "RandomUniform.h"
+#include "UniformGenerator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,6 +73,60 @@ void BM_RunOverTwoCalls(benchmark::State &state)
     state.counters["run_over_two_calls"] = runTime / callsTime;
 }
 BENCHMARK(BM_RunOverTwoCalls)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Do-nothing window operations that keep the count line, so that the runs compared can be seen
+// to agree.
+class CountingNullWindow : public NullWindow {
+public:
+    using NullWindow::NullWindow;
+    void appendResultLine(const std::string &line) override
+    {
+        if (line.starts_with(insideCountPrefix))
+            countLine = line;
+    }
+    std::string countLine;
+};
+
+// The run of N points three ways in the same iteration, in turn: the one-call run it replaced,
+// today's run (both on do-nothing window operations) and a count without a window. Each has a
+// generator state of its own, fresh at the first call, so that they stay in step run by run
+// whatever else the process ran before.
+void BM_RunOverOneCallRun(benchmark::State &state)
+{
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    CountingNullWindow oneCallWindow(std::to_string(n));
+    CountingNullWindow window(std::to_string(n));
+    // Every call of the benchmark goes on where the last one left these states.
+    static UniformGenerator runGenerator;
+    static UniformGenerator countGenerator;
+    std::chrono::duration<double, std::nano> oneCallTime{0};
+    std::chrono::duration<double, std::nano> runTime{0};
+    std::chrono::duration<double, std::nano> countTime{0};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        one_call::runEstimation(oneCallWindow);
+        const auto afterOneCall = std::chrono::steady_clock::now();
+        runEstimation(window, runGenerator);
+        const auto afterRun = std::chrono::steady_clock::now();
+        const InsideCount count = countInside(countGenerator, n);
+        const auto end = std::chrono::steady_clock::now();
+        oneCallTime += afterOneCall - start;
+        runTime += afterRun - afterOneCall;
+        countTime += end - afterRun;
+        if (window.countLine != oneCallWindow.countLine ||
+            window.countLine != insideCountPrefix + std::to_string(count.inside)) {
+            state.SkipWithError("the runs disagree");
+            break;
+        }
+    }
+    const double points = static_cast<double>(state.iterations()) * n;
+    state.counters["one_call_ns_per_point"] = oneCallTime.count() / points;
+    state.counters["run_ns_per_point"] = runTime.count() / points;
+    state.counters["count_ns_per_point"] = countTime.count() / points;
+    state.counters["run_over_one_call"] = runTime / oneCallTime;
+    state.counters["count_over_one_call"] = countTime / oneCallTime;
+}
+BENCHMARK(BM_RunOverOneCallRun)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,11 +4,15 @@
 #include "store/PageFaulter.h"
 #include "store/PointOrdering.h"
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <memory>
 #include <new>
 #include <system_error>
 #include <utility>
+
+#include <sched.h>
 
 std::size_t PointStore::bytesFor(std::int64_t count, unsigned width)
 {
@@ -17,13 +21,15 @@ std::size_t PointStore::bytesFor(std::int64_t count, unsigned width)
     return chunks * (chunkBytes + attributeBytes(width));
 }
 
-PointStore::PointStore(int capacity) : capacity_(std::max(capacity, 1)) {}
+PointStore::PointStore(int capacity) : capacity_(std::max(capacity, 1)), chunksAhead_(chunksAhead())
+{}
 
 PointStore::~PointStore()
 {
     clear();
-    // The faulter has nothing in hand now; it ends with the store.
-    faulter_.reset();
+    // The faulters have nothing in hand now; they end with the store.
+    for (std::unique_ptr<PageFaulter> &faulter : faulters_)
+        faulter.reset();
 }
 
 int PointStore::usedIn(std::size_t index) const
@@ -115,31 +121,73 @@ bool PointStore::grow(std::uint32_t attribute)
     return true;
 }
 
+namespace {
+
+// 0: from the CPU set.
+std::atomic<unsigned> chunksAheadSetting{0};
+
+// One core for the thread adding points and one for the thread drawing them ahead; each core
+// beyond those can bring in a chunk of its own.
+unsigned chunksAheadForCpuSet()
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
+        return 1;
+    const int spare = CPU_COUNT(&cpus) - 2;
+    return static_cast<unsigned>(std::clamp(spare, 1, int(PointStore::maxChunksAhead)));
+}
+
+} // namespace
+
+void PointStore::setChunksAhead(unsigned chunks)
+{
+    chunksAheadSetting = std::min(chunks, maxChunksAhead);
+}
+
+unsigned PointStore::chunksAhead()
+{
+    const unsigned set = chunksAheadSetting;
+    static const unsigned fromCpuSet = chunksAheadForCpuSet();
+    return set != 0 ? set : fromCpuSet;
+}
+
 // Only when the pool has no chunk for the next grow(), and only with memory to spare: else
-// grow() takes its chunk as it would have.
+// grow() takes its chunk as it would have. Never past the chunks the capacity needs.
 void PointStore::makeNextChunkReady()
 {
-    if (ready_ != nullptr)
-        return;
-    StoredPoint *chunk = ChunkPool::takeChunkAhead();
-    if (chunk == nullptr)
-        return;
-    try {
-        if (faulter_ == nullptr)
-            faulter_ = std::make_unique<PageFaulter>();
-    } catch (const std::system_error &) {
-        // No thread to be had: the chunk waits for grow() unfaulted.
-    } catch (const std::bad_alloc &) {}
-    if (faulter_ != nullptr)
-        faulter_->fault(chunk, chunkBytes);
-    ready_ = chunk;
+    const std::int64_t chunksForCapacity =
+        (static_cast<std::int64_t>(capacity_) + chunkPoints - 1) / chunkPoints;
+    while (readyCount_ < chunksAhead_ &&
+           static_cast<std::int64_t>(chunks_.size() + readyCount_) < chunksForCapacity) {
+        StoredPoint *chunk = ChunkPool::takeChunkAhead();
+        if (chunk == nullptr)
+            return;
+        const unsigned slot = (readyHead_ + readyCount_) % chunksAhead_;
+        std::unique_ptr<PageFaulter> &faulter = faulters_[slot];
+        try {
+            if (faulter == nullptr)
+                faulter = std::make_unique<PageFaulter>();
+        } catch (const std::system_error &) {
+            // No thread to be had: the chunk waits for grow() unfaulted.
+        } catch (const std::bad_alloc &) {}
+        if (faulter != nullptr)
+            faulter->fault(chunk, chunkBytes);
+        ready_[slot] = chunk;
+        ++readyCount_;
+    }
 }
 
 StoredPoint *PointStore::takeReadyChunk()
 {
-    StoredPoint *chunk = std::exchange(ready_, nullptr);
-    if (chunk != nullptr && faulter_ != nullptr)
-        faulter_->wait();
+    if (readyCount_ == 0)
+        return nullptr;
+    const unsigned slot = readyHead_;
+    StoredPoint *chunk = std::exchange(ready_[slot], nullptr);
+    if (faulters_[slot] != nullptr)
+        faulters_[slot]->wait();
+    readyHead_ = (readyHead_ + 1) % chunksAhead_;
+    --readyCount_;
     return chunk;
 }
 
@@ -150,14 +198,13 @@ bool PointStore::rewiden(std::size_t index, unsigned width)
         return true;
     flushPending();
     std::uint64_t *words = ChunkPool::takeAttributes(width);
-    if (words == nullptr) {
-        // The chunk made ready ahead of need may be just what is missing.
+    // The chunks made ready ahead of need may be just what is missing.
+    while (words == nullptr) {
         StoredPoint *ready = takeReadyChunk();
         if (ready == nullptr)
             return false;
         ChunkPool::freeChunk(ready);
-        if ((words = ChunkPool::takeAttributes(width)) == nullptr)
-            return false;
+        words = ChunkPool::takeAttributes(width);
     }
     const int used = usedIn(index);
     for (int i = 0; i < used; ++i)
@@ -185,7 +232,7 @@ void PointStore::clear()
         ChunkPool::giveAttributes(chunks_[i].attributes, chunks_[i].width);
     }
     chunks_.clear();
-    if (StoredPoint *chunk = takeReadyChunk())
+    while (StoredPoint *chunk = takeReadyChunk())
         ChunkPool::giveChunk(chunk, true);
     bytes_ = 0;
     next_ = end_ = chunkEnd_ = nullptr;

@@ -17,6 +17,7 @@
 #include "store/PointChunk.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -157,11 +158,20 @@ public:
         }
     }
 
-    // Bytes held in chunks, coordinates and attributes, and in the chunk made ready for the
+    // Bytes held in chunks, coordinates and attributes, and in the chunks made ready for the
     // points to come.
-    std::size_t bytes() const { return bytes_ + (ready_ != nullptr ? chunkBytes : 0); }
-    // Whether the next chunk was made ready ahead of need (for tests).
-    bool hasReadyChunk() const { return ready_ != nullptr; }
+    std::size_t bytes() const { return bytes_ + readyCount_ * chunkBytes; }
+    // Whether the next chunk was made ready ahead of need, and how many are (for tests).
+    bool hasReadyChunk() const { return readyCount_ != 0; }
+    int readyChunks() const { return static_cast<int>(readyCount_); }
+
+    // How many chunks a store makes ready ahead of need, each brought in by a thread of its
+    // own: more than one where the process may use cores to spare, since one thread supplying
+    // fresh pages is slower than a run fills them. Taken by stores made after it is set; 0
+    // (the default) counts the cores of the process's CPU set.
+    static constexpr unsigned maxChunksAhead = 3;
+    static void setChunksAhead(unsigned chunks);
+    static unsigned chunksAhead();
 
 private:
     // Attributes are kept as they come for a group of 64 points, whose packed attributes are
@@ -195,8 +205,9 @@ private:
     int usedIn(std::size_t index) const;
     // Points the appending state at the last chunk.
     void resumeAppending();
+    // Tops the chunks made ready up to chunksAhead_, as far as the capacity and the memory go.
     void makeNextChunkReady();
-    // Waits until the chunk made ready is, and hands it over; null when there is none.
+    // Waits until the oldest chunk made ready is, and hands it over; null when there is none.
     StoredPoint *takeReadyChunk();
 
     std::vector<PointChunk> chunks_;
@@ -226,7 +237,11 @@ private:
     bool inOrder_ = true;
     int ordered_ = 0;
     float lastOrderedX_ = -std::numeric_limits<float>::infinity();
-    // The next chunk, booked, while the faulter brings in its memory or once it has.
-    StoredPoint *ready_ = nullptr;
-    std::unique_ptr<PageFaulter> faulter_;
+    // The next chunks, booked, oldest first from readyHead_, while their faulters bring in
+    // their memory or once they have; slot i is brought in by faulters_[i].
+    unsigned chunksAhead_;
+    std::array<StoredPoint *, maxChunksAhead> ready_{};
+    unsigned readyHead_ = 0;
+    unsigned readyCount_ = 0;
+    std::array<std::unique_ptr<PageFaulter>, maxChunksAhead> faulters_;
 };

@@ -387,6 +387,8 @@ TEST_F(MemoryBudget, RoomForACountIsCheckedWithoutChangingAnything)
 // raises the memory error and the points stay as they were.
 TEST_F(MemoryBudget, ReadThatCannotOrderRaisesTheMemoryError)
 {
+    // One chunk made ready, taken by the second chunk: none is left to give way.
+    PointStore::setChunksAhead(1);
     TPointSeries series(nullptr);
     // A first chunk of one colour takes no bits for it; the second needs one.
     for (int i = 0; i < PointStore::chunkPoints; ++i)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -62,10 +64,14 @@ TEST_P(Packing, KeepsEveryColourInEveryReadAtTheBitsItNeeds)
     EXPECT_EQ(wrong, 0);
 
     // Eight bytes a point and the bits the colours need; the chunks that started narrower
-    // than the last may take less until the points are ordered.
+    // than the last may take less until the points are ordered. Chunks made ready ahead (as
+    // many as the machine's spare cores allow) come on top.
     const unsigned width = PointStore::widthFor(static_cast<std::uint32_t>(colours - 1));
     const std::size_t chunks = 3;
-    EXPECT_LE(store.bytes(), chunks * (PointStore::chunkBytes + PointStore::attributeBytes(width)));
+    const std::size_t ahead =
+        static_cast<std::size_t>(store.readyChunks()) * PointStore::chunkBytes;
+    EXPECT_LE(store.bytes(),
+              chunks * (PointStore::chunkBytes + PointStore::attributeBytes(width)) + ahead);
 
     // Index reads: ascending x, the same points with their colours.
     std::vector<Added> seen;
@@ -75,7 +81,8 @@ TEST_P(Packing, KeepsEveryColourInEveryReadAtTheBitsItNeeds)
                         series.ValueColor(i)});
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end(),
                                [](const Added &a, const Added &b) { return a.x < b.x; }));
-    EXPECT_EQ(store.bytes(), chunks * (PointStore::chunkBytes + PointStore::attributeBytes(width)));
+    EXPECT_EQ(store.bytes(),
+              chunks * (PointStore::chunkBytes + PointStore::attributeBytes(width)) + ahead);
     std::sort(seen.begin(), seen.end());
     std::sort(added.begin(), added.end());
     EXPECT_TRUE(seen == added);
@@ -209,9 +216,15 @@ TEST(PointStore, HoldsNoMorePointsThanItsCapacity)
 // has none and memory allows; it is booked while the store holds it.
 class ReadyChunk : public ::testing::Test {
 protected:
-    void SetUp() override { PointStore::releasePool(); }
+    // One chunk ahead unless a case says more, whatever the machine's cores.
+    void SetUp() override
+    {
+        PointStore::releasePool();
+        PointStore::setChunksAhead(1);
+    }
     void TearDown() override
     {
+        PointStore::setChunksAhead(0);
         MemoryGuard::setBudget(0);
         PointStore::releasePool();
     }
@@ -320,6 +333,59 @@ TEST_F(ReadyChunk, NeverTakesMemoryThePointsNeed)
     ASSERT_TRUE(store.tryAppend(1, 1, 70000));
     EXPECT_EQ(store.attribute(store.count() - 1), 70000u);
     EXPECT_EQ(store.attribute(store.count() - 2), attributeOf(PointStore::readyMark));
+}
+
+TEST_F(ReadyChunk, SeveralAheadAreToppedUpAtEachMarkUpToTheCapacity)
+{
+    const std::size_t heldBefore = MemoryGuard::heldBytes();
+    PointStore::setChunksAhead(3);
+    {
+        // Room for five chunks: three come at the first mark, one more at each mark after,
+        // none past the fifth.
+        PointStore store(5 * PointStore::chunkPoints);
+        ASSERT_TRUE(fill(store, PointStore::readyMark + 1));
+        EXPECT_EQ(store.readyChunks(), 3);
+        EXPECT_EQ(store.bytes(), chunkWithAttributes + 3 * PointStore::chunkBytes);
+        EXPECT_EQ(MemoryGuard::heldBytes() - heldBefore, store.bytes());
+
+        ASSERT_TRUE(fill(store, PointStore::chunkPoints + PointStore::readyMark + 1));
+        EXPECT_EQ(store.readyChunks(), 3);
+        ASSERT_TRUE(fill(store, 2 * PointStore::chunkPoints + PointStore::readyMark + 1));
+        // Three chunks in use and two ready make the five.
+        EXPECT_EQ(store.readyChunks(), 2);
+        ASSERT_TRUE(fill(store, 5 * PointStore::chunkPoints));
+        EXPECT_EQ(store.readyChunks(), 0);
+        EXPECT_FALSE(fill(store, 5 * PointStore::chunkPoints + 1));
+        EXPECT_EQ(wrongPoints(store), 0);
+
+        // Cleared with chunks still ready (the pool empty, so that they are made): all of
+        // them go to the pool, still booked.
+        store.clear();
+        PointStore::releasePool();
+        ASSERT_TRUE(fill(store, PointStore::readyMark + 1));
+        ASSERT_EQ(store.readyChunks(), 3);
+        store.clear();
+        EXPECT_FALSE(store.hasReadyChunk());
+        EXPECT_EQ(PointStore::pooledBytes(),
+                  4 * PointStore::chunkBytes + PointStore::attributeBytes(1));
+        EXPECT_EQ(MemoryGuard::heldBytes() - heldBefore, PointStore::pooledBytes());
+    }
+    EXPECT_EQ(MemoryGuard::heldBytes() - heldBefore, PointStore::pooledBytes());
+}
+
+TEST(ChunksAhead, ComeFromTheCpuSetUnlessSet)
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    ASSERT_EQ(sched_getaffinity(0, sizeof cpus, &cpus), 0);
+    const int spare = CPU_COUNT(&cpus) - 2;
+    EXPECT_EQ(PointStore::chunksAhead(),
+              static_cast<unsigned>(std::clamp(spare, 1, int(PointStore::maxChunksAhead))));
+    PointStore::setChunksAhead(2);
+    EXPECT_EQ(PointStore::chunksAhead(), 2u);
+    PointStore::setChunksAhead(99);
+    EXPECT_EQ(PointStore::chunksAhead(), PointStore::maxChunksAhead);
+    PointStore::setChunksAhead(0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "EstimationRun.h"
 #include "Exception.h"
 #include "FloatRounding.h"
+#include "PointLoop.h"
 #include "RandomUniform.h"
 #include "RandomUniformState.h"
 
@@ -9,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +30,11 @@ struct Event {
     std::string text;
     bool operator==(const Event &) const = default;
 };
+
+Event event(Event::Kind kind, std::uint32_t a = 0, std::uint32_t b = 0, std::string text = {})
+{
+    return {kind, a, b, std::move(text)};
+}
 
 class TraceWindow : public WindowOperations {
 public:
@@ -45,15 +53,15 @@ public:
     std::string pointCountText() override { return countText; }
     void setProgressMax(std::int32_t maximum) override
     {
-        trace.push_back({Event::max, static_cast<std::uint32_t>(maximum), 0, {}});
+        trace.push_back(event(Event::max, static_cast<std::uint32_t>(maximum)));
     }
     void setProgressPosition(std::int32_t position) override
     {
-        trace.push_back({Event::position, static_cast<std::uint32_t>(position), 0, {}});
+        trace.push_back(event(Event::position, static_cast<std::uint32_t>(position)));
     }
     void processMessages() override
     {
-        trace.push_back({Event::pass, 0, 0, {}});
+        trace.push_back(event(Event::pass));
         if (onEventPass)
             onEventPass(++passes);
     }
@@ -61,22 +69,36 @@ public:
     void clearPoints() override
     {
         shown = 0;
-        trace.push_back({Event::clear, 0, 0, {}});
+        trace.push_back(event(Event::clear));
     }
     void addPoint(double x, double y, const std::string &, TColor colour) override
+    {
+        take(static_cast<float>(x), static_cast<float>(y), colour);
+    }
+    // Takes a block at once when `bulk`, else one addPoint a point as windows do by default.
+    bool bulk = false;
+    void addPoints(const float *coordinates, const TColor *colours, int count, int &added) override
+    {
+        if (!bulk) {
+            WindowOperations::addPoints(coordinates, colours, count, added);
+            return;
+        }
+        for (; added < count; ++added)
+            take(coordinates[2 * added], coordinates[2 * added + 1], colours[added]);
+    }
+    void take(float x, float y, TColor colour)
     {
         if (++pointsAdded == failAtPoint)
             throw Exception("Not enough memory");
         ++shown;
-        trace.push_back({Event::point, std::bit_cast<std::uint32_t>(static_cast<float>(x)),
-                         std::bit_cast<std::uint32_t>(static_cast<float>(y)),
-                         colour == clRed ? "in" : "out"});
+        trace.push_back(event(Event::point, std::bit_cast<std::uint32_t>(x),
+                              std::bit_cast<std::uint32_t>(y), colour == clRed ? "in" : "out"));
     }
     void appendResultLine(const std::string &line) override
     {
         // The count line says all a comparison needs; the other two follow from it.
         if (line.starts_with(insideCountPrefix)) {
-            trace.push_back({Event::line, 0, 0, line});
+            trace.push_back(event(Event::line, 0, 0, line));
             lastCountLine = line;
         }
     }
@@ -147,6 +169,79 @@ TEST(UniformGeneratorStep, TheTopStateStepsToZeroAsSchragesFormDid)
     EXPECT_EQ(uniform_generator::step(2147483646), 2147483647 - 16807);
 }
 
+// The block form against the one-call form: blocks of every size up to the largest, from states
+// that need a refill on the way (a fresh table, a seed of 0, a negative seed, the top state).
+TEST(BlockForm, DrawsWhatOneCallAtATimeDraws)
+{
+    struct Start {
+        const char *name;
+        std::int32_t seed;
+        bool worn;
+    };
+    const Start starts[] = {{"fresh", 12323, false},         {"fresh_from_zero", 0, false},
+                            {"worn", 12323, true},           {"worn_seed_zero", 0, true},
+                            {"negative", -5, true},          {"top_state", 2147483647, true},
+                            {"minus_top", -2147483647, true}};
+    for (const Start &start : starts) {
+        ShuffleTable blockTable = start.worn ? wornGenerator().table() : ShuffleTable{};
+        ShuffleTable oneTable = blockTable;
+        std::int32_t blockSeed = start.seed;
+        std::int32_t oneSeed = start.seed;
+        std::int32_t entries[uniform_generator::maxBlockDraws];
+        std::int64_t draws = 0;
+        for (int round = 0; round < 40; ++round) {
+            for (int count = 1; count <= uniform_generator::maxBlockDraws; ++count) {
+                uniform_generator::drawEntries(blockTable, blockSeed, count, entries);
+                for (int i = 0; i < count; ++i, ++draws) {
+                    const float value = uniform_generator::draw(oneTable, oneSeed);
+                    ASSERT_EQ(entries[i], oneTable.lastOutput) << start.name << ", draw " << draws;
+                    ASSERT_EQ(uniform_generator::valueOf(entries[i]), value);
+                }
+                ASSERT_EQ(blockSeed, oneSeed) << start.name << ", draw " << draws;
+                ASSERT_EQ(blockTable, oneTable) << start.name << ", draw " << draws;
+            }
+        }
+    }
+}
+
+// The value function as a branch on the scaled entry; the one in use clamps the entry instead.
+TEST(ValueFunction, EqualsTheClampedScaledEntryForEveryEntry)
+{
+    const auto reference = [](std::int32_t entry) {
+        const double product = static_cast<double>(entry) * (1.0 / 2147483647);
+        if (product > 0.99999988)
+            return 0.99999988079071044921875f;
+        return roundToSingle(product);
+    };
+    for (std::int32_t entry = 1; entry < 2147483647; ++entry) {
+        if (uniform_generator::valueOf(entry) != reference(entry))
+            FAIL() << "entry " << entry << " gives " << uniform_generator::valueOf(entry)
+                   << " instead of " << reference(entry);
+    }
+}
+
+// The two forms of the values' loop over every entry the table can hold.
+TEST(ValueForms, GiveTheSameBitsForEveryEntry)
+{
+    if (!point_loop::hasAvx2Values())
+        GTEST_SKIP() << "this build or processor has only the portable form";
+    point_loop::Block portable;
+    point_loop::Block wide;
+    constexpr int perBlock = 2 * point_loop::blockCapacity;
+    for (std::int64_t first = 1; first < 2147483647; first += perBlock) {
+        for (int i = 0; i < perBlock; ++i) {
+            const auto entry =
+                static_cast<std::int32_t>(std::min<std::int64_t>(first + i, 2147483646));
+            portable.entries[i] = wide.entries[i] = entry;
+        }
+        point_loop::makeValuesPortable(portable);
+        point_loop::makeValuesAvx2(wide);
+        if (std::memcmp(portable.coordinates, wide.coordinates, sizeof portable.coordinates) != 0 ||
+            std::memcmp(portable.squares, wide.squares, sizeof portable.squares) != 0)
+            FAIL() << "the forms differ in the block from entry " << first;
+    }
+}
+
 TEST(RunOnAGenerator, LeavesTheProcessWideStateAlone)
 {
     UniformGenerator generator;
@@ -165,11 +260,14 @@ TEST(RunOnAGenerator, MatchesThePlainRunForRunsOfManySizes)
     UniformGenerator generator = wornGenerator();
     ShuffleTable plainTable = generator.table();
     for (std::int32_t n : sizes) {
-        TraceWindow blocks(std::to_string(n));
-        TraceWindow plain(std::to_string(n));
-        runEstimation(blocks, generator);
-        plainRun(plain, plainTable);
-        ASSERT_EQ(blocks.trace, plain.trace) << "run of " << n;
+        for (bool bulk : {false, true}) {
+            TraceWindow blocks(std::to_string(n));
+            TraceWindow plain(std::to_string(n));
+            blocks.bulk = bulk;
+            runEstimation(blocks, generator);
+            plainRun(plain, plainTable);
+            ASSERT_EQ(blocks.trace, plain.trace) << "run of " << n << (bulk ? ", in blocks" : "");
+        }
         ASSERT_EQ(generator.table(), plainTable) << "after the run of " << n;
     }
 }
@@ -222,13 +320,17 @@ INSTANTIATE_TEST_SUITE_P(
                     NestedCase{"last_pass_of_an_uneven_run", "1234", "77", {13}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(RunOnAGenerator, AWindowErrorLeavesTheGeneratorAsThePlainRunLeavesIt)
+// Whether the window takes the points one by one or a block at a time.
+class WindowError : public testing::TestWithParam<bool> {};
+
+TEST_P(WindowError, LeavesTheGeneratorAsThePlainRunLeavesIt)
 {
     for (std::int64_t failAt : {1, 2, 101, 150, 201, 1000}) {
         UniformGenerator generator = wornGenerator();
         ShuffleTable plainTable = generator.table();
         TraceWindow blocks("1000");
         TraceWindow plain("1000");
+        blocks.bulk = GetParam();
         blocks.failAtPoint = plain.failAtPoint = failAt;
         EXPECT_THROW(runEstimation(blocks, generator), Exception);
         EXPECT_THROW(plainRun(plain, plainTable), Exception);
@@ -243,6 +345,10 @@ TEST(RunOnAGenerator, AWindowErrorLeavesTheGeneratorAsThePlainRunLeavesIt)
         ASSERT_EQ(nextBlocks.trace, nextPlain.trace) << "after failing at point " << failAt;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowError, testing::Values(false, true), [](const auto &info) {
+    return std::string(info.param ? "block_at_a_time" : "point_by_point");
+});
 
 TEST(CountInside, CountsWhatTheWindowRunShows)
 {
