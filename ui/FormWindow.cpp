@@ -56,16 +56,26 @@ void FormWindow::addPoint(double x, double y, const std::string &label, TColor c
     try {
         points_.AddXY(x, y, label, colour);
     } catch (const PointMemoryShort &) {
-        const long long made = madeAtPass_ + (points_.Count() - countAtPass_);
-        throw Exception("Not enough memory for " + std::to_string(runCount_) +
-                        " points; the run stopped after " + grouped(made));
+        stopForMemory();
     }
 }
 
 void FormWindow::addPoints(const float *coordinates, const TColor *colours, int count, int &added)
 {
-    for (; added < count; ++added)
-        points_.AddXY(coordinates[2 * added], coordinates[2 * added + 1], noLabel_, colours[added]);
+    try {
+        for (; added < count; ++added)
+            points_.AddXY(coordinates[2 * added], coordinates[2 * added + 1], noLabel_,
+                          colours[added]);
+    } catch (const PointMemoryShort &) {
+        stopForMemory();
+    }
+}
+
+void FormWindow::stopForMemory() const
+{
+    const long long made = madeAtPass_ + (points_.Count() - countAtPass_);
+    throw Exception("Not enough memory for " + std::to_string(runCount_) +
+                    " points; the run stopped after " + grouped(made));
 }
 
 void FormWindow::appendResultLine(const std::string &line)

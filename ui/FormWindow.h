@@ -31,6 +31,7 @@ public:
     // typed and the points the run made ("Not enough memory for 1000000000 points; the run
     // stopped after 164,364,289"): the series may hold points of a run started inside this one.
     void addPoint(double x, double y, const std::string &label, TColor colour) override;
+    // The same for points at once.
     void addPoints(const float *coordinates, const TColor *colours, int count, int &added) override;
     void appendResultLine(const std::string &line) override;
     // The lines this run has appended, one to a line.
@@ -40,6 +41,8 @@ public:
     void appendResult(const RunResult &result) override;
 
 private:
+    [[noreturn]] void stopForMemory() const;
+
     TForm1 &form_;
     // Which run this is of those the window started, counted from 1 once its count is accepted.
     int runNumber_ = 0;
