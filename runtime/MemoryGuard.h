@@ -2,8 +2,8 @@
 // within what the machine (and the process's control group) actually has free, and within the
 // process's own address-space and data limits, each less a reserve, so that a huge point count
 // ends in an error message and never in the kernel's out-of-memory killer or a failed
-// allocation. It can also hold memory back for reporting a failure. Standard C++ and Linux
-// /proc and /sys files only.
+// allocation. It can also hold memory back for reporting a failure. Standard C++, Linux /proc
+// and /sys files and POSIX calls (getrlimit, mmap) only.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +19,8 @@ public:
     // What all series hold together, as booked through take and give.
     static std::size_t heldBytes();
 
-    // Books bytes more and returns true when they fit the budget and the machine's memory;
-    // otherwise books nothing, gives back the memory held for a report (so that the refusal
+    // Books bytes more and returns true when they fit the budget, the machine's memory and the
+    // process's limits; otherwise books nothing, gives back the memory held for a report (so that the refusal
     // can be told) and returns false.
     static bool take(std::size_t bytes);
     static void give(std::size_t bytes);
@@ -32,7 +32,7 @@ public:
     // otherwise books nothing and returns false. Given back with give.
     static bool takeSpare(std::size_t bytes);
 
-    // Whether bytes more would fit the budget and the machine's memory once `givenBack` of
+    // Whether bytes more would fit the budget, the machine's memory and the limits once `givenBack` of
     // what is booked now is given back first (points about to be cleared); books nothing.
     static bool wouldFit(std::size_t bytes, std::size_t givenBack);
 
