@@ -14,7 +14,7 @@
 
 TChart::TChart(QWidget *parent)
     : QWidget(parent),
-      model_([this] { settingsChanged(); },
+      model_([this] { modelChanged(); },
              [this](const TChartAxis &axis, double value) { return CalcPosValue(axis, value); }),
       renderer_(model_),
       live_(*this, model_, renderer_, [this] { syncRenderer(); })
@@ -95,7 +95,9 @@ void TChart::seriesRemoved(TChartSeries &series)
 
 void TChart::seriesChanged(const TChartSeries &series) { model_.seriesChanged(series); }
 
-void TChart::seriesDataAppended(const TChartSeries &)
+void TChart::seriesDataAppended(const TChartSeries &) { scheduleRepaint(); }
+
+void TChart::scheduleRepaint()
 {
     // At the screen's pace, but never painting for more than a tenth of the time: a repaint of
     // much data may cost more than a frame, and the values would then wait on the painting.
@@ -103,6 +105,19 @@ void TChart::seriesDataAppended(const TChartSeries &)
         dataRepaint_.start(
             std::max<qint64>(live_.repaintInterval(), 9 * lastPaintNanoseconds_ / 1'000'000));
 }
+
+void TChart::modelChanged()
+{
+    if (!pacedRepaint_) {
+        settingsChanged();
+        return;
+    }
+    // Laid out anew when asked where things are; painted at the pace of appended data.
+    renderer_.invalidate();
+    scheduleRepaint();
+}
+
+void TChart::setPacedRepaint(bool paced) { pacedRepaint_ = paced; }
 
 void TChart::pointsAppended(const TPointSeries &) { live_.pointsAppended(); }
 

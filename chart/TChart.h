@@ -53,6 +53,12 @@ public:
     int liveRepaintInterval() const { return live_.repaintInterval(); }
     // Whether the newest points of the top series are drawn on the drawing thread now.
     bool drawsAhead() const { return live_.drawsAhead(); }
+    // With paced repaints every change of the chart's settings and series, not only appended
+    // data, repaints at the pace of appended data: at the screen's rate at most, and painting
+    // no more than a tenth of the time. For a chart that a running computation rebuilds often,
+    // whose repaints would otherwise hold the computation up; off by default.
+    void setPacedRepaint(bool paced);
+    bool pacedRepaint() const { return pacedRepaint_; }
 
     // The chart's pixels as the screen shows them, in device pixels: the widget's pixels in its
     // window, which at a fractional ratio may be a row or column more or fewer than its size
@@ -89,6 +95,9 @@ private:
     void pointsCleared(const TPointSeries &series) override;
 
     void settingsChanged();
+    // A change the model reports: painted at once, or paced (setPacedRepaint).
+    void modelChanged();
+    void scheduleRepaint();
     // The device pixels the widget covers in its window: those whose centres lie inside its
     // rectangle there, as its clip on screen has them.
     QSize deviceSizeInWindow() const;
@@ -102,6 +111,7 @@ private:
     QTimer dataRepaint_;
     // How long the last paint took, which spaces the repaints for appended data.
     qint64 lastPaintNanoseconds_ = 0;
+    bool pacedRepaint_ = false;
     struct PaintTimer {
         const QElapsedTimer &timer;
         qint64 &nanoseconds;

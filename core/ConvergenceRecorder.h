@@ -42,6 +42,9 @@ public:
     void cutShort();
     // Runs begun and not yet ended (more than one while a run runs inside another).
     std::size_t openRuns() const { return open_.size(); }
+    // The curve so far of open run `index` (0 the outermost, openRuns() - 1 the innermost): its
+    // values up to the last sample reached, for a view that follows the run as it goes.
+    const ConvergenceCurve &openCurve(std::size_t index) const { return open_.at(index).curve; }
 
     // Called with every curve as its run ends (completed or cut short), before it is kept.
     void onRunEnded(RunEnded runEnded) { runEnded_ = std::move(runEnded); }

@@ -8,6 +8,23 @@ void ConvergenceTracking::addPoint(double x, double y, const std::string &label,
     recorder_.addPoint(colour == insideColour);
 }
 
+void ConvergenceTracking::addPoints(const float *coordinates, const TColor *colours, int count,
+                                    int &added)
+{
+    const int from = added;
+    auto countTaken = [&] {
+        for (int i = from; i < added; ++i)
+            recorder_.addPoint(colours[i] == insideColour);
+    };
+    try {
+        window_.addPoints(coordinates, colours, count, added);
+    } catch (...) {
+        countTaken();
+        throw;
+    }
+    countTaken();
+}
+
 void runEstimationTracked(WindowOperations &window, ConvergenceRecorder &recorder)
 {
     const std::size_t openBefore = recorder.openRuns();

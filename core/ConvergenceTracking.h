@@ -13,11 +13,12 @@ public:
     {}
 
     std::string pointCountText() override { return window_.pointCountText(); }
-    // The run has accepted its count: its curve begins.
+    // The run and the window have accepted its count: its curve begins. A window that refuses
+    // the count (no memory for its points) leaves no curve, as a count that is no number does.
     void setProgressMax(std::int32_t maximum) override
     {
-        recorder_.beginRun(maximum);
         window_.setProgressMax(maximum);
+        recorder_.beginRun(maximum);
     }
     void setProgressPosition(std::int32_t position) override
     {
@@ -27,6 +28,9 @@ public:
     std::int32_t pointCount() override { return window_.pointCount(); }
     void clearPoints() override { window_.clearPoints(); }
     void addPoint(double x, double y, const std::string &label, TColor colour) override;
+    // The block goes to the window as a block; the points it took are counted, a refused one
+    // not.
+    void addPoints(const float *coordinates, const TColor *colours, int count, int &added) override;
     void appendResultLine(const std::string &line) override { window_.appendResultLine(line); }
     void appendResult(const RunResult &result) override { window_.appendResult(result); }
 

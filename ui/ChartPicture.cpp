@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
+
+void checkDrawable(const TChart &chart);
 
 namespace {
 
@@ -31,9 +34,73 @@ void setResolution(QImage &image, qreal pixelRatio)
     image.setDotsPerMeterY(dotsPerMeter);
 }
 
-QByteArray pngFile(TChart &chart, int scale)
+// Paints the picture over logicalSize logical pixels at a pixel ratio, with vectors.
+using PagePainter = std::function<void(QPainter &painter, qreal pixelRatio)>;
+
+QByteArray svgFile(QSize size, const QString &title, const PagePainter &paint)
 {
-    const QImage image = chartImage(chart, scale);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(), size));
+    generator.setResolution(static_cast<int>(logicalDpi));
+    generator.setTitle(title);
+    generator.setDescription(QStringLiteral("Drawn by circle-area"));
+    QPainter painter;
+    if (!painter.begin(&generator))
+        throw Exception("the SVG drawing cannot be made");
+    paint(painter, svgImageRatio);
+    painter.end();
+    return bytes;
+}
+
+QByteArray pdfFile(QSize size, const QString &title, const PagePainter &paint)
+{
+    // A page is at most 14,400 points on a side (200 inches), as far as PDF readers must
+    // show one: a bigger chart is the same picture scaled to fit.
+    const double largest = std::max(size.width(), size.height()) * pointsPerPixel;
+    const double fit = largest > largestPdfPage ? largestPdfPage / largest : 1.0;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("circle-area"));
+    writer.setResolution(pdfImageDpi);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(QPageSize(QSizeF(size) * (pointsPerPixel * fit), QPageSize::Point, QString(),
+                                 QPageSize::ExactMatch));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw Exception("the PDF document cannot be made");
+    // Drawn in logical pixels over the whole page.
+    painter.setWindow(QRect(QPoint(), size));
+    painter.setViewport(QRect(0, 0, writer.width(), writer.height()));
+    // The points at the print resolution of the page as it is.
+    paint(painter, pdfImageDpi / logicalDpi * fit);
+    painter.end();
+    return bytes;
+}
+
+QByteArray svgFile(const TChart &chart, const PictureProgress &progress)
+{
+    return svgFile(chart.size(), chartTitle(chart), [&](QPainter &painter, qreal ratio) {
+        paintChartPicture(chart, painter, chart.size(), ratio, true, progress);
+    });
+}
+
+QByteArray pdfFile(const TChart &chart, const PictureProgress &progress)
+{
+    return pdfFile(chart.size(), chartTitle(chart), [&](QPainter &painter, qreal ratio) {
+        paintChartPicture(chart, painter, chart.size(), ratio, true, progress);
+    });
+}
+
+QByteArray pngFile(const QImage &image)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -47,54 +114,31 @@ QByteArray pngFile(TChart &chart, int scale)
     return bytes;
 }
 
-QByteArray svgFile(const TChart &chart, const PictureProgress &progress)
+// The size of charts stacked one above the other: the widest one's width, their heights summed.
+QSize stackedSize(const std::vector<const TChart *> &charts)
 {
-    const QSize size = chart.size();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(size);
-    generator.setViewBox(QRect(QPoint(), size));
-    generator.setResolution(static_cast<int>(logicalDpi));
-    generator.setTitle(chartTitle(chart));
-    generator.setDescription(QStringLiteral("Drawn by circle-area"));
-    QPainter painter;
-    if (!painter.begin(&generator))
-        throw Exception("the SVG drawing cannot be made");
-    paintChartPicture(chart, painter, size, svgImageRatio, true, progress);
-    painter.end();
-    return bytes;
+    QSize size(0, 0);
+    for (const TChart *chart : charts) {
+        checkDrawable(*chart);
+        size.setWidth(std::max(size.width(), chart->width()));
+        size.setHeight(size.height() + chart->height());
+    }
+    if (size.isEmpty())
+        throw Exception("there is no chart to draw");
+    return size;
 }
 
-QByteArray pdfFile(const TChart &chart, const PictureProgress &progress)
+void paintStacked(const std::vector<const TChart *> &charts, QPainter &painter, qreal ratio,
+                  bool vectors)
 {
-    const QSize size = chart.size();
-    // A page is at most 14,400 points on a side (200 inches), as far as PDF readers must
-    // show one: a bigger chart is the same picture scaled to fit.
-    const double largest = std::max(size.width(), size.height()) * pointsPerPixel;
-    const double fit = largest > largestPdfPage ? largestPdfPage / largest : 1.0;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setTitle(chartTitle(chart));
-    writer.setCreator(QStringLiteral("circle-area"));
-    writer.setResolution(pdfImageDpi);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(QPageSize(QSizeF(size) * (pointsPerPixel * fit), QPageSize::Point, QString(),
-                                 QPageSize::ExactMatch));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw Exception("the PDF document cannot be made");
-    // Drawn in logical pixels over the whole page.
-    painter.setWindow(QRect(QPoint(), size));
-    painter.setViewport(QRect(0, 0, writer.width(), writer.height()));
-    // The points at the print resolution of the page as it is.
-    paintChartPicture(chart, painter, size, pdfImageDpi / logicalDpi * fit, true, progress);
-    painter.end();
-    return bytes;
+    int top = 0;
+    for (const TChart *chart : charts) {
+        painter.save();
+        painter.translate(0, top);
+        paintChartPicture(*chart, painter, chart->size(), ratio, vectors);
+        painter.restore();
+        top += chart->height();
+    }
 }
 
 } // namespace
@@ -170,7 +214,7 @@ QByteArray chartPictureFile(TChart &chart, PictureFormat format, int pngScale,
     checkDrawable(chart);
     switch (format) {
     case PictureFormat::Png:
-        return pngFile(chart, pngScale);
+        return pngFile(chartImage(chart, pngScale));
     case PictureFormat::Svg:
         return svgFile(chart, progress);
     case PictureFormat::Pdf:
@@ -185,4 +229,40 @@ QString chartTitle(const TChart &chart)
     for (int i = 0; i < chart.Title().Text().Count(); ++i)
         lines << QString::fromStdString(chart.Title().Text()[i]);
     return lines.join(QLatin1Char(' '));
+}
+
+QImage stackedChartsImage(const std::vector<const TChart *> &charts, int scale)
+{
+    const QSize size = stackedSize(charts);
+    const qreal ratio = charts.front()->devicePixelRatioF() * std::max(1, scale);
+    const QSize deviceSize = (QSizeF(size) * ratio).toSize();
+    QImage image(deviceSize, QImage::Format_RGB32);
+    if (image.isNull())
+        throw Exception("no picture of " + std::to_string(deviceSize.width()) + " by " +
+                        std::to_string(deviceSize.height()) +
+                        " pixels can be had (not enough memory)");
+    setResolution(image, ratio);
+    image.fill(charts.front()->palette().color(QPalette::Window));
+    QPainter painter(&image);
+    paintStacked(charts, painter, ratio, false);
+    painter.end();
+    return image;
+}
+
+QByteArray stackedChartsFile(const std::vector<const TChart *> &charts, const QString &title,
+                             PictureFormat format, int pngScale)
+{
+    const QSize size = stackedSize(charts);
+    const PagePainter paint = [&](QPainter &painter, qreal ratio) {
+        paintStacked(charts, painter, ratio, true);
+    };
+    switch (format) {
+    case PictureFormat::Png:
+        return pngFile(stackedChartsImage(charts, pngScale));
+    case PictureFormat::Svg:
+        return svgFile(size, title, paint);
+    case PictureFormat::Pdf:
+        return pdfFile(size, title, paint);
+    }
+    return {};
 }

@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <functional>
+#include <vector>
 
 class QPainter;
 class TChart;
@@ -59,3 +60,11 @@ QByteArray chartPictureFile(TChart &chart, PictureFormat format, int pngScale = 
 
 // The chart's title lines joined by spaces, as a document's title.
 QString chartTitle(const TChart &chart);
+
+// Charts one above the other, the widest one's width and their heights summed, as one picture:
+// for a window of more than one plot. The image at the first chart's pixel ratio times `scale`,
+// drawn by the renderer; the file as chartPictureFile makes one, titled `title`. Raise
+// Exception as those do.
+QImage stackedChartsImage(const std::vector<const TChart *> &charts, int scale = 1);
+QByteArray stackedChartsFile(const std::vector<const TChart *> &charts, const QString &title,
+                             PictureFormat format, int pngScale = 1);

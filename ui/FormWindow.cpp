@@ -1,5 +1,6 @@
 #include "FormWindow.h"
 
+#include "EstimationRun.h"
 #include "Unit1.h"
 #include "WindowSaving.h"
 
@@ -10,27 +11,36 @@ namespace {
 // 164364289 as "164,364,289".
 std::string grouped(long long number)
 {
-    std::string digits = std::to_string(number);
-    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), 1, ',');
-    return digits;
+    const std::string digits = std::to_string(number);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0)
+            text += ',';
+        text += digits[i];
+    }
+    return text;
 }
 
 } // namespace
 
-FormWindow::FormWindow(TForm1 &form) : form_(form), points_(*form.Series3) {}
+FormWindow::FormWindow(TForm1 &form)
+    : form_(form), points_(*form.Series3), curves_(form.convergence_)
+{}
 
 std::string FormWindow::pointCountText() { return form_.edtNumbers->text().toStdString(); }
 
 void FormWindow::setProgressMax(std::int32_t maximum)
 {
     points_.checkRoomFor(maximum);
+    // The curve begins once the count is accepted: a refused count adds none.
+    curves_.beginRun(maximum);
     form_.ProgressBar1->SetMax(maximum);
     progressStarted_ = true;
     runCount_ = maximum;
     // From here on the chart holds this run's points, not the numbers of the run before.
     form_.chartResult_.reset();
     runNumber_ = ++form_.runsStarted_;
+    form_.convergenceChanged();
 }
 
 void FormWindow::setProgressPosition(std::int32_t position)
@@ -58,14 +68,17 @@ void FormWindow::addPoint(double x, double y, const std::string &label, TColor c
     } catch (const PointMemoryShort &) {
         stopForMemory();
     }
+    curves_.addPoint(colour == insideColour);
 }
 
 void FormWindow::addPoints(const float *coordinates, const TColor *colours, int count, int &added)
 {
     try {
-        for (; added < count; ++added)
+        for (; added < count; ++added) {
             points_.AddXY(coordinates[2 * added], coordinates[2 * added + 1], noLabel_,
                           colours[added]);
+            curves_.addPoint(colours[added] == insideColour);
+        }
     } catch (const PointMemoryShort &) {
         stopForMemory();
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+class ConvergenceRecorder;
 class TForm1;
 class TPointSeries;
 
@@ -48,6 +49,8 @@ private:
     int runNumber_ = 0;
     // Taken once per run: adding a point is the run's hot path.
     TPointSeries &points_;
+    // Counts each point into the run's convergence curve: an add and a countdown.
+    ConvergenceRecorder &curves_;
     const std::string noLabel_;
     bool progressStarted_ = false;
     QString linesShown_;

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "ControlAlignment.h"
+#include "ConvergenceWindow.h"
 #include "DesignFont.h"
 #include "EstimationRun.h"
 #include "Exception.h"
@@ -12,6 +13,7 @@
 #include "WindowAccessibility.h"
 #include "WindowSaving.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QResizeEvent>
@@ -197,7 +199,36 @@ void TForm1::describeChart() { Chart1->setAccessibleDescription(chartDescription
 void TForm1::createSavingActions()
 {
     saving_ = new WindowSaving(*this, *Chart1, *Memo1);
+    convergenceAction_ = new QAction(QStringLiteral("Convergence"), this);
+    convergenceAction_->setObjectName(QStringLiteral("showConvergence"));
+    convergenceAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+    convergenceAction_->setShortcutContext(Qt::WindowShortcut);
+    convergenceAction_->setShortcutVisibleInContextMenu(true);
+    addAction(convergenceAction_);
+    connect(convergenceAction_, &QAction::triggered, this, &TForm1::showConvergence);
+    saving_->addToChartMenu(convergenceAction_);
     openContextMenusWithShiftF10(*this);
+}
+
+ConvergenceWindow &TForm1::convergenceWindow()
+{
+    if (convergenceWindow_ == nullptr)
+        convergenceWindow_ = new ConvergenceWindow(this, convergence_);
+    return *convergenceWindow_;
+}
+
+void TForm1::showConvergence()
+{
+    ConvergenceWindow &window = convergenceWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void TForm1::convergenceChanged()
+{
+    if (convergenceWindow_ != nullptr)
+        convergenceWindow_->runsChanged();
 }
 
 void TForm1::designChart()
@@ -262,9 +293,15 @@ void TForm1::btnRunClick(QObject *)
                         "Wait for them to finish before pressing Run again.");
     const RunInProgress run(runsInProgress_);
     FormWindow window(*this);
+    const std::size_t curvesOpen = convergence_.openRuns();
     try {
         runEstimation(window);
     } catch (...) {
+        // The run's curve, and those of runs inside it that the error ended too, keep what they
+        // reached, marked cut short.
+        while (convergence_.openRuns() > curvesOpen)
+            convergence_.cutShort();
+        convergenceChanged();
         // A run that fails on its way (memory that other programs took meanwhile) leaves no
         // progress showing.
         if (window.progressStarted())
@@ -273,6 +310,7 @@ void TForm1::btnRunClick(QObject *)
         chartResult_.reset();
         throw;
     }
+    convergenceChanged();
     // Said to a screen reader wherever the focus is; an error says itself in its box.
     announcement_->announce(window.linesShown());
 }

@@ -3,6 +3,7 @@
 // the controls through the window operations FormWindow realises.
 #pragma once
 
+#include "ConvergenceRecorder.h"
 #include "Memo.h"
 #include "Panel.h"
 #include "ProgressBar.h"
@@ -20,7 +21,9 @@
 #include <functional>
 #include <optional>
 
+class ConvergenceWindow;
 class FormWindow;
+class QAction;
 class ResultAnnouncement;
 class WindowSaving;
 
@@ -72,6 +75,14 @@ public:
     // Copying and saving the chart's picture and the results, and the runs' numbers for them.
     WindowSaving &saving() const { return *saving_; }
 
+    // The curves of the runs, counted as their points arrive, and the window that shows them,
+    // made when first opened (from the chart's context menu, or with Ctrl+Shift+G); closing it
+    // hides it, so it opens again with the same curves.
+    const ConvergenceRecorder &convergence() const { return convergence_; }
+    ConvergenceWindow &convergenceWindow();
+    void showConvergence();
+    QAction *convergenceAction() const { return convergenceAction_; }
+
     // The event pass a run makes between points: handed over by the application that created
     // the window (the window layer lies below it); until then Qt's own, which handles every
     // waiting event, posted ones included, through the same application object.
@@ -100,6 +111,13 @@ private:
     ResultAnnouncement *announcement_ = nullptr;
 
     std::function<void()> eventPass_;
+
+    // The latest 20 runs' curves; fed by each run's FormWindow.
+    ConvergenceRecorder convergence_{20};
+    ConvergenceWindow *convergenceWindow_ = nullptr;
+    QAction *convergenceAction_ = nullptr;
+    // Tells the Convergence window, if there is one, that runs began or ended.
+    void convergenceChanged();
 };
 
 // The program's main window, once the application has created it.

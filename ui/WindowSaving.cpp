@@ -91,6 +91,10 @@ void WindowSaving::showChartMenu(const QContextMenuEvent &event)
     QMenu menu(&window_);
     menu.addAction(copyPicture_);
     menu.addAction(savePicture_);
+    if (!chartMenuEntries_.isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(chartMenuEntries_);
+    }
     menu.exec(event.globalPos());
 }
 

@@ -7,6 +7,7 @@
 #include "RunRecords.h"
 #include "SaveDialog.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,10 @@ public:
     QAction *copyPictureAction() const { return copyPicture_; }
     QAction *savePictureAction() const { return savePicture_; }
     QAction *saveResultsAction() const { return saveResults_; }
+
+    // An entry of the chart's context menu beside the pictures (a window of the runs, say),
+    // after a separator; its shortcut, if any, is the caller's to add.
+    void addToChartMenu(QAction *action) { chartMenuEntries_.append(action); }
 
     // How file names are asked for; askWithFileDialog unless replaced.
     void setAskFileName(AskSaveFileName ask) { ask_ = std::move(ask); }
@@ -63,6 +68,7 @@ private:
     AskSaveFileName ask_ = askWithFileDialog;
     int progressDelay_ = 500;
     RunRecords runs_;
+    QList<QAction *> chartMenuEntries_;
     QString folder_;
     QString pictureFilter_;
     QString resultsFilter_;

@@ -9,8 +9,11 @@
 // (window_cpu_ns_per_point), since the chart draws on a second thread while points arrive.
 // What the chart's accessible description costs after each window run is given next to the
 // run (describe_over_window).
+// The second argument is whether the Convergence window is open (1) or was never opened (0): it
+// follows the runs as they go, the curves counted either way.
 // Runs offscreen unless QT_QPA_PLATFORM says else.
 #include "Application.h"
+#include "ConvergenceWindow.h"
 #include "EstimationRun.h"
 #include "MainWindow.h"
 #include "NullWindow.h"
@@ -63,6 +66,11 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     NullWindow nothing(count);
     EventPassesOnly eventPasses(count);
     form->edtNumbers->setText(QString::fromStdString(count));
+    if (state.range(1) != 0)
+        form->showConvergence();
+    else if (form->findChild<ConvergenceWindow *>() != nullptr)
+        form->convergenceWindow().hide();
+    Application->ProcessMessages();
 
     // The run, and the repaint that shows its last points: left to the chart's timer, that
     // paint would fall into the next run timed, which has event passes too.
@@ -103,8 +111,8 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 BENCHMARK(BM_RunThroughTheWindow)
-    ->Arg(1000000)
-    ->Arg(10000000)
+    ->ArgsProduct({{1000000, 10000000}, {0, 1}})
+    ->ArgNames({"points", "view"})
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 

@@ -218,8 +218,16 @@ TEST(ConvergenceCurve, ARefusedCountAddsNone)
         RecordingWindow window(count);
         EXPECT_THROW(runEstimationTracked(window, recorder), Exception);
     }
+    // A window that has no room for the points refuses the count where it first hears of it.
+    struct NoRoom : RecordingWindow {
+        using RecordingWindow::RecordingWindow;
+        void setProgressMax(std::int32_t) override { throw Exception("no room"); }
+    };
+    NoRoom full("1000");
+    EXPECT_THROW(runEstimationTracked(full, recorder), Exception);
     EXPECT_TRUE(recorder.curves().empty());
     EXPECT_EQ(recorder.runsBegun(), 0);
+    EXPECT_EQ(recorder.openRuns(), 0u);
 }
 
 TEST(ConvergenceRecorder, KeepsTheLatestRunsAndHandsOnEvery)

@@ -106,9 +106,9 @@ TEST_F(SavePicture, RightClickOnTheChartOffersCopyAndSaveAndCopiesTheChartsPictu
     MenuChoice choice(QStringLiteral("Copy Picture"));
     rightClick(form->Chart1, form->Chart1->rect().center());
     ASSERT_TRUE(choice.picked());
-    EXPECT_EQ(
-        choice.entries(),
-        (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026")}));
+    EXPECT_EQ(choice.entries(),
+              (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
+                           QString(), QStringLiteral("Convergence")}));
     const QImage copied = QGuiApplication::clipboard()->image();
     ASSERT_FALSE(copied.isNull());
     EXPECT_EQ(rgb(copied), rgb(form->Chart1->grab()));

@@ -1,0 +1,369 @@
+// The Convergence window over the main window's runs: opened from the chart's menu and by its
+// key, following the runs as they go, each run its own curve (a run inside a run too), the last
+// values on the result lines, the data file byte for byte the command-line tool's, and the
+// plots' pictures read back where the band and pi must lie.
+#include "ContextMenus.h"
+#include "ErrorBoxes.h"
+#include "ShownForm.h"
+
+#include "BinomialBand.h"
+#include "ChartPicture.h"
+#include "ConvergenceSampling.h"
+#include "ConvergenceWindow.h"
+#include "Exception.h"
+#include "RunResult.h"
+#include "TChart.h"
+#include "model/TBandSeries.h"
+#include "model/TLineSeries.h"
+#include "model/TReferenceLine.h"
+#include "render/ChartRenderer.h"
+
+#include <QAccessible>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <class Kind>
+Kind &seriesTitled(const TChart &chart, const std::string &title)
+{
+    for (int i = 0; i < chart.SeriesCount(); ++i)
+        if (auto *series = dynamic_cast<Kind *>(chart.Series(i));
+            series && series->Title() == title)
+            return *series;
+    throw std::runtime_error("no series titled " + title);
+}
+
+TLineSeries &latestLine(const ConvergenceWindow &window)
+{
+    return seriesTitled<TLineSeries>(window.estimatePlot(), "Latest run");
+}
+TLineSeries &earlierLines(const ConvergenceWindow &window)
+{
+    return seriesTitled<TLineSeries>(window.estimatePlot(), "Earlier runs");
+}
+TLineSeries &errorLine(const ConvergenceWindow &window)
+{
+    return seriesTitled<TLineSeries>(window.errorPlot(), "Latest run's error");
+}
+
+std::string lastLineAfter(const std::vector<std::string> &lines, const char *prefix)
+{
+    std::string value;
+    for (const std::string &line : lines)
+        if (line.starts_with(prefix))
+            value = line.substr(std::string(prefix).size());
+    return value;
+}
+
+std::vector<std::vector<std::string>> csvRows(const QByteArray &csv)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (const QByteArray &line : csv.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        std::vector<std::string> fields;
+        for (const QByteArray &field : line.split(','))
+            fields.push_back(field.toStdString());
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+void postClick(QWidget *button)
+{
+    const QPointF centre = button->rect().center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(
+            button,
+            new QMouseEvent(type, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                            Qt::NoModifier));
+}
+
+class Convergence : public FromProcessStart {
+protected:
+    ConvergenceWindow &opened()
+    {
+        (*form)->showConvergence();
+        ConvergenceWindow &window = (*form)->convergenceWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        return window;
+    }
+    TForm1 &main() { return **form; }
+};
+
+TEST_F(Convergence, OpensFromTheChartsMenuAndByItsKeyShowingNoRunYet)
+{
+    MenuChoice choice(QStringLiteral("Convergence"));
+    rightClick(main().Chart1, main().Chart1->rect().center());
+    ASSERT_TRUE(choice.picked());
+    ConvergenceWindow &window = main().convergenceWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Convergence"));
+    EXPECT_EQ(window.summary(), QStringLiteral("No run yet."));
+    for (const TChart *plot : {&window.estimatePlot(), &window.errorPlot()}) {
+        ASSERT_EQ(plot->Title().Text().Count(), 2);
+        EXPECT_EQ(plot->Title().Text()[1], "No run yet");
+        EXPECT_TRUE(plot->BottomAxis().Logarithmic());
+    }
+    EXPECT_TRUE(window.errorPlot().LeftAxis().Logarithmic());
+
+    // Closed, it opens again by the main window's key.
+    window.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }));
+    main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+    QTest::keyClick(&main(), Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }));
+}
+
+TEST_F(Convergence, TheLastValuesAreTheResultLinesAndClosingLosesNothing)
+{
+    // A run before the window was first opened is there too.
+    form->runWith("1000");
+    ConvergenceWindow &window = opened();
+    form->runWith("2500");
+    const std::vector<std::string> lines = main().Memo1->Lines();
+    const std::string inside = lastLineAfter(lines, insideCountPrefix);
+    const std::string area = lastLineAfter(lines, areaPrefix);
+    const std::string error = lastLineAfter(lines, errorPrefix);
+
+    EXPECT_EQ(window.summary().toStdString(),
+              "After 2,500 points: " + area + " (error " + error +
+                  " %). 95 % of runs of this size end between " +
+                  resultText(estimatedArea(insideCountBand(2500).low, 2500)) + " and " +
+                  resultText(estimatedArea(insideCountBand(2500).high, 2500)) + ".");
+    const TLineSeries &latest = latestLine(window);
+    ASSERT_EQ(latest.Count(), static_cast<int>(convergence::sampledCounts(2500).size()));
+    EXPECT_EQ(latest.XValue(latest.Count() - 1), 2500);
+    EXPECT_EQ(resultText(static_cast<float>(latest.YValue(latest.Count() - 1))), area);
+    const TLineSeries &errors = errorLine(window);
+    EXPECT_EQ(resultText(static_cast<float>(errors.YValue(errors.Count() - 1))), error);
+    // The run before, faint, with its thousand values.
+    EXPECT_EQ(earlierLines(window).Count(), 1000 + 1);
+
+    const std::vector<std::vector<std::string>> rows = csvRows(window.dataFile());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back()[0], "2");
+    EXPECT_EQ(rows.back()[1], "2500");
+    EXPECT_EQ(rows.back()[2], inside);
+    EXPECT_EQ(rows.back()[3], area);
+    EXPECT_EQ(rows.back()[4], error);
+
+    // Closed and opened again: the same curves.
+    const QByteArray before = window.dataFile();
+    window.close();
+    main().showConvergence();
+    EXPECT_EQ(&main().convergenceWindow(), &window);
+    EXPECT_EQ(window.dataFile(), before);
+    EXPECT_EQ(latestLine(window).Count(), latest.Count());
+    EXPECT_EQ(window.estimatePlot().accessibleDescription(), window.summary());
+}
+
+TEST_F(Convergence, ARunInsideARunHasACurveOfItsOwn)
+{
+    ConvergenceWindow &window = opened();
+    QMetaObject::invokeMethod(
+        &main(), [&] { main().edtNumbers->setText(QStringLiteral("40")); }, Qt::QueuedConnection);
+    postClick(main().btnRun);
+    form->clickRun();
+    ASSERT_EQ(main().Memo1->Lines().size(), 7u);
+
+    const std::vector<std::vector<std::string>> rows = csvRows(window.dataFile());
+    // The inner run finished first: its 40 rows, then the outer run's 1000.
+    ASSERT_EQ(rows.size(), 1u + 40 + 1000);
+    EXPECT_EQ(rows[1][0], "2");
+    EXPECT_EQ(rows[40][1], "40");
+    EXPECT_EQ(rows[41][0], "1");
+    EXPECT_EQ(rows.back()[1], "1000");
+    const std::vector<std::string> lines = main().Memo1->Lines();
+    // Each curve ends on its own run's lines: the inner run's first, the outer's last.
+    EXPECT_EQ(rows[40][2], lines[1].substr(std::string(insideCountPrefix).size()));
+    EXPECT_EQ(rows[40][3], lines[2].substr(std::string(areaPrefix).size()));
+    EXPECT_EQ(rows.back()[2], lines[4].substr(std::string(insideCountPrefix).size()));
+    EXPECT_EQ(rows.back()[3], lines[5].substr(std::string(areaPrefix).size()));
+    // The outer run ended last: strong; the inner one faint beside it.
+    EXPECT_EQ(latestLine(window).Count(), 1000);
+    EXPECT_EQ(earlierLines(window).Count(), 40 + 1);
+}
+
+TEST_F(Convergence, FollowsARunAsItGoesAndMarksOneCutShort)
+{
+    ConvergenceWindow &window = opened();
+    // Seen at the run's event passes: the strong line grows while the run goes on.
+    std::vector<int> seen;
+    int passes = 0;
+    main().setEventPass([&] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        seen.push_back(latestLine(window).Count());
+        if (++passes == 15000) // after point 1,500,001 of 2,000,000
+            throw Exception("the run was stopped");
+    });
+    ErrorBoxes boxes;
+    form->runWith("2000000");
+    ASSERT_TRUE(boxes.waitFor(1));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int count) { return count > 1000; }))
+        << "nothing drawn during the run";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+
+    ASSERT_EQ(main().convergence().curves().size(), 1u);
+    const ConvergenceCurve &curve = main().convergence().curves().back();
+    EXPECT_TRUE(curve.cutShort);
+    const std::vector<std::int32_t> counts = convergence::sampledCounts(2000000);
+    const std::int32_t reached = counts[curve.inside.size() - 1];
+    EXPECT_LE(reached, 1500001);
+    EXPECT_GT(counts[curve.inside.size()], 1500001);
+    EXPECT_TRUE(window.summary().startsWith(QStringLiteral("Cut short after ") +
+                                            QLocale(QLocale::English).toString(reached) +
+                                            QStringLiteral(" of 2,000,000 points: ")))
+        << window.summary().toStdString();
+    EXPECT_EQ(latestLine(window).Count(), static_cast<int>(curve.inside.size()));
+}
+
+TEST_F(Convergence, ARefusedCountAddsNoCurveAndAOnePointRunShowsOneValue)
+{
+    ConvergenceWindow &window = opened();
+    {
+        ErrorBoxes boxes;
+        form->runWith("0");
+        ASSERT_TRUE(boxes.waitFor(1));
+    }
+    EXPECT_EQ(window.summary(), QStringLiteral("No run yet."));
+    EXPECT_EQ(main().convergence().runsBegun(), 0);
+
+    form->runWith("1");
+    EXPECT_EQ(latestLine(window).Count(), 1);
+    const std::string area = lastLineAfter(main().Memo1->Lines(), areaPrefix);
+    EXPECT_TRUE(
+        window.summary().startsWith(QString::fromStdString("After 1 point: " + area + " (error ")))
+        << window.summary().toStdString();
+}
+
+TEST_F(Convergence, SavesTheDataTheCommandLineToolWritesForTheSameRuns)
+{
+    ConvergenceWindow &window = opened();
+    for (const char *count : {"1000", "37", "5000"})
+        form->runWith(count);
+    QTemporaryDir folder;
+    const QString saved = folder.filePath(QStringLiteral("window.csv"));
+    window.setAskFileName([&](QWidget *, const SaveQuestion &) {
+        return SaveAnswer{folder.filePath(QStringLiteral("window")), {}};
+    });
+    window.saveData();
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray fromWindow = file.readAll();
+
+    const QString fromCli = folder.filePath(QStringLiteral("cli.csv"));
+    QProcess cli;
+    cli.start(QStringLiteral(CLI_PATH),
+              {QStringLiteral("--convergence"), fromCli, QStringLiteral("1000"),
+               QStringLiteral("37"), QStringLiteral("5000")});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    QFile cliFile(fromCli);
+    ASSERT_TRUE(cliFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cliFile.readAll(), fromWindow);
+    EXPECT_TRUE(fromWindow.startsWith("run,n,inside,estimate,error_percent,band_low,band_high\n"));
+}
+
+// The estimate plot's picture at a ratio, the band and pi found where the layout puts them.
+class ConvergencePicture : public Convergence, public testing::WithParamInterface<int> {};
+
+TEST_P(ConvergencePicture, TheBandLiesBetweenItsEdgesAndPiOnItsRow)
+{
+    ConvergenceWindow &window = opened();
+    form->runWith("100000");
+    const int scale = GetParam();
+    const QImage image = stackedChartsImage({&window.estimatePlot(), &window.errorPlot()}, scale)
+                             .convertToFormat(QImage::Format_RGB32);
+    const TChart &plot = window.estimatePlot();
+    const qreal ratio = plot.devicePixelRatioF() * scale;
+    ChartRenderer renderer(plot.model());
+    renderer.setStyle(plot.chartStyle());
+    renderer.setTarget(QSizeF(plot.size()), ratio);
+    const ChartLayout &l = renderer.layout();
+
+    // At n = 300 the band spans its two quantiles; the green tint lies between them only.
+    const TBandSeries &band = seriesTitled<TBandSeries>(plot, "95 % of runs of n points");
+    const int index = 299;
+    ASSERT_EQ(band.xValue(index), 300);
+    const int x = l.x.devicePixel(300);
+    // The band's ends step by a whole count from one n to the next; the column's pixels reach
+    // from the neighbour before to the one after.
+    int high = l.y.devicePixel(band.highValue(index));
+    int low = l.y.devicePixel(band.lowValue(index));
+    for (const int neighbour : {index - 1, index + 1}) {
+        high = std::min(high, l.y.devicePixel(band.highValue(neighbour)));
+        low = std::max(low, l.y.devicePixel(band.lowValue(neighbour)));
+    }
+    ASSERT_LT(high, low);
+    const int slack = static_cast<int>(std::ceil(ratio));
+    int tinted = 0;
+    for (int y = l.plot.top(); y <= l.plot.bottom(); ++y) {
+        const QRgb p = image.pixel(x, y);
+        const bool tint = qGreen(p) > qRed(p) + 20 && qGreen(p) > qBlue(p) + 20;
+        // Give or take a logical pixel, where the fill's edge is smoothed.
+        if (y < high - slack || y > low + slack) {
+            EXPECT_FALSE(tint) << "row " << y << " outside the band at ratio " << ratio << ": "
+                               << high << " .. " << low;
+        }
+        tinted += tint;
+    }
+    EXPECT_GE(tinted, (low - high) / 2);
+
+    // Pi's line is dark across most of the plot on its row, and the rows well above and below it
+    // are not.
+    const int piRow = l.y.devicePixel(std::numbers::pi);
+    const auto darkOn = [&](int row) {
+        int dark = 0;
+        for (int px = l.plot.left(); px <= l.plot.right(); ++px) {
+            const QRgb p = image.pixel(px, row);
+            dark += qRed(p) < 110 && qGreen(p) < 110 && qBlue(p) < 110;
+        }
+        return dark;
+    };
+    EXPECT_GE(darkOn(piRow), l.plot.width() / 3) << "at ratio " << ratio;
+    EXPECT_LT(darkOn(l.y.devicePixel(3.5)), l.plot.width() / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, ConvergencePicture, testing::Values(1, 2, 3));
+
+TEST_F(Convergence, NamesItsPartsAndListsItsKeysInItsMenu)
+{
+    ConvergenceWindow &window = opened();
+    form->runWith("1000");
+    EXPECT_EQ(window.accessibleName(), QStringLiteral("Convergence"));
+    EXPECT_FALSE(window.estimatePlot().accessibleName().isEmpty());
+    EXPECT_FALSE(window.errorPlot().accessibleName().isEmpty());
+    auto *summary = window.findChild<QLabel *>(QStringLiteral("summary"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->text(), window.summary());
+    EXPECT_EQ(window.errorPlot().accessibleDescription(), window.summary());
+    for (QWidget *part :
+         {static_cast<QWidget *>(&window.estimatePlot()),
+          static_cast<QWidget *>(&window.errorPlot()), static_cast<QWidget *>(summary)})
+        EXPECT_TRUE(part->focusPolicy() & Qt::TabFocus) << part->objectName().toStdString();
+
+    MenuChoice choice{QString()};
+    rightClick(&window.estimatePlot(), window.estimatePlot().rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !choice.entries().isEmpty(); }));
+    EXPECT_EQ(
+        choice.entries(),
+        (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
+                     QStringLiteral("Save Data As\u2026"), QString(), QStringLiteral("Close")}));
+    EXPECT_EQ(window.saveDataAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+}
+
+} // namespace
