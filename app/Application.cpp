@@ -4,12 +4,19 @@
 #include "VisibleText.h"
 #include "WindowLoss.h"
 
+#ifdef CIRCLE_AREA_EVENT_GATE
+#include "GatedDispatcher.h"
+#endif
+
+#include <QAbstractEventDispatcher>
 #include <QEvent>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QTimerEvent>
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 TApplication *Application = nullptr;
@@ -19,15 +26,31 @@ namespace {
 // QApplication keeps a reference to the count for its whole life.
 int qtArgumentCount = 1;
 
+// The main thread's dispatcher can only be chosen before Qt's application object exists: the
+// gate goes in as the count is handed over.
+int &argumentCountAfterChoosingTheDispatcher()
+{
+#ifdef CIRCLE_AREA_EVENT_GATE
+    const char *full = std::getenv("CIRCLE_AREA_FULL_EVENT_PASSES");
+    if ((full == nullptr || *full == '\0') && QAbstractEventDispatcher::instance() == nullptr)
+        QCoreApplication::setEventDispatcher(new GatedDispatcher);
+#endif
+    return qtArgumentCount;
+}
+
 } // namespace
 
 TApplication::TApplication(char **argv)
-    : QApplication(qtArgumentCount, argv),
+    : QApplication(argumentCountAfterChoosingTheDispatcher(), argv),
       windowLoss_(std::make_unique<WindowLoss>(
           [this] { return mainForm_ != nullptr ? mainForm_->internalWinId() : 0; },
           [this] { mainWindowLost(); }))
 {
     Application = this;
+#ifdef CIRCLE_AREA_EVENT_GATE
+    gate_ = dynamic_cast<GatedDispatcher *>(eventDispatcher());
+    gated_ = gate_ != nullptr;
+#endif
     setApplicationName(QStringLiteral("circle-area"));
     // The error box needs memory of its own, also when the points took all there was.
     MemoryGuard::holdReportReserve();
@@ -90,15 +113,40 @@ void TApplication::ShowException(const Exception &error)
         MemoryGuard::holdReportReserve();
 }
 
+bool TApplication::setEventGate(bool on)
+{
+    if (on && gate_ == nullptr)
+        return false;
+    gated_ = on;
+    return true;
+}
+
 void TApplication::ProcessMessages()
 {
-    if (!closing_) {
-        sendPostedEvents();
-        processEvents(QEventLoop::AllEvents);
-    }
+    if (!closing_)
+        fullPassUnlessNothingWaits();
     // The window may have been closed just now, by an event handled above.
     if (closing_)
         throw Abandon();
+}
+
+void TApplication::fullPassUnlessNothingWaits()
+{
+#ifdef CIRCLE_AREA_EVENT_GATE
+    if (gated_) {
+        // Nothing posted, no window-system event, no timer due, no descriptor ready: a full
+        // pass would deliver nothing.
+        if (!gate_->anythingWaits())
+            return;
+        gate_->fullPassStarts();
+        sendPostedEvents();
+        processEvents(QEventLoop::AllEvents);
+        gate_->fullPassEnded();
+        return;
+    }
+#endif
+    sendPostedEvents();
+    processEvents(QEventLoop::AllEvents);
 }
 
 void TApplication::noticeClosing(QObject *receiver, const QEvent *event)
@@ -150,6 +198,11 @@ void TApplication::reportLater(const Exception &error)
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     const bool painting = event->type() == QEvent::Paint;
+#ifdef CIRCLE_AREA_EVENT_GATE
+    // The gate learns when each of the main thread's timers is next due from its firings.
+    if (gate_ != nullptr && event->type() == QEvent::Timer && receiver->thread() == thread())
+        gate_->timerFired(static_cast<const QTimerEvent *>(event)->timerId());
+#endif
     try {
         const bool handled = QApplication::notify(receiver, event);
         noticeClosing(receiver, event);

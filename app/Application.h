@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class GatedDispatcher;
 class QWidget;
 class WindowLoss;
 
@@ -49,6 +50,13 @@ public:
     // once or after the events, once the main window has been closed while the loop runs.
     void ProcessMessages();
 
+    // Whether ProcessMessages asks the event dispatcher first if anything waits, and passes at
+    // once when nothing does. On wherever the dispatcher can tell, unless
+    // CIRCLE_AREA_FULL_EVENT_PASSES is set when the program starts; off, every pass is a full
+    // one. setEventGate(true) is refused (returns false) where the dispatcher cannot tell.
+    bool eventGate() const { return gate_ != nullptr && gated_; }
+    bool setEventGate(bool on);
+
     QWidget *MainForm() const { return mainForm_; }
     QString Title() const;
 
@@ -56,6 +64,7 @@ public:
 
 private:
     void adoptForm(QWidget *form);
+    void fullPassUnlessNothingWaits();
     void report(const Exception &error);
     void reportLater(const Exception &error);
     void noticeClosing(QObject *receiver, const QEvent *event);
@@ -63,6 +72,9 @@ private:
     void mainWindowLost();
 
     std::unique_ptr<WindowLoss> windowLoss_;
+    // The main thread's dispatcher when it is the gate; Qt owns it.
+    GatedDispatcher *gate_ = nullptr;
+    bool gated_ = false;
     std::vector<std::unique_ptr<QWidget>> forms_;
     QWidget *mainForm_ = nullptr;
     bool paintErrorPending_ = false;

@@ -9,6 +9,11 @@
 // (window_cpu_ns_per_point), since the chart draws on a second thread while points arrive.
 // What the chart's accessible description costs after each window run is given next to the
 // run (describe_over_window).
+// Where the event passes are gated (a pass with nothing pending skips Qt's full pass), the window
+// run and the event passes alone are timed again with every pass a full one, in the same
+// iterations: window_full_over_core, events_full_ns_per_point and gated_over_full, the gated
+// window run over the ungated one. gate is 1 where the gate is on. BM_DescriptorDelay gives how
+// many passes and microseconds a ready descriptor that only the gate's watcher sees waits.
 // The second argument is whether the Convergence window is open (1) or was never opened (0): it
 // follows the runs as they go, the curves counted either way.
 // Runs offscreen unless QT_QPA_PLATFORM says else.
@@ -21,11 +26,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QSocketNotifier>
 #include <QString>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -80,8 +89,9 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     };
     const auto first = timed(runThroughTheWindow);
 
+    const bool gated = Application->eventGate();
     std::chrono::duration<double, std::nano> coreTime{0}, eventsTime{0}, windowTime{0},
-        describeTime{0};
+        describeTime{0}, eventsFullTime{0}, windowFullTime{0};
     double windowProcessorTime = 0;
     for (auto _ : state) {
         coreTime += timed([&] { runEstimation(nothing); });
@@ -90,6 +100,12 @@ void BM_RunThroughTheWindow(benchmark::State &state)
         windowTime += timed(runThroughTheWindow);
         windowProcessorTime += processorNanoseconds() - processorBefore;
         describeTime += timed([] { form->describeChart(); });
+        if (gated) {
+            Application->setEventGate(false);
+            eventsFullTime += timed([&] { runEstimation(eventPasses); });
+            windowFullTime += timed(runThroughTheWindow);
+            Application->setEventGate(true);
+        }
     }
     if (form->Series3->Count() != n)
         state.SkipWithError("the window's run did not keep its points");
@@ -103,6 +119,13 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     state.counters["first_window_ns_per_point"] = first.count() / n;
     state.counters["window_over_core"] = windowTime / coreTime;
     state.counters["window_over_events"] = windowTime / eventsTime;
+    state.counters["gate"] = gated ? 1 : 0;
+    if (gated) {
+        state.counters["events_full_ns_per_point"] = eventsFullTime.count() / points;
+        state.counters["window_full_ns_per_point"] = windowFullTime.count() / points;
+        state.counters["window_full_over_core"] = windowFullTime / coreTime;
+        state.counters["gated_over_full"] = windowTime / windowFullTime;
+    }
     // Restating the chart for assistive technology after a run, next to the run itself.
     state.counters["describe_ms"] = describeTime.count() / 1e6 / state.iterations();
     state.counters["describe_over_window"] = describeTime / windowTime;
@@ -115,6 +138,67 @@ BENCHMARK(BM_RunThroughTheWindow)
     ->ArgNames({"points", "view"})
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+
+// How late a ready descriptor is seen that only the gate's watcher notices (nothing wakes the
+// dispatcher for it): passes and microseconds from the write to the notifier's handler, with
+// the gate and with every pass a full one. The writes fall at every phase of the watcher's
+// polling.
+void BM_DescriptorDelay(benchmark::State &state)
+{
+    const bool gated = state.range(0) != 0;
+    if (gated && !Application->eventGate()) {
+        state.SkipWithError("no gate in this build or run");
+        return;
+    }
+    Application->setEventGate(gated);
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) {
+        state.SkipWithError("no socket pair");
+        return;
+    }
+    int ready = 0;
+    {
+        QSocketNotifier notifier(ends[0], QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [&ready, &ends] {
+            char byte;
+            if (::read(ends[0], &byte, 1) == 1)
+                ++ready;
+        });
+        double passes = 0, maxPasses = 0, nanoseconds = 0, maxNanoseconds = 0;
+        int trials = 0;
+        for (auto _ : state) {
+            for (int i = 0; i < trials % 13; ++i)
+                Application->ProcessMessages();
+            const int before = ready;
+            const auto start = Clock::now();
+            if (::write(ends[1], "x", 1) != 1) {
+                state.SkipWithError("the write failed");
+                break;
+            }
+            int n = 0;
+            while (ready == before && n < 1000000) {
+                Application->ProcessMessages();
+                ++n;
+            }
+            const double took =
+                std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+            passes += n;
+            maxPasses = std::max<double>(maxPasses, n);
+            nanoseconds += took;
+            maxNanoseconds = std::max(maxNanoseconds, took);
+            ++trials;
+        }
+        state.counters["passes_mean"] = passes / std::max(trials, 1);
+        state.counters["passes_max"] = maxPasses;
+        state.counters["us_mean"] = nanoseconds / 1e3 / std::max(trials, 1);
+        state.counters["us_max"] = maxNanoseconds / 1e3;
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+    // Back on wherever there is a gate.
+    Application->setEventGate(true);
+}
+BENCHMARK(BM_DescriptorDelay)->Arg(1)->Arg(0)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,0 +1,179 @@
+// The event passes' gate: a pass with nothing pending skips Qt's full pass, and whatever is
+// pending at a pass (a posted event, a due timer, a click from the window system, a close) is
+// handled in that very pass; a descriptor only the gate's watcher sees, within a few passes.
+#include "Application.h"
+
+#include <gtest/gtest.h>
+
+#ifdef CIRCLE_AREA_EVENT_GATE
+#include "GatedDispatcher.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <QtGui/qpa/qwindowsysteminterface.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class CountingObject : public QObject {
+public:
+    int customEvents = 0;
+
+protected:
+    void customEvent(QEvent *) override { ++customEvents; }
+};
+
+class InputCounter : public QWidget {
+public:
+    int presses = 0;
+    int closes = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { ++presses; }
+    void closeEvent(QCloseEvent *event) override
+    {
+        ++closes;
+        event->accept();
+    }
+};
+
+class EventGate : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        gate = dynamic_cast<GatedDispatcher *>(QAbstractEventDispatcher::instance());
+        ASSERT_NE(gate, nullptr);
+        // Only the source under test may open the gate, not the catch-all.
+        gate->setLongestQuiet(std::chrono::hours(1));
+    }
+    void TearDown() override
+    {
+        if (gate != nullptr)
+            gate->setLongestQuiet(GatedDispatcher::defaultLongestQuiet);
+    }
+
+    // Full passes until the gate sees nothing waiting; false if that never comes.
+    bool settled()
+    {
+        for (int i = 0; i < 1000; ++i) {
+            Application->ProcessMessages();
+            if (!gate->anythingWaits())
+                return true;
+        }
+        return false;
+    }
+
+    GatedDispatcher *gate = nullptr;
+};
+
+TEST_F(EventGate, IsOnUnlessAskedOffAndSeesNothingOnceAllIsHandled)
+{
+    EXPECT_TRUE(Application->eventGate());
+    EXPECT_TRUE(Application->setEventGate(false));
+    EXPECT_FALSE(Application->eventGate());
+    EXPECT_TRUE(Application->setEventGate(true));
+    EXPECT_TRUE(settled());
+    EXPECT_FALSE(gate->anythingWaits());
+}
+
+TEST_F(EventGate, APostedEventIsDeliveredInTheNextPass)
+{
+    CountingObject receiver;
+    ASSERT_TRUE(settled());
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    Application->ProcessMessages();
+    EXPECT_EQ(receiver.customEvents, 1);
+}
+
+TEST_F(EventGate, AClickAndACloseFromTheWindowSystemAreHandledInTheNextPass)
+{
+    InputCounter window;
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(window.windowHandle() != nullptr);
+    ASSERT_TRUE(settled());
+
+    // Queued as a window system queues input, not delivered on the spot.
+    const QPointF where(50, 50);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window.windowHandle(), where, window.mapToGlobal(where), Qt::LeftButton, Qt::LeftButton,
+        QEvent::MouseButtonPress);
+    Application->ProcessMessages();
+    EXPECT_EQ(window.presses, 1);
+
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window.windowHandle(), where, window.mapToGlobal(where), Qt::NoButton, Qt::LeftButton,
+        QEvent::MouseButtonRelease);
+    ASSERT_TRUE(settled());
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window.windowHandle());
+    Application->ProcessMessages();
+    EXPECT_EQ(window.closes, 1);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(EventGate, ADueTimerFiresInTheNextPassEveryTimeItIsDue)
+{
+    // Kinds of timer, each due while no pass ran: the first firing, then the later ones the
+    // gate knows from the firings before.
+    for (const Qt::TimerType kind : {Qt::PreciseTimer, Qt::CoarseTimer}) {
+        SCOPED_TRACE(kind == Qt::PreciseTimer ? "precise" : "coarse");
+        const auto interval = kind == Qt::PreciseTimer ? 3ms : 25ms;
+        QTimer timer;
+        timer.setTimerType(kind);
+        timer.setInterval(interval);
+        int fired = 0;
+        QObject::connect(&timer, &QTimer::timeout, &timer, [&fired] { ++fired; });
+        timer.start();
+        for (int round = 1; round <= 4; ++round) {
+            ASSERT_TRUE(settled());
+            const int before = fired;
+            std::this_thread::sleep_for(interval + interval / 3 + 1ms);
+            Application->ProcessMessages();
+            EXPECT_EQ(fired, before + 1) << "round " << round;
+        }
+    }
+}
+
+TEST_F(EventGate, ADescriptorOnlyTheWatcherSeesIsHandledWithinItsPollingPasses)
+{
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    {
+        QSocketNotifier notifier(ends[0], QSocketNotifier::Read);
+        int activations = 0;
+        QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [&activations, &ends] {
+            char byte;
+            ASSERT_EQ(::read(ends[0], &byte, 1), 1);
+            ++activations;
+        });
+        ASSERT_TRUE(settled());
+        ASSERT_EQ(::write(ends[1], "x", 1), 1);
+        unsigned passes = 0;
+        while (activations == 0 && passes < 10 * GatedDispatcher::descriptorPollEvery) {
+            Application->ProcessMessages();
+            ++passes;
+        }
+        EXPECT_EQ(activations, 1);
+        EXPECT_LE(passes, GatedDispatcher::descriptorPollEvery);
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
+} // namespace
+#endif
