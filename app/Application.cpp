@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "MemoryGuard.h"
 #include "VisibleText.h"
 #include "WindowLoss.h"
 
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 TApplication *Application = nullptr;
 
@@ -50,6 +52,8 @@ TApplication::TApplication(char **argv)
     gated_ = gate_ != nullptr;
 #endif
     setApplicationName(QStringLiteral("circle-area"));
+    // The error box needs memory of its own, also when the points took all there was.
+    MemoryGuard::holdReportReserve();
     installNativeEventFilter(windowLoss_.get());
 }
 
@@ -96,11 +100,17 @@ void TApplication::ShowException(const Exception &error)
         std::fprintf(stderr, "circle-area: %s\n", message.c_str());
         return;
     }
-    QWidget *parent = mainForm_ != nullptr && mainForm_->isVisible() ? mainForm_ : nullptr;
-    QMessageBox box(QMessageBox::Critical, Title(), QString::fromStdString(message),
-                    QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    // The memory held back for this: the error may be that there is no more.
+    const bool reserveHeld = MemoryGuard::lendReportReserve();
+    {
+        QWidget *parent = mainForm_ != nullptr && mainForm_->isVisible() ? mainForm_ : nullptr;
+        QMessageBox box(QMessageBox::Critical, Title(), QString::fromStdString(message),
+                        QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+    if (reserveHeld)
+        MemoryGuard::holdReportReserve();
 }
 
 bool TApplication::setEventGate(bool on)
@@ -201,6 +211,10 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
         // A run abandoned for the closing; the event pass of any run around this event throws
         // it again once it has come back out of Qt.
     } catch (const Exception &error) {
+        painting ? reportLater(error) : report(error);
+    } catch (const std::bad_alloc &) {
+        MemoryGuard::releaseReportReserve();
+        const Exception error("Not enough memory");
         painting ? reportLater(error) : report(error);
     } catch (...) {
         // Errors of other kinds carry no message the user could read.

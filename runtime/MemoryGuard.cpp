@@ -7,14 +7,26 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
 std::size_t budgetBytes = 0;
 std::size_t held = 0;
+
+// The memory held back for a report, null while it is given back; whether it is to be held.
+void *reportReserve = nullptr;
+bool reportReserveWanted = false;
 
 // A count of bytes the system tells, held to what a std::size_t can say (a 32-bit build on a
 // machine of more memory).
@@ -47,6 +59,56 @@ MemInfo readMemInfo()
     std::fclose(file);
     return info;
 }
+
+// "VmSize:  812344 kB" and "VmData: ..." of /proc/self/status, in bytes: what the process maps
+// now, against its address-space and its data limits. Read into a buffer on the stack, with no
+// allocation, since it is asked just when memory is short.
+struct Mapped {
+    std::optional<std::size_t> size;
+    std::optional<std::size_t> data;
+};
+
+Mapped readMapped()
+{
+    Mapped mapped;
+    const int file = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return mapped;
+    char text[8192];
+    std::size_t length = 0;
+    while (length + 1 < sizeof text) {
+        const ssize_t got = ::read(file, text + length, sizeof text - 1 - length);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        length += static_cast<std::size_t>(got);
+    }
+    ::close(file);
+    text[length] = '\0';
+    const auto field = [&text](const char *name) -> std::optional<std::size_t> {
+        const char *at = std::strstr(text, name);
+        unsigned long long kib = 0;
+        if (at == nullptr || std::sscanf(at + std::strlen(name), " %llu kB", &kib) != 1)
+            return std::nullopt;
+        return heldToSize(kib * 1024);
+    };
+    mapped.size = field("\nVmSize:");
+    mapped.data = field("\nVmData:");
+    return mapped;
+}
+
+// The current soft limit, empty when there is none.
+std::optional<std::size_t> softLimit(int resource)
+{
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::nullopt;
+    return heldToSize(limit.rlim_cur);
+}
+
+// Whether the memory held for a report is in place, or need not be.
+bool reportReserveInPlace() { return !reportReserveWanted || MemoryGuard::holdReportReserve(); }
 
 std::optional<std::size_t> readNumber(const std::string &path)
 {
@@ -169,27 +231,110 @@ std::size_t MemoryGuard::reserve(std::size_t totalBytes)
     return std::max<std::size_t>(std::size_t(256) << 20, totalBytes / 20);
 }
 
-std::optional<std::size_t> MemoryGuard::machineHeadroom()
+namespace {
+
+// The machine's and the control groups' room, after their reserves.
+std::optional<std::size_t> systemHeadroom()
 {
     const MemInfo info = readMemInfo();
     std::optional<std::size_t> headroom;
     if (info.available) {
-        const std::size_t kept = reserve(info.total.value_or(*info.available));
+        const std::size_t kept = MemoryGuard::reserve(info.total.value_or(*info.available));
         headroom = *info.available > kept ? *info.available - kept : 0;
     }
-    if (const auto group = controlGroupHeadroom("/proc/self/cgroup", "/sys/fs/cgroup")) {
+    if (const auto group =
+            MemoryGuard::controlGroupHeadroom("/proc/self/cgroup", "/sys/fs/cgroup")) {
         // The group's own limit gets a reserve too: its OOM killer is just as final.
-        const std::size_t kept = std::min(reserve(0), *group / 2);
+        const std::size_t kept = std::min(MemoryGuard::reserve(0), *group / 2);
         const std::size_t groupRoom = *group - kept;
         headroom = headroom ? std::min(*headroom, groupRoom) : groupRoom;
     }
     return headroom;
 }
 
+std::optional<std::size_t> tighter(std::optional<std::size_t> a, std::optional<std::size_t> b)
+{
+    return a && b ? std::min(*a, *b) : a ? a : b;
+}
+
+} // namespace
+
+namespace {
+
+// What the address-space and data limits leave beyond the use, less what keptFor(limit) keeps.
+template <class KeptFor>
+std::optional<std::size_t> limitsRoom(KeptFor keptFor)
+{
+    const auto addressSpace = softLimit(RLIMIT_AS);
+    const auto data = softLimit(RLIMIT_DATA);
+    if (!addressSpace && !data)
+        return std::nullopt;
+    const Mapped mapped = readMapped();
+    // None when the use cannot be read.
+    const auto left = [&keptFor](std::optional<std::size_t> limit,
+                                 std::optional<std::size_t> used) -> std::optional<std::size_t> {
+        if (!limit)
+            return std::nullopt;
+        const std::size_t taken = used.value_or(*limit);
+        const std::size_t kept = keptFor(*limit);
+        return *limit > taken && *limit - taken > kept ? *limit - taken - kept : 0;
+    };
+    return tighter(left(addressSpace, mapped.size), left(data, mapped.data));
+}
+
+} // namespace
+
+std::optional<std::size_t> MemoryGuard::limitsHeadroom()
+{
+    return limitsRoom([](std::size_t limit) { return reserve(limit); });
+}
+
+std::optional<std::size_t> MemoryGuard::machineHeadroom()
+{
+    return tighter(limitsHeadroom(), systemHeadroom());
+}
+
+bool MemoryGuard::holdReportReserve()
+{
+    reportReserveWanted = true;
+    if (reportReserve != nullptr)
+        return true;
+    void *memory = mmap(nullptr, reportReserveBytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return false;
+    reportReserve = memory;
+    return true;
+}
+
+void MemoryGuard::releaseReportReserve()
+{
+    if (reportReserve != nullptr)
+        munmap(reportReserve, reportReserveBytes);
+    reportReserve = nullptr;
+}
+
+bool MemoryGuard::lendReportReserve()
+{
+    releaseReportReserve();
+    return std::exchange(reportReserveWanted, false);
+}
+
+bool MemoryGuard::reportReserveHeld() { return reportReserve != nullptr; }
+
 bool MemoryGuard::take(std::size_t bytes)
 {
-    if (!wouldFit(bytes, 0))
+    bool fits = false;
+    try {
+        fits = reportReserveInPlace() && wouldFit(bytes, 0);
+    } catch (const std::bad_alloc &) {
+        // Reading the system's figures needs a little memory; with none left, nothing fits.
+    }
+    if (!fits) {
+        // The refusal is to be told, which takes memory too.
+        releaseReportReserve();
         return false;
+    }
     held += bytes;
     return true;
 }
@@ -200,17 +345,24 @@ bool MemoryGuard::wouldFit(std::size_t bytes, std::size_t givenBack)
     const std::size_t stillHeld = held - givenBack;
     if (budgetBytes != 0 && (bytes > budgetBytes || stillHeld > budgetBytes - bytes))
         return false;
-    // What is given back returns to the machine, or is used again for the new bytes.
-    if (const auto headroom = machineHeadroom(); headroom && bytes > *headroom + givenBack)
+    // What is given back returns to the machine, or is used again for the new bytes. The limits
+    // first: they are read without allocating, and when they leave no room the rest need not be.
+    if (const auto headroom = limitsHeadroom(); headroom && bytes > *headroom + givenBack)
+        return false;
+    if (const auto headroom = systemHeadroom(); headroom && bytes > *headroom + givenBack)
         return false;
     return true;
 }
 
 bool MemoryGuard::takeSpare(std::size_t bytes)
 {
+    if (!reportReserveInPlace())
+        return false;
     std::size_t room = budgetBytes != 0 ? budgetBytes - std::min(held, budgetBytes)
                                         : std::numeric_limits<std::size_t>::max();
-    if (const auto headroom = machineHeadroom())
+    // Within the process's limits the reserve counts as room: it is there for the rest of the
+    // program, painting among it, and a spare takes a quarter at most.
+    if (const auto headroom = tighter(systemHeadroom(), limitsRoom([](std::size_t) { return 0; })))
         room = std::min(room, *headroom);
     if (bytes > room / 4)
         return false;

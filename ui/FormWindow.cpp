@@ -4,6 +4,25 @@
 #include "Unit1.h"
 #include "WindowSaving.h"
 
+#include <string>
+
+namespace {
+
+// 164364289 as "164,364,289".
+std::string grouped(long long number)
+{
+    const std::string digits = std::to_string(number);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0)
+            text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
+} // namespace
+
 FormWindow::FormWindow(TForm1 &form)
     : form_(form),
       points_(*form.Series3),
@@ -31,8 +50,11 @@ void FormWindow::setProgressMax(std::int32_t maximum)
 void FormWindow::setProgressPosition(std::int32_t position)
 {
     form_.ProgressBar1->SetPosition(position);
-    // After the event pass that follows point `position`.
+    // After the event pass that follows point `position`; a run started inside this one has
+    // ended by now.
     pointsAdded_ = position + 1;
+    madeAtPass_ = position + 1;
+    countAtPass_ = points_.Count();
 }
 
 void FormWindow::processMessages()
@@ -50,13 +72,18 @@ void FormWindow::clearPoints()
 {
     points_.Clear();
     form_.watched_.clear();
+    countAtPass_ = 0;
 }
 
 void FormWindow::addPoint(double x, double y, const std::string &label, TColor colour)
 {
     if (paced_) [[unlikely]]
         pacing_.beforePoint(schedule_);
-    points_.AddXY(x, y, label, colour);
+    try {
+        points_.AddXY(x, y, label, colour);
+    } catch (const PointMemoryShort &) {
+        stopForMemory();
+    }
     curves_.addPoint(colour == insideColour);
     if (paced_) [[unlikely]]
         pacedPoint(x, y, colour);
@@ -64,27 +91,31 @@ void FormWindow::addPoint(double x, double y, const std::string &label, TColor c
 
 void FormWindow::addPoints(const float *coordinates, const TColor *colours, int count, int &added)
 {
-    if (!paced_) [[likely]] {
+    try {
+        if (!paced_) [[likely]] {
+            for (; added < count; ++added) {
+                points_.AddXY(coordinates[2 * added], coordinates[2 * added + 1], noLabel_,
+                              colours[added]);
+                curves_.addPoint(colours[added] == insideColour);
+            }
+            return;
+        }
+        // One at a time, each when its time has come.
         for (; added < count; ++added) {
-            points_.AddXY(coordinates[2 * added], coordinates[2 * added + 1], noLabel_,
-                          colours[added]);
+            const double x = coordinates[2 * added];
+            const double y = coordinates[2 * added + 1];
+            pacing_.beforePoint(schedule_);
+            points_.AddXY(x, y, noLabel_, colours[added]);
             curves_.addPoint(colours[added] == insideColour);
+            pacedPoint(x, y, colours[added]);
+            if (!paced_) {
+                // Back to full speed during the wait: the rest of the block at once.
+                ++added;
+                return addPoints(coordinates, colours, count, added);
+            }
         }
-        return;
-    }
-    // One at a time, each when its time has come.
-    for (; added < count; ++added) {
-        const double x = coordinates[2 * added];
-        const double y = coordinates[2 * added + 1];
-        pacing_.beforePoint(schedule_);
-        points_.AddXY(x, y, noLabel_, colours[added]);
-        curves_.addPoint(colours[added] == insideColour);
-        pacedPoint(x, y, colours[added]);
-        if (!paced_) {
-            // Back to full speed during the wait: the rest of the block at once.
-            ++added;
-            return addPoints(coordinates, colours, count, added);
-        }
+    } catch (const PointMemoryShort &) {
+        stopForMemory();
     }
 }
 
@@ -96,6 +127,13 @@ void FormWindow::pacedPoint(double x, double y, TColor colour)
     form_.ProgressBar1->SetPosition(pointsAdded_ - 1);
     form_.pointWatched(pointsAdded_, pointsDue_, x, y, colour == insideColour);
     paced_ = pacing_.active();
+}
+
+void FormWindow::stopForMemory() const
+{
+    const long long made = madeAtPass_ + (points_.Count() - countAtPass_);
+    throw Exception("Not enough memory for " + std::to_string(pointsDue_) +
+                    " points; the run stopped after " + grouped(made));
 }
 
 void FormWindow::appendResultLine(const std::string &line)

@@ -29,7 +29,11 @@ public:
     void processMessages() override;
     std::int32_t pointCount() override;
     void clearPoints() override;
+    // A point the memory cannot be had for ends the run with an error that names the count
+    // typed and the points the run made ("Not enough memory for 1000000000 points; the run
+    // stopped after 164,364,289"): the series may hold points of a run started inside this one.
     void addPoint(double x, double y, const std::string &label, TColor colour) override;
+    // The same for points at once.
     void addPoints(const float *coordinates, const TColor *colours, int count, int &added) override;
     void appendResultLine(const std::string &line) override;
     // The lines this run has appended, one to a line.
@@ -41,6 +45,7 @@ public:
 private:
     // A point added at a chosen pace or paused: the bar and the chart's marks follow it.
     void pacedPoint(double x, double y, TColor colour);
+    [[noreturn]] void stopForMemory() const;
 
     TForm1 &form_;
     // Which run this is of those the window started, counted from 1 once its count is accepted.
@@ -58,7 +63,12 @@ private:
     PaceSchedule schedule_;
     // Counted only while paced; the run's progress position sets it at every event pass.
     std::int32_t pointsAdded_ = 0;
+    // The run's count.
     std::int32_t pointsDue_ = 0;
     bool progressStarted_ = false;
     QString linesShown_;
+    // At the run's last event pass the points it had made and the series' count: every point
+    // between two passes is this run's.
+    std::int32_t madeAtPass_ = 0;
+    std::int32_t countAtPass_ = 0;
 };

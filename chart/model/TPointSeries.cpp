@@ -110,7 +110,7 @@ void TPointSeries::rejectCoordinates(double x, double y) const
 
 void TPointSeries::rejectForMemory(long long points) const
 {
-    throw Exception("Not enough memory for " + std::to_string(points) + " points");
+    throw PointMemoryShort("Not enough memory for " + std::to_string(points) + " points");
 }
 
 void TPointSeries::appendGrowing(float x, float y, std::uint32_t attribute)

@@ -10,6 +10,8 @@
 #include "model/TChartSeries.h"
 #include "store/PointStore.h"
 
+#include "Exception.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +20,13 @@
 #include <vector>
 
 class TPointSeries;
+
+// What a point series raises when the memory for its points cannot be had ("Not enough memory
+// for N points"), so that a caller who knows more of what it was doing can say so instead.
+class PointMemoryShort : public Exception {
+public:
+    using Exception::Exception;
+};
 
 // Where AddXY put a point, worked out when it is read: callers that add millions of points
 // and never look would otherwise pay for ordering the series on every add. Read it at once;
@@ -47,8 +56,8 @@ public:
     void Clear();
 
     // Adds a point. Its x and y are kept as singles (the nearest one); they must be finite and
-    // within the range of a single. Raises Exception ("Not enough memory for N points") when
-    // the memory for the point cannot be had, or for unusable coordinates; the series then
+    // within the range of a single. Raises PointMemoryShort ("Not enough memory for N points")
+    // when the memory for the point cannot be had, or for unusable coordinates; the series then
     // holds what it held before. The colour clDefault stands for the series colour.
     AddedPoint AddXY(double x, double y, const std::string &label, TColor colour);
 
@@ -70,7 +79,7 @@ public:
     // actually has available limits them.
     static void setMemoryBudget(std::size_t bytes);
     static std::size_t memoryBudget();
-    // Raises Exception ("Not enough memory for N points") unless `count` points of two colours,
+    // Raises PointMemoryShort ("Not enough memory for N points") unless `count` points of two colours,
     // or of as many as the series has now, fit in the memory the series may take once it is
     // cleared, so that a run that would not fit is refused before it starts. Changes nothing.
     // The memory can still run short later, when other programs take it meanwhile.

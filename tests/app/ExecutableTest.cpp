@@ -1,7 +1,9 @@
 // The real circle-area, started offscreen and driven from inside by a test plugin: its window
 // closed before a run, during one and during a run inside a run, or the program asked to quit,
 // the process ends normally with status 0, at once, and nothing of an abandoned run is shown;
-// it tells the desktop its application id, its version and its icon.
+// it tells the desktop its application id, its version and its icon. Under an address-space or
+// a data limit, a count that does not fit is refused at once, memory taken while a run goes on
+// ends the run in an error box that says where it stopped, and the next run works.
 #include "EstimationRun.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +15,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -28,6 +33,18 @@ struct ExecutableCase {
 void PrintTo(const ExecutableCase &c, std::ostream *out) { *out << c.name; }
 
 class Executable : public testing::TestWithParam<ExecutableCase> {};
+
+// The program offscreen, with the driver loaded and told what to do.
+void driveWith(QProcess &program, const char *drive)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(WINDOW_DRIVER_PLUGIN_PATH));
+    environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"),
+                       QStringLiteral("circle-area-window-driver"));
+    environment.insert(QStringLiteral("CIRCLE_AREA_DRIVE"), QString::fromLatin1(drive));
+    program.setProcessEnvironment(environment);
+}
 
 std::vector<std::string> linesOf(const QByteArray &output)
 {
@@ -48,13 +65,7 @@ TEST_P(Executable, EndsWithStatusZeroAtOnceOnceClosed)
     using Clock = std::chrono::steady_clock;
     const ExecutableCase &c = GetParam();
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(WINDOW_DRIVER_PLUGIN_PATH));
-    environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"),
-                       QStringLiteral("circle-area-window-driver"));
-    environment.insert(QStringLiteral("CIRCLE_AREA_DRIVE"), QString::fromLatin1(c.drive));
-    program.setProcessEnvironment(environment);
+    driveWith(program, c.drive);
     program.start(QStringLiteral(CIRCLE_AREA_EXECUTABLE), c.arguments);
     ASSERT_TRUE(program.waitForStarted(10000));
 
@@ -163,5 +174,106 @@ INSTANTIATE_TEST_SUITE_P(
                        "close",
                        closedWith("closing", 1, "100", During::noRun, {"Result..."})}),
     [](const testing::TestParamInfo<ExecutableCase> &info) { return info.param.name; });
+
+// A limit set in the child before it starts the program, as `ulimit -v` or `-d` sets it.
+struct LimitCase {
+    const char *name;
+    int resource;
+    rlim_t bytes;
+    const char *drive;
+    // Regular expressions, one a line of what the driver says.
+    std::vector<std::string> expectedOutput;
+};
+
+void PrintTo(const LimitCase &c, std::ostream *out) { *out << c.name; }
+
+class UnderAMemoryLimit : public testing::TestWithParam<LimitCase> {};
+
+std::string literally(const std::string &text)
+{
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(text, special, R"(\$&)");
+}
+
+TEST_P(UnderAMemoryLimit, ReportsInABoxAndRunsAgain)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer maps terabytes of shadow memory, past any such limit";
+#endif
+    const LimitCase &c = GetParam();
+    QProcess program;
+    driveWith(program, c.drive);
+    program.setChildProcessModifier([&c] {
+        const rlimit limit{c.bytes, c.bytes};
+        setrlimit(c.resource, &limit);
+    });
+    program.start(QStringLiteral(CIRCLE_AREA_EXECUTABLE));
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const bool ended = program.waitForFinished(120000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished();
+    }
+    const QByteArray output = program.readAllStandardOutput();
+    const std::string errors = program.readAllStandardError().toStdString();
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors;
+    EXPECT_EQ(program.exitCode(), 0);
+    const std::vector<std::string> lines = linesOf(output);
+    ASSERT_EQ(lines.size(), c.expectedOutput.size()) << output.toStdString() << errors;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(std::regex_match(lines[i], std::regex(c.expectedOutput[i])))
+            << "line " << i << ": " << lines[i] << "\nexpected: " << c.expectedOutput[i];
+}
+
+// The driver's lines for runs of 1000, of `count` (that fails with `box`) and of 1000, with the
+// second run's results in `lastRun`.
+std::vector<std::string> failedBetweenRuns(const std::string &box, std::vector<std::string> lastRun)
+{
+    std::vector<std::string> said{"layout: left to right",
+                                  "the run has ended",
+                                  "box: " + box,
+                                  "the run has ended",
+                                  "closing with 7 line\\(s\\) shown and the progress maximum "
+                                  "at 1000",
+                                  "no run is under way",
+                                  "the window is closed",
+                                  literally("Result..."),
+                                  literally(line(insideCountPrefix, "788")),
+                                  literally(line(areaPrefix, "3.15200")),
+                                  literally(line(errorPrefix, "0.33127"))};
+    said.insert(said.end(), lastRun.begin(), lastRun.end());
+    return said;
+}
+
+// A refused count draws nothing: the next run gives the second run's reference results.
+const std::vector<std::string> secondReferenceRun{literally(line(insideCountPrefix, "806")),
+                                                  literally(line(areaPrefix, "3.22400")),
+                                                  literally(line(errorPrefix, "2.62310"))};
+
+// About 2.9 GiB, as `ulimit -v 3000000` gives: far from the 8 GB of 1,000,000,000 points, and
+// room for 100,000,000.
+constexpr rlim_t threeMillionKiB = rlim_t(3000000) * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    MemoryLimits, UnderAMemoryLimit,
+    testing::Values(
+        LimitCase{"AddressSpaceRefusesACountThatCannotFit", RLIMIT_AS, threeMillionKiB,
+                  "run 1000, then run 1,000,000,000, then run 1000, then close",
+                  failedBetweenRuns("Not enough memory for 1000000000 points", secondReferenceRun)},
+        LimitCase{"DataLimitRefusesACountThatCannotFit", RLIMIT_DATA, threeMillionKiB,
+                  "run 1000, then run 1,000,000,000, then run 1000, then close",
+                  failedBetweenRuns("Not enough memory for 1000000000 points", secondReferenceRun)},
+        // Everything the limit leaves taken while the run goes on: the box still opens, names
+        // the count typed and the points made, and once the memory is back the next run works
+        // (from wherever the sequence stopped).
+        LimitCase{"MemoryTakenDuringARun", RLIMIT_AS, threeMillionKiB,
+                  "run 1000, then run 100,000,000, grab after 100 ms, then run 1000, then close",
+                  failedBetweenRuns("Not enough memory for 100000000 points; the run stopped "
+                                    "after [1-9][0-9]{0,2}(,[0-9]{3})*",
+                                    {literally(insideCountPrefix) + "[0-9]+",
+                                     literally(areaPrefix) + "[0-9]\\.[0-9]{5}",
+                                     literally(errorPrefix) + "[0-9]+\\.[0-9]{5}"})}),
+    [](const testing::TestParamInfo<LimitCase> &info) { return info.param.name; });
 
 } // namespace

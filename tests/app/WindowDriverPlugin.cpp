@@ -5,6 +5,7 @@
 #include <QGenericPlugin>
 #include <QIcon>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,6 +16,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -53,7 +58,11 @@ void sayIdentity()
 // - "run N": types N (commas dropped) and presses Run; the next step happens inside the run;
 // - "close": closes the window, as its close button does;
 // - "quit": asks the application to quit, as the desktop does when the session ends;
-// - "identify": says how the program presents itself to the desktop.
+// - "identify": says how the program presents itself to the desktop;
+// - "grab": maps all the address space the process's limits leave (as if other work took the
+//   memory meanwhile), and goes on once an error box has shown.
+// Every error box is read ("box: " and its text), whatever was grabbed is given back, and the
+// box is closed; a step after a run that failed happens then.
 // A step after a run happens at the run's first event pass; ending in "after T ms", it waits that
 // long inside the run (until the first event pass after that); beginning with "then ", it waits
 // for the run to end.
@@ -63,6 +72,8 @@ public:
     {
         QTimer::singleShot(0, this, &WindowDriver::start);
         connect(qApp, &QCoreApplication::aboutToQuit, this, &WindowDriver::reportResults);
+        connect(&boxWatch_, &QTimer::timeout, this, &WindowDriver::readBox);
+        boxWatch_.start(20);
     }
 
 private:
@@ -97,6 +108,11 @@ private:
             perform(step + 1);
             return;
         }
+        if (words.front() == QLatin1String("grab")) {
+            grab();
+            resumeAt_ = step + 1;
+            return;
+        }
         if (words.front() == QLatin1String("run")) {
             form_->findChild<QLineEdit *>(QStringLiteral("edtNumbers"))
                 ->setText(QString(words.value(1)).remove(QLatin1Char(',')));
@@ -107,7 +123,15 @@ private:
                 QTimer::singleShot(delay.hasMatch() ? delay.captured(1).toInt() : 0, this,
                                    [this, step] { perform(step + 1); });
             }
-            form_->findChild<QPushButton *>(QStringLiteral("btnRun"))->click();
+            try {
+                form_->findChild<QPushButton *>(QStringLiteral("btnRun"))->click();
+            } catch (...) {
+                // The run failed (its error box comes once the error has reached the loop), or
+                // was abandoned for the closing.
+                if (!nextInside)
+                    resumeAt_ = step + 1;
+                throw;
+            }
             say(QStringLiteral("the run has ended"));
             if (!nextInside)
                 perform(step + 1);
@@ -130,6 +154,35 @@ private:
                                : QStringLiteral("the window is closed"));
     }
 
+    // Halves the size asked for at every refusal, down to a page.
+    void grab()
+    {
+        for (std::size_t size = std::size_t(1) << 40; size >= 4096;) {
+            void *block = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (block == MAP_FAILED) {
+                size /= 2;
+                continue;
+            }
+            grabbed_.push_back({block, size});
+        }
+    }
+
+    void readBox()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        for (const Grabbed &block : grabbed_)
+            munmap(block.memory, block.size);
+        grabbed_.clear();
+        say(QStringLiteral("box: ") + box->text());
+        box->done(QMessageBox::Ok);
+        if (resumeAt_ >= 0)
+            QTimer::singleShot(0, this,
+                               [this, step = std::exchange(resumeAt_, -1)] { perform(step); });
+    }
+
     void reportResults()
     {
         if (QWidget *form = mainWindow())
@@ -138,6 +191,14 @@ private:
 
     QWidget *form_ = nullptr;
     QStringList steps_;
+    QTimer boxWatch_;
+    // The step to go on with once an error box has shown; -1 for none.
+    int resumeAt_ = -1;
+    struct Grabbed {
+        void *memory;
+        std::size_t size;
+    };
+    std::vector<Grabbed> grabbed_;
 };
 
 } // namespace

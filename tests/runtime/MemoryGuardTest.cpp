@@ -1,6 +1,7 @@
-// The process-wide memory policy: what the machine has, the reserve kept for it, and the limits
+// The process-wide memory policy: what the machine has, the reserve kept for it, the limits
 // of control groups, read from a made-up /proc/self/cgroup and /sys/fs/cgroup in a temporary
-// folder (a container's own group, a group nested inside it, both versions).
+// folder (a container's own group, a group nested inside it, both versions), the process's own
+// address-space and data limits, and the memory held back for reporting a refusal.
 #include "MemoryGuard.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -120,6 +122,118 @@ TEST(MemoryGuard, KeepsAReserveForTheMachine)
     if constexpr (sizeof(std::size_t) >= 8) {
         EXPECT_EQ(MemoryGuard::reserve(std::size_t(64) << 30), (std::size_t(64) << 30) / 20);
     }
+}
+
+struct LimitCase {
+    const char *name;
+    int resource;
+    // What /proc/self/status calls the use the limit is held against.
+    const char *use;
+};
+
+void PrintTo(const LimitCase &c, std::ostream *out) { *out << c.name; }
+
+class ProcessLimit : public testing::TestWithParam<LimitCase> {
+protected:
+    void SetUp() override
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "a sanitizer maps terabytes of shadow memory, past any such limit";
+#endif
+        ASSERT_EQ(getrlimit(GetParam().resource, &saved_), 0);
+    }
+    void TearDown() override
+    {
+        if (saved_.rlim_max != 0)
+            setrlimit(GetParam().resource, &saved_);
+    }
+
+    static std::size_t used(const char *name)
+    {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with(std::string(name) + ":"))
+                return std::stoull(line.substr(line.find(':') + 1)) * 1024;
+        return 0;
+    }
+
+    rlimit saved_{};
+};
+
+// A limit 1 GiB above what the process maps now leaves that less the reserve for the rest of
+// the program: more is refused up front, less is booked.
+TEST_P(ProcessLimit, LeavesItsRoomLessTheReserve)
+{
+    constexpr std::size_t gib = std::size_t(1) << 30;
+    const std::size_t inUse = used(GetParam().use);
+    ASSERT_GT(inUse, 0u);
+    const rlimit limit{static_cast<rlim_t>(inUse + gib), saved_.rlim_max};
+    ASSERT_EQ(setrlimit(GetParam().resource, &limit), 0);
+
+    const auto room = MemoryGuard::limitsHeadroom();
+    ASSERT_TRUE(room.has_value());
+    const std::size_t expected = gib - MemoryGuard::reserve(inUse + gib);
+    // What the process maps may grow a little meanwhile, never shrink below what it was.
+    EXPECT_LE(*room, expected);
+    EXPECT_GT(*room, expected - (std::size_t(32) << 20));
+    EXPECT_LE(MemoryGuard::machineHeadroom().value_or(0), *room);
+
+    const std::size_t held = MemoryGuard::heldBytes();
+    EXPECT_FALSE(MemoryGuard::wouldFit(gib, 0));
+    EXPECT_FALSE(MemoryGuard::take(expected + 1));
+    EXPECT_EQ(MemoryGuard::heldBytes(), held);
+    EXPECT_TRUE(MemoryGuard::take(std::size_t(64) << 20));
+    MemoryGuard::give(std::size_t(64) << 20);
+}
+
+TEST_P(ProcessLimit, NoneSetTellsNothing)
+{
+    const rlimit none{RLIM_INFINITY, saved_.rlim_max};
+    if (saved_.rlim_max != RLIM_INFINITY)
+        GTEST_SKIP() << "the limit cannot be lifted here";
+    ASSERT_EQ(setrlimit(GetParam().resource, &none), 0);
+    rlimit other{};
+    const int otherResource = GetParam().resource == RLIMIT_AS ? RLIMIT_DATA : RLIMIT_AS;
+    ASSERT_EQ(getrlimit(otherResource, &other), 0);
+    if (other.rlim_cur != RLIM_INFINITY)
+        GTEST_SKIP() << "the other limit is set";
+    EXPECT_EQ(MemoryGuard::limitsHeadroom(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryGuard, ProcessLimit,
+                         testing::Values(LimitCase{"AddressSpace", RLIMIT_AS, "VmSize"},
+                                         LimitCase{"Data", RLIMIT_DATA, "VmData"}),
+                         [](const testing::TestParamInfo<LimitCase> &info) {
+                             return info.param.name;
+                         });
+
+// A refusal gives back the memory held for reporting it; the next booking holds it again
+// first, except while it is lent to a report that is being shown.
+TEST(MemoryGuard, HoldsMemoryBackForReportingARefusal)
+{
+    ASSERT_TRUE(MemoryGuard::holdReportReserve());
+    EXPECT_TRUE(MemoryGuard::reportReserveHeld());
+    const std::size_t held = MemoryGuard::heldBytes();
+    MemoryGuard::setBudget(held + 4096);
+
+    EXPECT_FALSE(MemoryGuard::take(8192));
+    EXPECT_FALSE(MemoryGuard::reportReserveHeld()) << "given back for the report";
+    EXPECT_TRUE(MemoryGuard::take(4096));
+    EXPECT_TRUE(MemoryGuard::reportReserveHeld()) << "held again before anything is booked";
+    MemoryGuard::give(4096);
+
+    EXPECT_TRUE(MemoryGuard::lendReportReserve());
+    EXPECT_FALSE(MemoryGuard::reportReserveHeld());
+    EXPECT_TRUE(MemoryGuard::take(4096));
+    EXPECT_FALSE(MemoryGuard::reportReserveHeld()) << "taken back while the report is shown";
+    MemoryGuard::give(4096);
+    EXPECT_FALSE(MemoryGuard::lendReportReserve()) << "it was lent already";
+    EXPECT_TRUE(MemoryGuard::holdReportReserve());
+    EXPECT_TRUE(MemoryGuard::reportReserveHeld());
+
+    MemoryGuard::setBudget(0);
+    MemoryGuard::lendReportReserve();
+    EXPECT_EQ(MemoryGuard::heldBytes(), held);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "EstimationRun.h"
 #include "Exception.h"
+#include "MemoryGuard.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -262,6 +263,19 @@ TEST(RunsInsideRuns, StopAtTheBoundWithOneErrorAndLittleOfTheStack)
 
 using OutOfMemory = FromProcessStart;
 
+// 1572864 as "1,572,864".
+std::string withCommas(int number)
+{
+    const std::string digits = std::to_string(number);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0)
+            text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
 // A count the points cannot fit is refused before the run starts: nothing changes, no random
 // number is drawn, and the next run gives what it would have given without the refused one.
 TEST_F(OutOfMemory, CountThatCannotFitIsRefusedBeforeTheRunStarts)
@@ -303,9 +317,10 @@ TEST_F(OutOfMemory, RunRaisesAClearErrorAndTheWindowGoesOn)
     ErrorBoxes boxes;
     form->runWith("2000000");
     ASSERT_EQ(boxes.shown().size(), 1u);
-    const QString message = boxes.shown().front().text;
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Not enough memory for ")))
-        << message.toStdString();
+    // The count typed, not the points the series could not take; the points made before.
+    EXPECT_EQ(boxes.shown().front().text.toStdString(),
+              "Not enough memory for 2000000 points; the run stopped after " +
+                  withCommas(window.Series3->Count()));
     EXPECT_EQ(window.Memo1->Lines(), linesAfter({"Result..."}, {first}));
     EXPECT_GT(window.Series3->Count(), 0);
     EXPECT_LT(window.Series3->Count(), 2000000);
@@ -319,6 +334,37 @@ TEST_F(OutOfMemory, RunRaisesAClearErrorAndTheWindowGoesOn)
     EXPECT_EQ(window.Series3->Count(), 1000);
     EXPECT_EQ(window.ProgressBar1->Position(), 0);
     EXPECT_EQ(window.ProgressBar1->Max(), 1000);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    TPointSeries::setMemoryBudget(0);
+}
+
+// A run started inside another leaves its points for the outer run to add to: the guard counts
+// them all, so the outer run ends in the box too, which names the points the outer run made
+// itself, and the next run works.
+TEST_F(OutOfMemory, PointsOfARunInsideARunAreCountedWithTheOuterRunsOwn)
+{
+    TForm1 &window = **form;
+    // Room for six chunks of points: either run alone fits, both together do not.
+    TPointSeries::setMemoryBudget(MemoryGuard::heldBytes() +
+                                  6 * (PointStore::chunkBytes + PointStore::attributeBytes(1)) +
+                                  (std::size_t(1) << 20));
+    ErrorBoxes boxes;
+    // Handled at the outer run's first event pass, after its first point: a run of the same count.
+    postClick(window.btnRun);
+    form->runWith("1000000");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const int count = window.Series3->Count();
+    EXPECT_GT(count, 1000000);
+    // The inner run's points stay, and the outer run's first point was cleared by the inner run.
+    EXPECT_EQ(boxes.shown().front().text.toStdString(),
+              "Not enough memory for 1000000 points; the run stopped after " +
+                  withCommas(count - 1000000 + 1));
+    EXPECT_EQ(window.Memo1->Lines().size(), 4u) << "the inner run's lines, not the outer's";
+    EXPECT_EQ(window.ProgressBar1->Position(), 0);
+
+    form->runWith("1000");
+    EXPECT_EQ(window.Memo1->Lines().size(), 7u);
+    EXPECT_EQ(window.Series3->Count(), 1000);
     EXPECT_EQ(boxes.shown().size(), 1u);
     TPointSeries::setMemoryBudget(0);
 }
