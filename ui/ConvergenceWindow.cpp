@@ -71,16 +71,6 @@ double errorOf(std::int32_t inside, std::int32_t n)
     return errorPercent(estimatedArea(inside, n));
 }
 
-template <class Command>
-void runWithMemoryErrorsAsExceptions(Command command)
-{
-    try {
-        command();
-    } catch (const std::bad_alloc &) {
-        throw Exception("Not enough memory for this: nothing was saved or copied");
-    }
-}
-
 void setTitle(TChart &chart, const char *title, bool noRun)
 {
     chart.Title().Text().Clear();
@@ -385,15 +375,7 @@ void ConvergenceWindow::contextMenuEvent(QContextMenuEvent *event)
 SaveAnswer ConvergenceWindow::ask(const QString &caption, const QStringList &filters,
                                   QString &lastFilter, const QString &baseName)
 {
-    const QString suggested =
-        QDir(folder_).filePath(baseName + QLatin1Char('.') + filterSuffix(lastFilter));
-    SaveAnswer answer = ask_(this, {caption, filters, lastFilter, suggested});
-    if (answer.fileName.isEmpty())
-        return {};
-    folder_ = QFileInfo(answer.fileName).absolutePath();
-    if (filters.contains(answer.selectedFilter))
-        lastFilter = answer.selectedFilter;
-    return answer;
+    return askRemembering(ask_, this, caption, filters, lastFilter, folder_, baseName);
 }
 
 void ConvergenceWindow::copyPicture()

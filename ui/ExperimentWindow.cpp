@@ -57,16 +57,6 @@ std::optional<std::int32_t> validCount(const QString &text)
     return std::nullopt;
 }
 
-template <class Command>
-void withMemoryErrorsAsExceptions(Command command)
-{
-    try {
-        command();
-    } catch (const std::bad_alloc &) {
-        throw Exception("Not enough memory for this: nothing was saved or copied");
-    }
-}
-
 QString decimals(double value, int digits) { return QString::number(value, 'f', digits); }
 
 // Seconds as the table shows them: tenths below a minute, then minutes and seconds.
@@ -590,20 +580,12 @@ TChart &ExperimentWindow::pictureChart() const
 SaveAnswer ExperimentWindow::ask(const QString &caption, const QStringList &filters,
                                  QString &lastFilter, const QString &baseName)
 {
-    const QString suggested =
-        QDir(folder_).filePath(baseName + QLatin1Char('.') + filterSuffix(lastFilter));
-    SaveAnswer answer = ask_(this, {caption, filters, lastFilter, suggested});
-    if (answer.fileName.isEmpty())
-        return {};
-    folder_ = QFileInfo(answer.fileName).absolutePath();
-    if (filters.contains(answer.selectedFilter))
-        lastFilter = answer.selectedFilter;
-    return answer;
+    return askRemembering(ask_, this, caption, filters, lastFilter, folder_, baseName);
 }
 
 void ExperimentWindow::copyPicture()
 {
-    withMemoryErrorsAsExceptions([this] {
+    runWithMemoryErrorsAsExceptions([this] {
         QImage image;
         try {
             image = chartImage(pictureChart());
@@ -616,7 +598,7 @@ void ExperimentWindow::copyPicture()
 
 void ExperimentWindow::savePicture()
 {
-    withMemoryErrorsAsExceptions([this] {
+    runWithMemoryErrorsAsExceptions([this] {
         TChart &chart = pictureChart();
         const SaveAnswer answer =
             ask(QStringLiteral("Save Picture As"), pictureFilters(), pictureFilter_,
@@ -636,7 +618,7 @@ void ExperimentWindow::savePicture()
 
 void ExperimentWindow::saveData()
 {
-    withMemoryErrorsAsExceptions([this] {
+    runWithMemoryErrorsAsExceptions([this] {
         const QStringList filters{QStringLiteral("CSV, one row per run (*.csv)")};
         const SaveAnswer answer =
             ask(QStringLiteral("Save Data As"), filters, dataFilter_, QStringLiteral("runs"));
@@ -648,7 +630,7 @@ void ExperimentWindow::saveData()
 
 void ExperimentWindow::saveSummary()
 {
-    withMemoryErrorsAsExceptions([this] {
+    runWithMemoryErrorsAsExceptions([this] {
         const QByteArray csv = summaryCsv();
         const QStringList filters{QStringLiteral("CSV (*.csv)"), QStringLiteral("JSON (*.json)")};
         const SaveAnswer answer = ask(QStringLiteral("Save Summary As"), filters, summaryFilter_,

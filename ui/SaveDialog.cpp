@@ -1,6 +1,8 @@
 #include "SaveDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -36,4 +38,19 @@ SaveAnswer askWithFileDialog(QWidget *parent, const SaveQuestion &question)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return {dialog.selectedFiles().front(), dialog.selectedNameFilter()};
+}
+
+SaveAnswer askRemembering(const AskSaveFileName &ask, QWidget *parent, const QString &caption,
+                          const QStringList &filters, QString &lastFilter, QString &folder,
+                          const QString &baseName)
+{
+    const QString suggested =
+        QDir(folder).filePath(baseName + QLatin1Char('.') + filterSuffix(lastFilter));
+    SaveAnswer answer = ask(parent, {caption, filters, lastFilter, suggested});
+    if (answer.fileName.isEmpty())
+        return {};
+    folder = QFileInfo(answer.fileName).absolutePath();
+    if (filters.contains(answer.selectedFilter))
+        lastFilter = answer.selectedFilter;
+    return answer;
 }

@@ -20,21 +20,7 @@
 #include <memory>
 #include <new>
 
-namespace {
-
-// Runs a command. Its errors leave the handler like every handler's, for the application's error
-// box; running out of memory becomes such an error too.
-template <class Command>
-void runWithMemoryErrorsAsExceptions(Command command)
-{
-    try {
-        command();
-    } catch (const std::bad_alloc &) {
-        throw Exception("Not enough memory for this: nothing was saved or copied");
-    }
-}
-
-} // namespace
+namespace {} // namespace
 
 WindowSaving::WindowSaving(QWidget &window, TChart &chart, TMemo &results)
     : QObject(&window),
@@ -111,15 +97,7 @@ void WindowSaving::showResultsMenu(const QContextMenuEvent &event)
 SaveAnswer WindowSaving::ask(const QString &caption, const QStringList &filters,
                              QString &lastFilter, const QString &baseName)
 {
-    const QString suggested =
-        QDir(folder_).filePath(baseName + QLatin1Char('.') + filterSuffix(lastFilter));
-    SaveAnswer answer = ask_(&window_, {caption, filters, lastFilter, suggested});
-    if (answer.fileName.isEmpty())
-        return {};
-    folder_ = QFileInfo(answer.fileName).absolutePath();
-    if (filters.contains(answer.selectedFilter))
-        lastFilter = answer.selectedFilter;
-    return answer;
+    return askRemembering(ask_, &window_, caption, filters, lastFilter, folder_, baseName);
 }
 
 void WindowSaving::copyPicture()
