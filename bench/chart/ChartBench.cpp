@@ -405,6 +405,17 @@ void BM_RunWithEventPassesOnly(benchmark::State &state)
 }
 BENCHMARK(BM_RunWithEventPassesOnly)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// A live run's figures: its time as a multiple of the core run and of the bare event passes,
+// and the chart's repaints a second.
+void reportLiveRun(benchmark::State &state, double seconds, int paints)
+{
+    const double perRun = seconds / static_cast<double>(state.iterations());
+    state.counters["x_core"] = perRun / coreRunSeconds();
+    if (eventPassRunSeconds > 0)
+        state.counters["x_event_passes"] = perRun / eventPassRunSeconds;
+    state.counters["paints_per_s"] = paints / seconds;
+}
+
 void BM_RunIntoLiveChart(benchmark::State &state)
 {
     PictureChart picture;
@@ -419,11 +430,7 @@ void BM_RunIntoLiveChart(benchmark::State &state)
         runEstimation(window);
         seconds += secondsSince(start);
     }
-    const double perRun = seconds / static_cast<double>(state.iterations());
-    state.counters["x_core"] = perRun / coreRunSeconds();
-    if (eventPassRunSeconds > 0)
-        state.counters["x_event_passes"] = perRun / eventPassRunSeconds;
-    state.counters["paints_per_s"] = counter.paints / seconds;
+    reportLiveRun(state, seconds, counter.paints);
 }
 BENCHMARK(BM_RunIntoLiveChart)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -465,11 +472,7 @@ void BM_RunAppendingToALine(benchmark::State &state)
         runEstimation(window);
         seconds += secondsSince(start);
     }
-    const double perRun = seconds / static_cast<double>(state.iterations());
-    state.counters["x_core"] = perRun / coreRunSeconds();
-    if (eventPassRunSeconds > 0)
-        state.counters["x_event_passes"] = perRun / eventPassRunSeconds;
-    state.counters["paints_per_s"] = counter.paints / seconds;
+    reportLiveRun(state, seconds, counter.paints);
     state.counters["values"] = line->Count();
 }
 BENCHMARK(BM_RunAppendingToALine)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -11,9 +11,9 @@
 #include "ExperimentRunner.h"
 
 #include "Application.h"
+#include "BenchmarkMain.h"
 #include "EstimationRun.h"
 #include "ExperimentWindow.h"
-#include "MainWindow.h"
 #include "NullWindow.h"
 #include "Unit1.h"
 
@@ -106,15 +106,4 @@ BENCHMARK(BM_ExperimentWindowOverCoreRun)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    preferHeadless();
-    TApplication application(argv);
-    form = showMainWindow();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return runBenchmarksOnMainWindow(argc, argv, form); }

@@ -18,9 +18,9 @@
 // follows the runs as they go, the curves counted either way.
 // Runs offscreen unless QT_QPA_PLATFORM says else.
 #include "Application.h"
+#include "BenchmarkMain.h"
 #include "ConvergenceWindow.h"
 #include "EstimationRun.h"
-#include "MainWindow.h"
 #include "NullWindow.h"
 #include "Unit1.h"
 
@@ -202,15 +202,4 @@ BENCHMARK(BM_DescriptorDelay)->Arg(1)->Arg(0)->Iterations(2000)->Unit(benchmark:
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    preferHeadless();
-    TApplication application(argv);
-    form = showMainWindow();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return runBenchmarksOnMainWindow(argc, argv, form); }
