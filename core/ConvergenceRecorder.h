@@ -38,6 +38,23 @@ public:
         if (--untilSample_ == 0)
             takeSample();
     }
+    // The next `count` points of the innermost open run at once, inside(i) telling whether
+    // the i-th of them is inside: as addPoint for each in turn, a sum up to each sample.
+    template <class Inside>
+    void addPoints(int count, Inside inside)
+    {
+        int i = 0;
+        while (untilSample_ > 0 && count - i >= untilSample_) {
+            const int sample = i + untilSample_;
+            for (; i < sample; ++i)
+                inside_ += inside(i);
+            untilSample_ = 0;
+            takeSample();
+        }
+        untilSample_ -= count - i;
+        for (; i < count; ++i)
+            inside_ += inside(i);
+    }
     // The innermost open run stopped before its last point: its curve is kept, marked cut short.
     void cutShort();
     // Runs begun and not yet ended (more than one while a run runs inside another).

@@ -272,6 +272,45 @@ void BM_AddXY(benchmark::State &state)
 }
 BENCHMARK(BM_AddXY)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The same points a block of 100 at a time through addPoints, as a run hands them over, and one
+// by one through AddXY, in turn in each iteration: nanoseconds a point for each and their ratio.
+void BM_AddPointsInBlocks(benchmark::State &state)
+{
+    const RunPoints &p = runPointsOnce();
+    std::vector<float> coordinates;
+    coordinates.reserve(2 * p.x.size());
+    for (std::size_t i = 0; i < p.x.size(); ++i) {
+        coordinates.push_back(p.x[i]);
+        coordinates.push_back(p.y[i]);
+    }
+    const auto count = static_cast<int>(p.x.size());
+    TPointSeries series(nullptr);
+    const std::string noLabel;
+    double oneByOne = 0, blocks = 0;
+    for (auto _ : state) {
+        series.Clear();
+        auto start = Clock::now();
+        for (int i = 0; i < count; ++i)
+            series.AddXY(p.x[i], p.y[i], noLabel, p.colour[i]);
+        oneByOne += secondsSince(start);
+        series.Clear();
+        start = Clock::now();
+        for (int first = 0; first < count; first += 100) {
+            int added = 0;
+            series.addPoints(coordinates.data() + 2 * first, p.colour.data() + first,
+                             std::min(100, count - first), added);
+        }
+        blocks += secondsSince(start);
+    }
+    if (series.Count() != count)
+        state.SkipWithError("the blocks did not all go in");
+    const double points = static_cast<double>(state.iterations()) * count;
+    state.counters["one_by_one_ns_per_point"] = oneByOne * 1e9 / points;
+    state.counters["blocks_ns_per_point"] = blocks * 1e9 / points;
+    state.counters["blocks_over_one_by_one"] = blocks / oneByOne;
+}
+BENCHMARK(BM_AddPointsInBlocks)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 // Drawing the points added since the last paint, 100,000 at a time as a run's repaints see
 // them, onto a chart that already shows the earlier ones.
 void BM_DrawNewPoints(benchmark::State &state)
