@@ -149,8 +149,7 @@ AddedPoint TPointSeries::addWithAttribute(float x, float y, const std::string &l
     return AddedPoint(*this, x, y, attribute, contentsGeneration_);
 }
 
-void TPointSeries::addPoints(const float *coordinates, const TColor *colours, int count,
-                             int &added)
+void TPointSeries::addPoints(const float *coordinates, const TColor *colours, int count, int &added)
 {
     // A stretch of points at a time, their attributes gathered on the stack.
     constexpr int stretch = 256;
@@ -169,8 +168,8 @@ void TPointSeries::addPoints(const float *coordinates, const TColor *colours, in
             const ColourSlot second = stretchColours_[1];
             unsigned odd = 0;
             for (int i = 0; i < length; ++i) {
-                attributes[i] = (colour[i] == first.colour ? first.attributePlusOne
-                                                           : second.attributePlusOne) -
+                attributes[i] =
+                    (colour[i] == first.colour ? first.attributePlusOne : second.attributePlusOne) -
                     1;
                 odd |= (colour[i] != first.colour) & (colour[i] != second.colour);
             }
