@@ -43,17 +43,23 @@ public:
     template <class Inside>
     void addPoints(int count, Inside inside)
     {
+        // Summed in a local: what inside() reads might alias the member.
+        const auto sum = [&inside](int from, int to) {
+            std::int32_t n = 0;
+            for (int i = from; i < to; ++i)
+                n += inside(i);
+            return n;
+        };
         int i = 0;
         while (untilSample_ > 0 && count - i >= untilSample_) {
             const int sample = i + untilSample_;
-            for (; i < sample; ++i)
-                inside_ += inside(i);
+            inside_ += sum(i, sample);
+            i = sample;
             untilSample_ = 0;
             takeSample();
         }
         untilSample_ -= count - i;
-        for (; i < count; ++i)
-            inside_ += inside(i);
+        inside_ += sum(i, count);
     }
     // The innermost open run stopped before its last point: its curve is kept, marked cut short.
     void cutShort();
