@@ -32,7 +32,7 @@ inline constexpr std::int32_t modulus = 2147483647;
 // factor * s mod (2^31 - 1), for every factor below the modulus and every s from 0 to 2^31 - 1.
 // The product's low 31 bits and the rest add up to the same residue (2^31 = 1 mod the modulus)
 // and to less than 2^32; one subtraction of the modulus, taken as an unsigned minimum, ends the
-// reduction. No branch and 32-bit lanes after the product, so a loop of these is a vector loop.
+// reduction without a branch.
 inline std::int32_t multiplyModulo(std::uint32_t factor, std::int32_t s)
 {
     const std::uint64_t product =
