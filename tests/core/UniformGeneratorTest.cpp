@@ -247,7 +247,14 @@ TEST(BlockForms, AgreeWithTheOneCallFormOverTheWholePeriod)
     std::vector<std::int32_t> seeds(forms.size(), oneSeed);
     point_loop::Block expected;
     point_loop::Block drawn;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Unoptimised and instrumented, the sanitizers' builds take tens of times as long (about ten
+    // minutes); what they look for, a read or write out of bounds or undefined arithmetic, shows
+    // in any stretch of the sequence, so they take a sixteenth of it.
+    constexpr std::int64_t draws = 2147483646 / 16;
+#else
     constexpr std::int64_t draws = std::int64_t{2147483646} + 100000;
+#endif
     for (std::int64_t done = 0; done < draws; done += 2 * point_loop::blockCapacity) {
         oneCallBlock(oneTable, oneSeed, point_loop::blockCapacity, expected);
         for (std::size_t f = 0; f < forms.size(); ++f) {
