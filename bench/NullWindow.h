@@ -27,7 +27,7 @@ public:
     {
         // Counted in a local: `added` itself, which the barriers below keep in memory, would tie
         // every point to the one before through a store and a reload, a cost of this stand-in
-        // (about 2 ns a point) that no window has to pay.
+        // (0.5-0.8 ns a point here) that no window has to pay.
         for (int i = added; i < count; ++i) {
             benchmark::DoNotOptimize(coordinates[2 * i]);
             benchmark::DoNotOptimize(coordinates[2 * i + 1]);
