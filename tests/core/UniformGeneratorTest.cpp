@@ -229,17 +229,50 @@ TEST(BlockForm, DrawsWhatOneCallAtATimeDraws)
     }
 }
 
+using BlockFormFunction = std::int32_t (*)(ShuffleTable &, std::int32_t &, int,
+                                           point_loop::Block &);
+
+// The forms of the block loop this build and processor can run, by name.
+std::vector<std::pair<const char *, BlockFormFunction>> blockForms()
+{
+    std::vector<std::pair<const char *, BlockFormFunction>> forms = {
+        {"portable", point_loop::runningBlockPortable}};
+    if (point_loop::hasAvx2Form())
+        forms.emplace_back("AVX2", point_loop::runningBlockAvx2);
+    return forms;
+}
+
+// Each form by itself (drawBlock above takes only the one this processor runs), blocks of every
+// size: shorter than the values' lag, as long, and longer.
+TEST(BlockForms, DrawBlocksOfEverySizeAsOneCallAtATimeDoes)
+{
+    for (const auto &[name, form] : blockForms()) {
+        const UniformGenerator worn = wornGenerator();
+        ShuffleTable formTable = worn.table();
+        ShuffleTable oneTable = formTable;
+        std::int32_t formSeed = worn.seed();
+        std::int32_t oneSeed = formSeed;
+        point_loop::Block drawn;
+        point_loop::Block expected;
+        for (int round = 0; round < 40; ++round) {
+            for (int count = 1; count <= point_loop::blockCapacity; ++count) {
+                const std::int32_t inside = form(formTable, formSeed, count, drawn);
+                oneCallBlock(oneTable, oneSeed, count, expected);
+                ASSERT_TRUE(samePoints(drawn, expected, count)) << name << ", a block of " << count;
+                ASSERT_EQ(inside, std::count(expected.inside, expected.inside + count, true));
+                ASSERT_EQ(formSeed, oneSeed) << name << ", a block of " << count;
+                ASSERT_EQ(formTable, oneTable) << name << ", a block of " << count;
+            }
+        }
+    }
+}
+
 // Every form of the block loop, over the whole period of the sequence (2^31 - 2 draws) and a
 // little beyond: every state, and so every entry the table can hand out, passes through each
 // form's chain and value loop, as compiled, and must give what the one-call form gives.
 TEST(BlockForms, AgreeWithTheOneCallFormOverTheWholePeriod)
 {
-    using Form = std::int32_t (*)(ShuffleTable &, std::int32_t &, int, point_loop::Block &);
-    std::vector<std::pair<const char *, Form>> forms = {
-        {"portable", point_loop::runningBlockPortable}};
-    if (point_loop::hasAvx2Form())
-        forms.emplace_back("AVX2", point_loop::runningBlockAvx2);
-
+    const auto forms = blockForms();
     const UniformGenerator worn = wornGenerator();
     ShuffleTable oneTable = worn.table();
     std::int32_t oneSeed = worn.seed();
