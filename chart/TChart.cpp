@@ -22,7 +22,8 @@ TChart::TChart(QWidget *parent)
     // paintEvent covers every pixel, with the kept picture or, without one, directly.
     setAttribute(Qt::WA_OpaquePaintEvent);
     dataRepaint_.setSingleShot(true);
-    connect(&dataRepaint_, &QTimer::timeout, this, [this] { settingsChanged(); });
+    // A change of settings laid the chart out anew when it came; data needs only the repaint.
+    connect(&dataRepaint_, &QTimer::timeout, this, [this] { update(); });
 }
 
 TChart::~TChart()
@@ -96,6 +97,14 @@ void TChart::seriesRemoved(TChartSeries &series)
 void TChart::seriesChanged(const TChartSeries &series) { model_.seriesChanged(series); }
 
 void TChart::seriesDataAppended(const TChartSeries &) { scheduleRepaint(); }
+
+void TChart::seriesDataReplaced(const TChartSeries &)
+{
+    if (pacedRepaint_)
+        scheduleRepaint();
+    else
+        update();
+}
 
 void TChart::scheduleRepaint()
 {

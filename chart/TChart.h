@@ -101,7 +101,10 @@ private:
     void seriesRemoved(TChartSeries &series) override;
     void seriesChanged(const TChartSeries &series) override;
     // Data appended to a series drawn as vectors: one repaint a frame, however often it comes.
+    // The chart's layout stays (the renderer sees for itself whether the data moved an
+    // automatic axis), and the picture keeps the series below the one that changed.
     void seriesDataAppended(const TChartSeries &series) override;
+    void seriesDataReplaced(const TChartSeries &series) override;
     void pointsAppended(const TPointSeries &series) override;
     void pointsChanging(const TPointSeries &series) override;
     void pointsCleared(const TPointSeries &series) override;

@@ -10,6 +10,7 @@
 #include "model/DataExtent.h"
 #include "model/SeriesHost.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -49,6 +50,11 @@ public:
     // with a black outline.
     virtual void paintLegendMark(SeriesCanvas &canvas, const CanvasRect &box) const;
 
+    // Changes with every change of the series' picture, a setting or its data, and is never
+    // the same for two series: a painter that kept a picture of the series knows it still
+    // holds while the revision is the one it painted.
+    std::uint64_t revision() const { return revision_; }
+
     // The point series, whose points are drawn as pixels (and on a thread of their own while
     // they arrive); null for every other kind.
     virtual const TPointSeries *asPointSeries() const { return nullptr; }
@@ -59,9 +65,11 @@ public:
 
 protected:
     // Tells the chart that a setting changed its picture.
-    void changed() const;
+    void changed();
     // Tells the chart that data was appended: it repaints at the screen's pace, not for each.
-    void dataAppended() const;
+    void dataAppended();
+    // Tells the chart that the data was emptied or replaced, its settings unchanged.
+    void dataReplaced();
     // v when it lies in minimum .. maximum; raises Exception naming what otherwise.
     static int checkedSetting(int v, int minimum, int maximum, const char *what);
 
@@ -71,4 +79,5 @@ private:
     std::string title_;
     TSeriesMarks marks_;
     bool visible_ = true;
+    std::uint64_t revision_;
 };

@@ -100,7 +100,7 @@ void TLineSeries::Clear()
     ys_.clear();
     extent_ = DataExtent::empty();
     hasExtent_ = false;
-    changed();
+    dataReplaced();
 }
 
 double TLineSeries::XValue(int index) const

@@ -1,7 +1,6 @@
 #include "render/ChartRenderer.h"
 
 #include "model/TPointSeries.h"
-#include "render/FramePainter.h"
 #include "render/PainterCanvas.h"
 #include "render/PointBands.h"
 
@@ -106,12 +105,54 @@ PointsLayer *ChartRenderer::layerOf(const TChartSeries &series)
     return found != layers_.end() ? &found->second : nullptr;
 }
 
-void ChartRenderer::paintFrame()
+FrameFonts ChartRenderer::frameFonts() const { return {labelFont(), titleFont()}; }
+
+ChartRenderer::Revisions ChartRenderer::revisionsOf(std::size_t count) const
 {
-    if (pictures_.frame().isNull())
+    const std::vector<TChartSeries *> &series = model_.allSeries();
+    Revisions revisions;
+    revisions.reserve(count);
+    for (std::size_t i = 0; i < count && i < series.size(); ++i)
+        revisions.emplace_back(series[i], series[i]->revision());
+    return revisions;
+}
+
+std::size_t ChartRenderer::unchangedSince(const Revisions &seen) const
+{
+    const std::vector<TChartSeries *> &series = model_.allSeries();
+    std::size_t i = 0;
+    while (i < seen.size() && i < series.size() && seen[i].first == series[i] &&
+           seen[i].second == series[i]->revision())
+        ++i;
+    return i;
+}
+
+void ChartRenderer::paintFrameSeries(QImage &image, int from, int to) const
+{
+    if (from >= to || !layout_.plot.isValid())
         return;
-    QPainter painter(&pictures_.frame());
-    FramePainter::paint(painter, model_, layout_, style_, {labelFont(), titleFont()});
+    QPainter painter(&image);
+    // As the frame's background leaves its painter.
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    PainterCanvas canvas(painter, layout_, labelFont(), style_.text);
+    FramePainter::paintSeries(canvas, model_, from, to);
+}
+
+void ChartRenderer::paintFrame(int inFrame)
+{
+    QImage &frame = pictures_.frame();
+    const FrameFonts fonts = frameFonts();
+    {
+        QPainter painter(&frame);
+        FramePainter::paintBackground(painter, model_, layout_, style_, fonts);
+    }
+    paintFrameSeries(frame, 0, inFrame);
+    inFrame_ = revisionsOf(static_cast<std::size_t>(inFrame));
+    legendInFrame_ = inFrame == model_.firstPointSeries();
+    if (legendInFrame_) {
+        QPainter painter(&frame);
+        FramePainter::paintLegend(painter, model_, layout_, style_, fonts);
+    }
 }
 
 void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
@@ -130,15 +171,38 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
     QImage &frame = pictures_.frame();
     QImage &composite = pictures_.composite();
     const std::vector<TChartSeries *> &series = model_.allSeries();
+    const int first = model_.firstPointSeries();
+    const int last = model_.SeriesCount() - 1;
+    // The series below the first point series that stayed as they were when the picture was
+    // last put together: the frame may keep them.
+    const int steady = std::min(first, static_cast<int>(unchangedSince(composed_)));
     bool recompose = false;
     if (frameSerial_ != layoutSerial_ || frame.isNull()) {
-        paintFrame();
+        paintFrame(steady);
         frameSerial_ = layoutSerial_;
         const PixelMapping mapping = layout_.pixelMapping();
         for (const TChartSeries *s : series)
             if (const TPointSeries *points = s->asPointSeries())
                 layers_[s].reset(layout_.plot, mapping, points->Pointer().Style(),
                                  ChartLayout::logicalMarkerRadius, layout_.pixelRatio);
+        recompose = true;
+    } else if (unchangedSince(inFrame_) < inFrame_.size()) {
+        // A series kept in the frame changed: the frame is painted again up to it.
+        paintFrame(steady);
+        recompose = true;
+    } else if (unchangedSince(composed_) < series.size() || composed_.size() != series.size()) {
+        // A series above the frame's changed. Those that did not, from the frame's up, join it,
+        // so that the next repaint paints them no more.
+        const int from = static_cast<int>(inFrame_.size());
+        if (steady > from) {
+            paintFrameSeries(frame, from, steady);
+            inFrame_ = revisionsOf(static_cast<std::size_t>(steady));
+        }
+        if (!legendInFrame_ && steady == first) {
+            QPainter painter(&frame);
+            FramePainter::paintLegend(painter, model_, layout_, style_, frameFonts());
+            legendInFrame_ = true;
+        }
         recompose = true;
     }
     if (frame.isNull())
@@ -148,8 +212,6 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
 
     // Only the top series can draw its new points straight onto the picture; below another
     // series they mean putting the picture together again.
-    const int first = model_.firstPointSeries();
-    const int last = model_.SeriesCount() - 1;
     for (int i = first; i <= last && !recompose; ++i) {
         const TPointSeries *points = series[static_cast<std::size_t>(i)]->asPointSeries();
         if (points == nullptr || !points->drawsPoints())
@@ -172,6 +234,12 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
     std::memcpy(composite.bits(), frame.constBits(), static_cast<std::size_t>(frame.sizeInBytes()));
     composite.setDotsPerMeterX(frame.dotsPerMeterX());
     composite.setDotsPerMeterY(frame.dotsPerMeterY());
+    // The frame's series that it does not keep, and the legend above them.
+    paintFrameSeries(composite, static_cast<int>(inFrame_.size()), first);
+    if (!legendInFrame_) {
+        QPainter painter(&composite);
+        FramePainter::paintLegend(painter, model_, layout_, style_, frameFonts());
+    }
     for (int i = first; i <= last; ++i) {
         const TChartSeries *s = series[static_cast<std::size_t>(i)];
         if (const TPointSeries *points = s->asPointSeries()) {
@@ -183,6 +251,7 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
             s->paint(canvas);
         }
     }
+    composed_ = revisionsOf(series.size());
 }
 
 void ChartRenderer::render(const ChartModel &model, const ChartStyle &style, QPainter &painter,
