@@ -73,10 +73,14 @@ double errorOf(std::int32_t inside, std::int32_t n)
 
 void setTitle(TChart &chart, const char *title, bool noRun)
 {
-    chart.Title().Text().Clear();
-    chart.Title().Text().Add(title);
+    TStrings &text = chart.Title().Text();
+    // Set afresh, the title would lay the chart out and paint it anew with every run.
+    if (text.Count() == (noRun ? 2 : 1) && text[0] == title && (!noRun || text[1] == "No run yet"))
+        return;
+    text.Clear();
+    text.Add(title);
     if (noRun)
-        chart.Title().Text().Add("No run yet");
+        text.Add("No run yet");
 }
 
 } // namespace
@@ -252,19 +256,25 @@ void ConvergenceWindow::rebuild()
 {
     shownBegun_ = recorder_.runsBegun();
     shownOpen_ = recorder_.openRuns();
-    shownValues_ = 0;
-    earlier_->Clear();
-    latestLine_->Clear();
-    band_->clear();
-    errorLine_->Clear();
-    expectedError_->Clear();
 
     const ConvergenceCurve *last = latest();
     setTitle(*estimate_, "Estimate against the number of points", last == nullptr);
     setTitle(*error_, "Size of the error", last == nullptr);
-    if (last == nullptr)
+    if (last == nullptr) {
+        earlier_->Clear();
+        latestLine_->Clear();
+        band_->clear();
+        errorLine_->Clear();
+        expectedError_->Clear();
+        shownEarlier_.clear();
+        shownPoints_ = 0;
+        shownRun_ = 0;
+        shownValues_ = 0;
         return;
+    }
 
+    // Only the curves that changed are drawn again: at a run's end none but the latest one's
+    // last values, at a run's start the earlier runs and the latest, the band only for a new N.
     // The earlier runs, kept or still open beneath the latest, the 19 most recent by number,
     // each a stretch of one line apart from the next.
     std::vector<const ConvergenceCurve *> earlier;
@@ -277,26 +287,44 @@ void ConvergenceWindow::rebuild()
               [](const ConvergenceCurve *a, const ConvergenceCurve *b) { return a->run < b->run; });
     if (earlier.size() > 19)
         earlier.erase(earlier.begin(), earlier.end() - 19);
-    for (const ConvergenceCurve *curve : earlier) {
-        const std::vector<std::int32_t> counts = countsOf(*curve);
-        for (std::size_t i = 0; i < counts.size(); ++i)
-            earlier_->AddXY(counts[i], estimateOf(curve->inside[i], counts[i]));
-        earlier_->AddXY(std::nan(""), std::nan(""));
+    std::vector<std::pair<std::int64_t, std::size_t>> earlierShown;
+    for (const ConvergenceCurve *curve : earlier)
+        earlierShown.emplace_back(curve->run, curve->inside.size());
+    if (earlierShown != shownEarlier_) {
+        earlier_->Clear();
+        for (const ConvergenceCurve *curve : earlier) {
+            const std::vector<std::int32_t> counts = countsOf(*curve);
+            for (std::size_t i = 0; i < counts.size(); ++i)
+                earlier_->AddXY(counts[i], estimateOf(curve->inside[i], counts[i]));
+            earlier_->AddXY(std::nan(""), std::nan(""));
+        }
+        shownEarlier_ = std::move(earlierShown);
     }
 
-    const double end = axisEnd(last->points);
-    for (TChart *chart : {estimate_, error_})
-        chart->BottomAxis().SetMaximum(end);
-    // Down to a tenth of the expected error at the run's count, a whole decade.
-    error_->LeftAxis().SetMinimum(
-        std::pow(10.0, std::floor(std::log10(expectedErrorPercent(last->points) / 10))));
-
-    for (const std::int32_t n : convergence::sampledCounts(last->points)) {
-        const CountBand band = bands_.band(n);
-        band_->add(n, estimateOf(band.low, n), estimateOf(band.high, n));
+    if (last->points != shownPoints_) {
+        const double end = axisEnd(last->points);
+        for (TChart *chart : {estimate_, error_})
+            chart->BottomAxis().SetMaximum(end);
+        // Down to a tenth of the expected error at the run's count, a whole decade.
+        error_->LeftAxis().SetMinimum(
+            std::pow(10.0, std::floor(std::log10(expectedErrorPercent(last->points) / 10))));
+        band_->clear();
+        for (const std::int32_t n : convergence::sampledCounts(last->points)) {
+            const CountBand band = bands_.band(n);
+            band_->add(n, estimateOf(band.low, n), estimateOf(band.high, n));
+        }
+        expectedError_->Clear();
+        expectedError_->AddXY(1, expectedErrorPercent(1));
+        expectedError_->AddXY(end, expectedErrorPercent(static_cast<std::int64_t>(end)));
+        shownPoints_ = last->points;
     }
-    expectedError_->AddXY(1, expectedErrorPercent(1));
-    expectedError_->AddXY(end, expectedErrorPercent(static_cast<std::int64_t>(end)));
+
+    if (last->run != shownRun_ || last->inside.size() < shownValues_) {
+        latestLine_->Clear();
+        errorLine_->Clear();
+        shownRun_ = last->run;
+        shownValues_ = 0;
+    }
     appendLatest();
 }
 

@@ -15,6 +15,8 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -85,9 +87,13 @@ private:
     QTimer follow_;
 
     // What the plots show: the runs begun and open when they were last rebuilt (every run that
-    // begins or ends changes one of them) and how many values of the latest run they have.
+    // begins or ends changes one of them); the earlier runs' numbers and lengths; the count the
+    // band is for; the latest run's number and how many of its values they have.
     std::int64_t shownBegun_ = -1;
     std::size_t shownOpen_ = 0;
+    std::vector<std::pair<std::int64_t, std::size_t>> shownEarlier_;
+    std::int32_t shownPoints_ = 0;
+    std::int64_t shownRun_ = 0;
     std::size_t shownValues_ = 0;
     // Computed once for each n: the runs of one count share their n.
     mutable BandCache bands_;

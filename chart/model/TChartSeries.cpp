@@ -19,7 +19,9 @@ std::uint64_t nextRevision()
 } // namespace
 
 TChartSeries::TChartSeries(SeriesHost *parentChart)
-    : parent_(parentChart), title_("Series1"), marks_([this] { changed(); }),
+    : parent_(parentChart),
+      title_("Series1"),
+      marks_([this] { changed(); }),
       revision_(nextRevision())
 {
     if (parent_ != nullptr)

@@ -100,9 +100,8 @@ void FramePainter::paintLegend(QPainter &painter, const ChartModel &model, const
     painter.restore();
 }
 
-void FramePainter::paintBackground(QPainter &painter, const ChartModel &model,
-                                   const ChartLayout &l, const ChartStyle &style,
-                                   const FrameFonts &fonts)
+void FramePainter::paintBackground(QPainter &painter, const ChartModel &model, const ChartLayout &l,
+                                   const ChartStyle &style, const FrameFonts &fonts)
 {
     painter.fillRect(QRect(QPoint(0, 0), l.deviceSize), style.background);
     painter.setRenderHint(QPainter::TextAntialiasing);
