@@ -237,6 +237,33 @@ void ConvergenceWindow::showEvent(QShowEvent *event)
     runsChanged();
 }
 
+void ConvergenceWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    keepSummaryHeight();
+}
+
+void ConvergenceWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        keepSummaryHeight();
+}
+
+void ConvergenceWindow::keepSummaryHeight()
+{
+    // The longest there can be: the largest count, cut short, with the widest numbers.
+    static const QString longest = QStringLiteral(
+        "Cut short after 2,147,483,646 of 2,147,483,647 points: 4.00000 (error 100.00000 %). "
+        "95 % of runs of this size end between 3.14159 and 3.14159.");
+    const QMargins margins = summary_->contentsMargins();
+    const int extra = 2 * summary_->margin();
+    const int width = std::max(1, summary_->width() - margins.left() - margins.right() - extra);
+    const QRect text = summary_->fontMetrics().boundingRect(
+        QRect(0, 0, width, 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, longest);
+    summary_->setMinimumHeight(text.height() + margins.top() + margins.bottom() + extra);
+}
+
 void ConvergenceWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);

@@ -56,6 +56,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
@@ -66,6 +68,10 @@ private:
     void rebuild();
     void appendLatest();
     void showSummary();
+    // Keeps the summary as high as the longest summary needs at its width: were its height to
+    // follow the text from frame to frame, both plots would be resized, laid out and painted
+    // anew with it.
+    void keepSummaryHeight();
     SaveAnswer ask(const QString &caption, const QStringList &filters, QString &lastFilter,
                    const QString &baseName);
 
