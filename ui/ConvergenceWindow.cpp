@@ -318,13 +318,19 @@ void ConvergenceWindow::rebuild()
     for (const ConvergenceCurve *curve : earlier)
         earlierShown.emplace_back(curve->run, curve->inside.size());
     if (earlierShown != shownEarlier_) {
-        earlier_->Clear();
+        // Handed over in one block, told to the chart once.
+        std::vector<double> xs, ys;
         for (const ConvergenceCurve *curve : earlier) {
             const std::vector<std::int32_t> counts = countsOf(*curve);
-            for (std::size_t i = 0; i < counts.size(); ++i)
-                earlier_->AddXY(counts[i], estimateOf(curve->inside[i], counts[i]));
-            earlier_->AddXY(std::nan(""), std::nan(""));
+            for (std::size_t i = 0; i < counts.size(); ++i) {
+                xs.push_back(counts[i]);
+                ys.push_back(estimateOf(curve->inside[i], counts[i]));
+            }
+            xs.push_back(std::nan(""));
+            ys.push_back(std::nan(""));
         }
+        earlier_->Clear();
+        earlier_->addBlock(xs.data(), ys.data(), xs.size());
         shownEarlier_ = std::move(earlierShown);
     }
 
