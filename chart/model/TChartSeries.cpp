@@ -22,7 +22,8 @@ TChartSeries::TChartSeries(SeriesHost *parentChart)
     : parent_(parentChart),
       title_("Series1"),
       marks_([this] { changed(); }),
-      revision_(nextRevision())
+      revision_(nextRevision()),
+      settled_(revision_)
 {
     if (parent_ != nullptr)
         title_ = "Series" + std::to_string(parent_->seriesAdded(*this) + 1);
@@ -48,7 +49,7 @@ void TChartSeries::SetTitle(const std::string &title)
 
 void TChartSeries::changed()
 {
-    revision_ = nextRevision();
+    revision_ = settled_ = nextRevision();
     if (parent_ != nullptr)
         parent_->seriesChanged(*this);
 }
@@ -75,7 +76,7 @@ void TChartSeries::dataAppended()
 
 void TChartSeries::dataReplaced()
 {
-    revision_ = nextRevision();
+    revision_ = settled_ = nextRevision();
     if (parent_ != nullptr)
         parent_->seriesDataReplaced(*this);
 }
@@ -87,3 +88,10 @@ int TChartSeries::checkedSetting(int v, int minimum, int maximum, const char *wh
                         std::to_string(maximum) + ", not " + std::to_string(v));
     return v;
 }
+
+bool TChartSeries::appendedArea(const SeriesCanvas &, std::size_t, CanvasRect &) const
+{
+    return false;
+}
+
+void TChartSeries::paintWithin(SeriesCanvas &canvas, const CanvasRect &) const { paint(canvas); }

@@ -194,6 +194,8 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
         // A series above the frame's changed. Those that did not, from the frame's up, join it,
         // so that the next repaint paints them no more.
         const int from = static_cast<int>(inFrame_.size());
+        if (steady == from && paintAppendedOnly())
+            return;
         if (steady > from) {
             paintFrameSeries(frame, from, steady);
             inFrame_ = revisionsOf(static_cast<std::size_t>(steady));
@@ -251,7 +253,81 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
             s->paint(canvas);
         }
     }
-    composed_ = revisionsOf(series.size());
+    noteComposed();
+}
+
+void ChartRenderer::noteComposed()
+{
+    composed_ = revisionsOf(model_.allSeries().size());
+    composedCounts_.clear();
+    for (const TChartSeries *s : model_.allSeries())
+        composedCounts_.push_back(s->valueCount());
+}
+
+bool ChartRenderer::paintAppendedOnly()
+{
+    const std::vector<TChartSeries *> &series = model_.allSeries();
+    const std::size_t count = series.size();
+    if (model_.firstPointSeries() != model_.SeriesCount() || composed_.size() != count ||
+        composedCounts_.size() != count || !layout_.plot.isValid())
+        return false;
+    std::size_t changed = count;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (composed_[i].first != series[i])
+            return false;
+        if (composed_[i].second == series[i]->revision())
+            continue;
+        if (changed != count)
+            return false;
+        changed = i;
+    }
+    if (changed == count || changed < inFrame_.size())
+        return false;
+    const TChartSeries &grown = *series[changed];
+    if (!grown.Visible() || !grown.onlyAppendedSince(composed_[changed].second))
+        return false;
+    QImage &frame = pictures_.frame();
+    QImage &composite = pictures_.composite();
+    CanvasRect reach;
+    {
+        QPainter probe(&composite);
+        const PainterCanvas canvas(probe, layout_, labelFont(), style_.text);
+        if (!grown.appendedArea(canvas, composedCounts_[changed], reach))
+            return false;
+    }
+    const QRect area = QRect(QPoint(static_cast<int>(std::floor(std::max(reach.left, -1e9))),
+                                    static_cast<int>(std::floor(std::max(reach.top, -1e9)))),
+                             QPoint(static_cast<int>(std::ceil(std::min(reach.right, 1e9))),
+                                    static_cast<int>(std::ceil(std::min(reach.bottom, 1e9))))) &
+        layout_.plot & composite.rect();
+    if (!area.isEmpty()) {
+        // The frame's pixels there, then everything above them as a whole repaint paints it,
+        // clipped to the area.
+        const auto offset = static_cast<std::size_t>(area.left()) * sizeof(QRgb);
+        const auto bytes = static_cast<std::size_t>(area.width()) * sizeof(QRgb);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::memcpy(composite.scanLine(y) + offset, frame.constScanLine(y) + offset, bytes);
+        QPainter painter(&composite);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        PainterCanvas canvas(painter, layout_, labelFont(), style_.text, area);
+        const CanvasRect within{double(area.left()), double(area.top()), double(area.right()),
+                                double(area.bottom())};
+        for (std::size_t i = inFrame_.size(); i < count; ++i) {
+            const TChartSeries &s = *series[i];
+            if (!s.Visible())
+                continue;
+            if (i == changed)
+                s.paintWithin(canvas, within);
+            else
+                s.paint(canvas);
+        }
+        if (!legendInFrame_ && layout_.legend.intersects(area)) {
+            painter.setClipRect(area);
+            FramePainter::paintLegend(painter, model_, layout_, style_, frameFonts());
+        }
+    }
+    noteComposed();
+    return true;
 }
 
 void ChartRenderer::render(const ChartModel &model, const ChartStyle &style, QPainter &painter,

@@ -107,6 +107,12 @@ private:
     using Revisions = std::vector<std::pair<const TChartSeries *, std::uint64_t>>;
     std::size_t unchangedSince(const Revisions &seen) const;
     Revisions revisionsOf(std::size_t count) const;
+    // When the one series that changed since the picture was put together only had values
+    // appended, and the chart has no point series: paints the picture again only where the
+    // values changed it; false, having painted nothing, when that cannot be told.
+    bool paintAppendedOnly();
+    // The composite's series as they are now, and their counts of values.
+    void noteComposed();
 
     const ChartModel &model_;
     ChartStyle style_;
@@ -123,8 +129,9 @@ private:
     // legend, which lies above them, is painted there too.
     Revisions inFrame_;
     bool legendInFrame_ = false;
-    // Every series as it was when the picture was last put together.
+    // Every series as it was when the picture was last put together, and its count of values.
     Revisions composed_;
+    std::vector<std::size_t> composedCounts_;
     PictureCache pictures_;
     std::map<const TChartSeries *, PointsLayer> layers_;
 };

@@ -1,7 +1,8 @@
-// The series the renderer keeps in its frame between paints: after data appended to one line
-// among others, after a resize, a change of a series' style or visibility, of a setting of the
-// chart, the kept picture is pixel for pixel the chart painted afresh, at ratios 1 and 2; and
-// an append to the top line paints none of the series below it again.
+// The series the renderer keeps in its frame between paints, and the part of the picture a line
+// that grows changes: after data appended to one line among others (painted again only right
+// of where it grew), after a resize, a change of a series' style or visibility, of a setting of
+// the chart, the kept picture is pixel for pixel the chart painted afresh, at ratios 1 and 2;
+// and an append to the top line paints none of the series below it again.
 #include "model/ChartModel.h"
 #include "model/TBandSeries.h"
 #include "model/TLineSeries.h"
@@ -198,6 +199,9 @@ public:
             {"growing series recoloured",
              [](KeptSeries &t) { t.latest->SetSeriesColor(0x00FF0000); }},
             {"growing series emptied", [](KeptSeries &t) { t.latest->Clear(); }},
+            {"growing series dashed", [](KeptSeries &t) { t.latest->setLineStyle(psDash); }},
+            {"value appended left of the growing series' end",
+             [](KeptSeries &t) { t.latest->AddXY(2, 3.0); }},
             {"series above the growing one moved",
              [](KeptSeries &t) { t.reference->setValue(3.3); }},
             {"axis range changed", [](KeptSeries &t) { t.model.BottomAxis().SetMaximum(100000); }},
