@@ -131,6 +131,8 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
         // Rebuilt at every run's start and end: painted at the data's pace, so that a short run
         // does not wait on repaints of a window that merely follows it.
         chart->setPacedRepaint(true);
+        // Both plots follow one run: a tenth of its time for painting between them.
+        chart->setPaintShare(5);
         chart->BackWall().Brush().SetColor(clWhite);
         chart->Legend().SetVisible(true);
         chart->SetView3D(false);
