@@ -46,6 +46,8 @@ constexpr double lowestEstimate = 2.6;
 constexpr double highestEstimate = 3.7;
 // The largest error shown, in percent: an estimate of 0 is 100 % off.
 constexpr double largestErrorShown = 100.0;
+// How often the summary changes while a run goes on, in milliseconds.
+constexpr qint64 summaryInterval = 250;
 
 QString grouped(std::int64_t value)
 {
@@ -274,11 +276,20 @@ void ConvergenceWindow::hideEvent(QHideEvent *event)
 
 void ConvergenceWindow::sync()
 {
-    if (recorder_.runsBegun() != shownBegun_ || recorder_.openRuns() != shownOpen_)
+    const bool runsChanged =
+        recorder_.runsBegun() != shownBegun_ || recorder_.openRuns() != shownOpen_;
+    if (runsChanged)
         rebuild();
     else
         appendLatest();
-    showSummary();
+    // While a run goes on its summary would change with every frame, faster than it can be
+    // read, and each change lays the window out again: a few times a second, and whenever a
+    // run begins or ends.
+    if (runsChanged || recorder_.openRuns() == 0 || !summaryShown_.isValid() ||
+        summaryShown_.elapsed() >= summaryInterval) {
+        showSummary();
+        summaryShown_.start();
+    }
 }
 
 void ConvergenceWindow::rebuild()

@@ -10,6 +10,7 @@
 #include "ConvergenceTable.h"
 #include "SaveDialog.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -91,6 +92,8 @@ private:
     QAction *close_;
     // Follows a run in progress at the screen's pace.
     QTimer follow_;
+    // Since the summary last changed.
+    QElapsedTimer summaryShown_;
 
     // What the plots show: the runs begun and open when they were last rebuilt (every run that
     // begins or ends changes one of them); the earlier runs' numbers and lengths; the count the
