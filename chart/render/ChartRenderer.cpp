@@ -194,8 +194,6 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
         // A series above the frame's changed. Those that did not, from the frame's up, join it,
         // so that the next repaint paints them no more.
         const int from = static_cast<int>(inFrame_.size());
-        if (steady == from && paintAppendedOnly())
-            return;
         if (steady > from) {
             paintFrameSeries(frame, from, steady);
             inFrame_ = revisionsOf(static_cast<std::size_t>(steady));
@@ -205,6 +203,10 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
             FramePainter::paintLegend(painter, model_, layout_, style_, frameFonts());
             legendInFrame_ = true;
         }
+        // The picture still holds what joined the frame, as it was: where only a line grew,
+        // it is painted again where it grew.
+        if (paintAppendedOnly())
+            return;
         recompose = true;
     }
     if (frame.isNull())
