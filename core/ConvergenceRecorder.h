@@ -38,6 +38,29 @@ public:
         if (--untilSample_ == 0)
             takeSample();
     }
+    // The next `count` points of the innermost open run at once, inside(i) telling whether
+    // the i-th of them is inside: as addPoint for each in turn, a sum up to each sample.
+    template <class Inside>
+    void addPoints(int count, Inside inside)
+    {
+        // Summed in a local: what inside() reads might alias the member.
+        const auto sum = [&inside](int from, int to) {
+            std::int32_t n = 0;
+            for (int i = from; i < to; ++i)
+                n += inside(i);
+            return n;
+        };
+        int i = 0;
+        while (untilSample_ > 0 && count - i >= untilSample_) {
+            const int sample = i + untilSample_;
+            inside_ += sum(i, sample);
+            i = sample;
+            untilSample_ = 0;
+            takeSample();
+        }
+        untilSample_ -= count - i;
+        inside_ += sum(i, count);
+    }
     // The innermost open run stopped before its last point: its curve is kept, marked cut short.
     void cutShort();
     // Runs begun and not yet ended (more than one while a run runs inside another).

@@ -13,8 +13,7 @@ void ConvergenceTracking::addPoints(const float *coordinates, const TColor *colo
 {
     const int from = added;
     auto countTaken = [&] {
-        for (int i = from; i < added; ++i)
-            recorder_.addPoint(colours[i] == insideColour);
+        recorder_.addPoints(added - from, [&](int i) { return colours[from + i] == insideColour; });
     };
     try {
         window_.addPoints(coordinates, colours, count, added);

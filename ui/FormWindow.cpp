@@ -93,11 +93,20 @@ void FormWindow::addPoints(const float *coordinates, const TColor *colours, int 
 {
     try {
         if (!paced_) [[likely]] {
-            for (; added < count; ++added) {
-                points_.AddXY(coordinates[2 * added], coordinates[2 * added + 1], noLabel_,
-                              colours[added]);
-                curves_.addPoint(colours[added] == insideColour);
+            // The block at once; the curve counts the points the series took, also when it
+            // refused one.
+            const int first = added;
+            const auto countInCurves = [&] {
+                curves_.addPoints(added - first,
+                                  [&](int i) { return colours[first + i] == insideColour; });
+            };
+            try {
+                points_.addPoints(coordinates, colours, count, added);
+            } catch (...) {
+                countInCurves();
+                throw;
             }
+            countInCurves();
             return;
         }
         // One at a time, each when its time has come.

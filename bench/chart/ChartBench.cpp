@@ -272,6 +272,52 @@ void BM_AddXY(benchmark::State &state)
 }
 BENCHMARK(BM_AddXY)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The points of a run a block of 100 at a time through addPoints, as a run hands them over, and
+// one by one through AddXY, in turn in each iteration: nanoseconds a point for each and their
+// ratio. The points come from the cache, as a run's block does: 10,000,000 of them, the run's
+// first 6,400 over and over.
+void BM_AddPointsInBlocks(benchmark::State &state)
+{
+    const RunPoints &p = runPointsOnce();
+    constexpr int block = 100;
+    constexpr int cached = 64 * block;
+    std::vector<float> coordinates;
+    for (int i = 0; i < cached; ++i) {
+        coordinates.push_back(p.x[static_cast<std::size_t>(i)]);
+        coordinates.push_back(p.y[static_cast<std::size_t>(i)]);
+    }
+    const std::vector<TColor> colours(p.colour.begin(), p.colour.begin() + cached);
+    const auto count = static_cast<int>(p.x.size());
+    TPointSeries series(nullptr);
+    const std::string noLabel;
+    double oneByOne = 0, blocks = 0;
+    for (auto _ : state) {
+        series.Clear();
+        auto start = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            const int at = i % cached;
+            series.AddXY(coordinates[2 * at], coordinates[2 * at + 1], noLabel, colours[at]);
+        }
+        oneByOne += secondsSince(start);
+        series.Clear();
+        start = Clock::now();
+        for (int first = 0; first < count; first += block) {
+            const int at = first % cached;
+            int added = 0;
+            series.addPoints(coordinates.data() + 2 * at, colours.data() + at,
+                             std::min(block, count - first), added);
+        }
+        blocks += secondsSince(start);
+    }
+    if (series.Count() != count)
+        state.SkipWithError("the blocks did not all go in");
+    const double points = static_cast<double>(state.iterations()) * count;
+    state.counters["one_by_one_ns_per_point"] = oneByOne * 1e9 / points;
+    state.counters["blocks_ns_per_point"] = blocks * 1e9 / points;
+    state.counters["blocks_over_one_by_one"] = blocks / oneByOne;
+}
+BENCHMARK(BM_AddPointsInBlocks)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 // Drawing the points added since the last paint, 100,000 at a time as a run's repaints see
 // them, onto a chart that already shows the earlier ones.
 void BM_DrawNewPoints(benchmark::State &state)

@@ -6,6 +6,7 @@
 #include "MemoryGuard.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <limits>
@@ -50,6 +51,7 @@ void TPointSeries::Clear()
     labelledAttributes_.clear();
     unlabelledAttributes_.clear();
     colourCache_ = {};
+    stretchColours_ = {};
     MemoryGuard::give(attributeBytesBooked_);
     attributeBytesBooked_ = attributeBytesUsed_ = 0;
     extent_ = {};
@@ -145,6 +147,67 @@ AddedPoint TPointSeries::addWithAttribute(float x, float y, const std::string &l
     if (!liveSignalled_)
         signalLive();
     return AddedPoint(*this, x, y, attribute, contentsGeneration_);
+}
+
+void TPointSeries::addPoints(const float *coordinates, const TColor *colours, int count, int &added)
+{
+    // A stretch of points at a time, their attributes gathered on the stack.
+    constexpr int stretch = 256;
+    std::uint32_t attributes[stretch];
+    const std::string noLabel;
+    while (added < count) {
+        const int length = std::min(count - added, stretch);
+        const float *xy = coordinates + 2 * added;
+        const TColor *colour = colours + added;
+        // How many from `added` on are of colours taken before and have usable coordinates:
+        // all, found without a branch a point, when the stretch holds only the last two
+        // colours and no infinity or NaN, else up to the first that is not so.
+        int usable = 0;
+        if (stretchColours_[1].attributePlusOne != 0) {
+            const ColourSlot first = stretchColours_[0];
+            const ColourSlot second = stretchColours_[1];
+            unsigned odd = 0;
+            for (int i = 0; i < length; ++i) {
+                attributes[i] =
+                    (colour[i] == first.colour ? first.attributePlusOne : second.attributePlusOne) -
+                    1;
+                odd |= (colour[i] != first.colour) & (colour[i] != second.colour);
+            }
+            // An exponent of all ones: infinite or not a number.
+            constexpr std::uint32_t exponent = 0x7F800000;
+            for (int i = 0; i < 2 * length; ++i)
+                odd |= (std::bit_cast<std::uint32_t>(xy[i]) & exponent) == exponent;
+            if (odd == 0)
+                usable = length;
+        }
+        if (usable == 0) {
+            constexpr float largestSingle = std::numeric_limits<float>::max();
+            for (; usable < length; ++usable) {
+                const ColourSlot &slot = colourCache_[slotOf(colour[usable])];
+                if (!(std::fabs(xy[2 * usable]) <= largestSingle &&
+                      std::fabs(xy[2 * usable + 1]) <= largestSingle) ||
+                    slot.attributePlusOne == 0 || slot.colour != colour[usable])
+                    break;
+                attributes[usable] = slot.attributePlusOne - 1;
+                if (slot.colour != stretchColours_[0].colour ||
+                    stretchColours_[0].attributePlusOne == 0) {
+                    stretchColours_[1] =
+                        stretchColours_[0].attributePlusOne != 0 ? stretchColours_[0] : slot;
+                    stretchColours_[0] = slot;
+                }
+            }
+        }
+        const int taken = store_.appendTaken(xy, attributes, usable);
+        added += taken;
+        if (taken != 0 && !liveSignalled_) [[unlikely]]
+            signalLive();
+        // The next point needs more than a store: a colour not cached, coordinates to refuse
+        // or a chunk to take. AddXY takes it, or raises with `added` at it.
+        if (taken < length) {
+            AddXY(xy[2 * taken], xy[2 * taken + 1], noLabel, colour[taken]);
+            ++added;
+        }
+    }
 }
 
 void TPointSeries::checkRoomFor(int count) const

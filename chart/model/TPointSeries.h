@@ -60,6 +60,11 @@ public:
     // when the memory for the point cannot be had, or for unusable coordinates; the series then
     // holds what it held before. The colour clDefault stands for the series colour.
     AddedPoint AddXY(double x, double y, const std::string &label, TColor colour);
+    // Adds points given as singles, x and y in turn, each with its colour and no label, from
+    // the one at `added` on: the same as AddXY for each in turn, with `added` counting the
+    // points taken, so that when one is refused (the call raises as AddXY does) it is the
+    // refused one's. The points of colours added before go into the store a group at a time.
+    void addPoints(const float *coordinates, const TColor *colours, int count, int &added);
 
     // The points in ascending order of x. An index out of 0 .. Count() - 1 raises Exception,
     // and so does a read that finds the points out of order and no memory to order them
@@ -151,6 +156,9 @@ private:
     std::unordered_map<std::string, std::uint32_t> labelledAttributes_;
     std::unordered_map<TColor, std::uint32_t> unlabelledAttributes_;
     std::array<ColourSlot, 8> colourCache_{};
+    // The last two colours addPoints found in the cache, the same one twice while there was
+    // one: a stretch of points of these two is looked up without a branch a point.
+    std::array<ColourSlot, 2> stretchColours_{};
     std::size_t attributeBytesBooked_ = 0;
     std::size_t attributeBytesUsed_ = 0;
 

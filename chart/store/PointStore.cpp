@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -61,22 +62,59 @@ void PointStore::resumeAppending()
         staged_[i - first] = readPacked(chunk.attributes, width_, i);
 }
 
-bool PointStore::appendAtGroupEnd(float x, float y, std::uint32_t attribute)
+bool PointStore::startNextGroup()
 {
     if (next_ == chunkEnd_)
         return false;
-    if (next_ == end_) {
-        if (next_ != chunkStart_) {
-            packStaged(groupPoints);
-            word_ += width_;
-        }
-        end_ = std::min(end_ + groupPoints, chunkEnd_);
-        if (markAhead_ && next_ == chunkStart_ + readyMark) {
-            markAhead_ = false;
-            makeNextChunkReady();
-        }
+    if (next_ != chunkStart_) {
+        packStaged(groupPoints);
+        word_ += width_;
     }
-    return tryAppendTaken(x, y, attribute);
+    end_ = std::min(end_ + groupPoints, chunkEnd_);
+    if (markAhead_ && next_ == chunkStart_ + readyMark) {
+        markAhead_ = false;
+        makeNextChunkReady();
+    }
+    return true;
+}
+
+bool PointStore::appendAtGroupEnd(float x, float y, std::uint32_t attribute)
+{
+    return startNextGroup() && tryAppendTaken(x, y, attribute);
+}
+
+int PointStore::appendTaken(const float *coordinates, const std::uint32_t *attributes, int count)
+{
+    static_assert(sizeof(StoredPoint) == 2 * sizeof(float));
+    int taken = 0;
+    while (taken < count) {
+        if (next_ == end_ && !startNextGroup())
+            break;
+        // As far as the group goes: its staged attributes are the slots from the point's on.
+        const int length = std::min(count - taken, static_cast<int>(end_ - next_));
+        const auto slot = static_cast<std::size_t>(next_ - chunkStart_) % groupPoints;
+        if (inOrder_) [[unlikely]]
+            keepOrderOf(coordinates + 2 * taken, length);
+        std::memcpy(next_, coordinates + 2 * taken, sizeof(StoredPoint) * length);
+        std::memcpy(staged_ + slot, attributes + taken, sizeof(std::uint32_t) * length);
+        next_ += length;
+        taken += length;
+    }
+    return taken;
+}
+
+void PointStore::keepOrderOf(const float *coordinates, int count)
+{
+    const int first = this->count();
+    for (int i = 0; i < count; ++i) {
+        const float x = coordinates[2 * i];
+        if (x < lastOrderedX_) {
+            inOrder_ = false;
+            ordered_ = first + i;
+            return;
+        }
+        lastOrderedX_ = x;
+    }
 }
 
 void PointStore::flushPending() const

@@ -87,6 +87,11 @@ public:
             keepOrder(x);
         return true;
     }
+    // Adds up to `count` points, x and y in turn, with attributes of points the store took
+    // since it was last cleared: the same as tryAppendTaken for each in turn, but a group's
+    // worth copied at once. Returns how many it took, fewer than `count` when grow() must come
+    // first.
+    int appendTaken(const float *coordinates, const std::uint32_t *attributes, int count);
     bool hasRoom() const { return next_ != chunkEnd_; }
 
     // Takes a new chunk, booked with MemoryGuard, with attributes as wide as the widest chunk's
@@ -181,8 +186,10 @@ private:
     static_assert(chunkPoints % groupPoints == 0 && readyMark % groupPoints == 0);
     // Packs the staged attributes of the group's first `count` points into its words.
     void packStaged(unsigned count) const { packGroup(staged_, count, width_, word_); }
-    // At the end of a group: packs the group, has the next chunk made ready at the ready mark,
-    // starts the next group and adds the point; false at the chunk's end.
+    // At the end of a group: packs the group, has the next chunk made ready at the ready mark
+    // and starts the next group; false at the chunk's end.
+    bool startNextGroup();
+    // The same, and adds the point.
     bool appendAtGroupEnd(float x, float y, std::uint32_t attribute);
     void keepOrder(float x)
     {
@@ -193,6 +200,8 @@ private:
             lastOrderedX_ = x;
         }
     }
+    // keepOrder for `count` points, x and y in turn, about to follow the last one.
+    void keepOrderOf(const float *coordinates, int count);
     // As stored in the words, without what is pending.
     std::uint32_t packedAttribute(int index) const
     {

@@ -142,6 +142,121 @@ TEST(PointSeries, RefusesCoordinatesItCannotKeepAndHoldsWhatItHeld)
     EXPECT_EQ(series.XValue(0), 1.0);
 }
 
+// The points in the order they are stored, with their colours.
+std::vector<Point> storedContents(const TPointSeries &series)
+{
+    std::vector<Point> points;
+    series.storedPoints().forEachRun(
+        0, series.Count(),
+        [&](const StoredPoint *begin, const StoredPoint *end, PackedAttributes attributes) {
+            for (const StoredPoint *p = begin; p != end; ++p)
+                points.push_back({p->x, p->y, series.attributeColour(attributes.next()), ""});
+        });
+    return points;
+}
+
+// Points handed over in blocks are the points added one by one, stored alike and read alike:
+// blocks that end before, at and after a group of 64 points and a chunk's end, colours new
+// to the series inside a block (the second and third widen the colours' bits; one is the
+// series' own colour), and points in ascending x up to one inside a block near the chunk's
+// end: the short tail after it is merged into the ordered points before, which must be all
+// the points before it and no more.
+TEST(PointSeries, PointsAddedInBlocksAreThePointsAddedOneByOne)
+{
+    const int count = PointStore::chunkPoints + 1000;
+    const int ascending = PointStore::chunkPoints - 3;
+    std::vector<float> coordinates;
+    std::vector<TColor> colours;
+    std::mt19937 random(7);
+    for (int i = 0; i < count; ++i) {
+        coordinates.push_back(i < ascending ? static_cast<float>(i) / count
+                                            : static_cast<float>(random() % 20000) / 10000.0f - 1);
+        coordinates.push_back(static_cast<float>(i));
+        colours.push_back(i < 20 ? clRed : random() % 2 ? clRed : clBlue);
+    }
+    colours[300] = clGreen;
+    colours[PointStore::chunkPoints - 1] = TPointSeries::clDefault;
+    colours[PointStore::chunkPoints + 500] = clGreen;
+
+    TPointSeries oneByOne(nullptr);
+    for (int i = 0; i < count; ++i)
+        oneByOne.AddXY(coordinates[2 * i], coordinates[2 * i + 1], "", colours[i]);
+    const std::vector<Point> stored = storedContents(oneByOne);
+    const std::vector<Point> read = contents(oneByOne);
+
+    for (const int block : {1, 37, 63, 64, 65, 100, 256, 257, 4099}) {
+        SCOPED_TRACE(block);
+        TPointSeries series(nullptr);
+        for (int first = 0; first < count; first += block) {
+            const int length = std::min(block, count - first);
+            int added = 0;
+            series.addPoints(coordinates.data() + 2 * first, colours.data() + first, length, added);
+            ASSERT_EQ(added, length) << "at " << first;
+        }
+        ASSERT_EQ(series.Count(), count);
+        EXPECT_EQ(series.attributeCount(), oneByOne.attributeCount());
+        EXPECT_EQ(series.countWithColour(clGreen), 2);
+        EXPECT_TRUE(storedContents(series) == stored);
+        EXPECT_TRUE(contents(series) == read);
+    }
+}
+
+// A point refused inside a block stops it there: the call raises what AddXY raises for it,
+// with `added` at it and the series holding the points before it; the block can go on after it.
+TEST(PointSeries, APointRefusedInABlockStopsItThere)
+{
+    std::vector<float> coordinates;
+    std::vector<TColor> colours;
+    for (int i = 0; i < 600; ++i) {
+        coordinates.push_back(static_cast<float>(i));
+        coordinates.push_back(0);
+        colours.push_back(i % 3 ? clRed : clBlue);
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    // Each call takes the points from `added` on, 256 at a time: the last refused point lies
+    // in the second stretch of its call.
+    coordinates[2 * 37] = nan;
+    coordinates[2 * 100 + 1] = -inf;
+    coordinates[2 * 367] = inf;
+    const auto addXYMessage = [](float x, float y) {
+        TPointSeries other(nullptr);
+        try {
+            other.AddXY(x, y, "", clRed);
+        } catch (const Exception &e) {
+            return e.Message();
+        }
+        return std::string("no error");
+    };
+
+    TPointSeries series(nullptr);
+    // Colours met before, so that the blocks take the quick way up to the refused point.
+    series.AddXY(-1, 0, "", clRed);
+    series.AddXY(-2, 0, "", clBlue);
+    int added = 0;
+    int refusedBefore = 0;
+    for (const int refused : {37, 100, 367}) {
+        SCOPED_TRACE(refused);
+        std::string message = "no error";
+        try {
+            series.addPoints(coordinates.data(), colours.data(), 600, added);
+        } catch (const Exception &e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(added, refused);
+        EXPECT_EQ(message, addXYMessage(coordinates[2 * refused], coordinates[2 * refused + 1]));
+        EXPECT_EQ(series.Count(), 2 + refused - refusedBefore);
+        ++refusedBefore;
+        ++added;
+    }
+    series.addPoints(coordinates.data(), colours.data(), 600, added);
+    EXPECT_EQ(added, 600);
+    ASSERT_EQ(series.Count(), 2 + 597);
+    EXPECT_EQ(series.XValue(series.Count() - 1), 599.0);
+    EXPECT_EQ(series.ValueColor(series.Count() - 1), clRed);
+    EXPECT_EQ(series.XValue(2 + 37), 38.0);
+}
+
 TEST(PointSeries, DefaultColourIsTheSeriesColour)
 {
     TPointSeries series(nullptr);
@@ -302,6 +417,41 @@ TEST_F(MemoryBudget, ANewColourWithoutRoomIsRefusedEveryTime)
     EXPECT_EQ(series.ValueColor(0), clRed);
     EXPECT_EQ(series.ValueColor(1), clBlue);
     EXPECT_EQ(series.ValueColor(2), clRed);
+}
+
+// Blocks that run out of memory stop at the very point that AddXY one by one stops at, with
+// the same error, and the series keeps every point before it.
+TEST_F(MemoryBudget, BlocksRunningOutStopWhereOneByOneStops)
+{
+    const std::size_t budget = MemoryGuard::heldBytes() +
+        2 * (PointStore::chunkBytes + PointStore::attributeBytes(1)) + (std::size_t(1) << 20);
+    TPointSeries::setMemoryBudget(budget);
+    const int block = 100;
+    std::vector<float> coordinates;
+    std::vector<TColor> colours;
+    for (int i = 0; i < block; ++i) {
+        coordinates.push_back(static_cast<float>(i));
+        coordinates.push_back(0.5f);
+        colours.push_back(i % 3 ? clRed : clBlue);
+    }
+    TPointSeries series(nullptr);
+    int blocks = 0;
+    int added = 0;
+    std::string message;
+    try {
+        for (; blocks < 4 * PointStore::chunkPoints / block; ++blocks) {
+            added = 0;
+            series.addPoints(coordinates.data(), colours.data(), block, added);
+        }
+    } catch (const Exception &e) {
+        message = e.Message();
+    }
+    const int stop = 2 * PointStore::chunkPoints;
+    EXPECT_EQ(blocks * block + added, stop);
+    EXPECT_EQ(message, "Not enough memory for " + std::to_string(stop + 1) + " points");
+    EXPECT_EQ(series.Count(), stop);
+    EXPECT_LE(MemoryGuard::heldBytes(), budget);
+    EXPECT_EQ(series.countWithColour(clBlue), (stop / block) * 34 + (stop % block + 2) / 3);
 }
 
 TEST_F(MemoryBudget, IsSharedByAllSeries)

@@ -212,6 +212,62 @@ TEST(PointStore, HoldsNoMorePointsThanItsCapacity)
     }
 }
 
+// A run of points appended at once goes as far as the current chunk's room and no further:
+// to a chunk's end and to the capacity, inside a group of 64 or at its end; what it left for
+// the next chunk follows there, and the store holds what appending one by one would.
+TEST(PointStore, AppendingARunStopsWhereTheChunkOrTheCapacityEnds)
+{
+    const auto attributeOf = [](int i) { return static_cast<std::uint32_t>(i * 7 % 3); };
+    for (const int capacity :
+         {1, 100, 3 * 64, PointStore::chunkPoints + 37, 2 * PointStore::chunkPoints}) {
+        SCOPED_TRACE(capacity);
+        const int offered = capacity + 1000;
+        std::vector<float> coordinates;
+        std::vector<std::uint32_t> attributes;
+        for (int i = 0; i < offered; ++i) {
+            coordinates.push_back(static_cast<float>(-i));
+            coordinates.push_back(static_cast<float>(i));
+            attributes.push_back(attributeOf(i));
+        }
+        PointStore store(capacity);
+        int at = 0;
+        int chunks = 0;
+        while (at < offered) {
+            const int run = std::min(offered - at, 1000);
+            const int taken =
+                store.appendTaken(coordinates.data() + 2 * at, attributes.data() + at, run);
+            at += taken;
+            if (taken == run)
+                continue;
+            // Only a chunk's end or the capacity stops a run.
+            EXPECT_FALSE(store.hasRoom()) << "at " << at;
+            EXPECT_EQ(at % PointStore::chunkPoints == 0 || at == capacity, true) << "at " << at;
+            if (!store.grow(2))
+                break;
+            ++chunks;
+        }
+        EXPECT_EQ(at, capacity);
+        EXPECT_EQ(store.count(), capacity);
+        EXPECT_EQ(chunks, (capacity + PointStore::chunkPoints - 1) / PointStore::chunkPoints);
+        int wrong = 0;
+        int position = 0;
+        store.forEachRun(
+            0, store.count(),
+            [&](const StoredPoint *begin, const StoredPoint *end, PackedAttributes packed) {
+                for (const StoredPoint *p = begin; p != end; ++p, ++position)
+                    wrong += p->x != static_cast<float>(-position) ||
+                        p->y != static_cast<float>(position) ||
+                        packed.next() != attributeOf(position);
+            });
+        EXPECT_EQ(wrong, 0);
+        // Descending x: the store knows it is out of order from the second point on.
+        EXPECT_EQ(store.isOrdered(), capacity == 1);
+        ASSERT_TRUE(store.order());
+        EXPECT_EQ(store.point(0).x, static_cast<float>(1 - capacity));
+        EXPECT_EQ(store.attribute(0), attributeOf(capacity - 1));
+    }
+}
+
 // The next chunk is made ready ahead of need, on a thread of the store's, only when the pool
 // has none and memory allows; it is booked while the store holds it.
 class ReadyChunk : public ::testing::Test {

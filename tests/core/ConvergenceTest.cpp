@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,55 @@ TEST(ConvergenceRecorder, KeepsTheLatestRunsAndHandsOnEvery)
     EXPECT_EQ(recorder.curves().front().run, 6);
     EXPECT_EQ(recorder.curves().back().run, 25);
     EXPECT_EQ(handedOn.size(), 25u);
+}
+
+// Points counted a block at once make the curves that the same points counted one by one
+// make: blocks that end before, at and after a sample, a run's last point inside a block
+// (the points after it count for the run it interrupted), and points with no run open.
+TEST(ConvergenceRecorder, CountsABlockAtOnceAsPointByPoint)
+{
+    std::mt19937 random(11);
+    std::vector<bool> inside(30000);
+    for (std::size_t i = 0; i < inside.size(); ++i)
+        inside[i] = random() % 4 != 0;
+    for (const int block : {1, 2, 7, 99, 100, 101, 1000, 4999}) {
+        SCOPED_TRACE(block);
+        ConvergenceRecorder oneByOne(10);
+        ConvergenceRecorder atOnce(10);
+        std::size_t next = 0;
+        const auto feed = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                oneByOne.addPoint(inside[next + static_cast<std::size_t>(i)]);
+            for (int first = 0; first < count; first += block)
+                atOnce.addPoints(std::min(block, count - first), [&](int i) {
+                    return inside[next + static_cast<std::size_t>(first + i)];
+                });
+            next += static_cast<std::size_t>(count);
+        };
+        const auto begin = [&](std::int32_t points) {
+            oneByOne.beginRun(points);
+            atOnce.beginRun(points);
+        };
+        feed(50);
+        begin(20000);
+        feed(2500);
+        // A run begun inside the other, ended inside a block, and the other going on.
+        begin(1234);
+        feed(1500);
+        feed(17734);
+        begin(3000);
+        feed(1000);
+        ASSERT_EQ(oneByOne.openRuns(), 1u);
+        ASSERT_EQ(atOnce.openRuns(), 1u);
+        EXPECT_EQ(atOnce.openCurve(0).inside, oneByOne.openCurve(0).inside);
+        ASSERT_EQ(atOnce.curves().size(), 2u);
+        ASSERT_EQ(oneByOne.curves().size(), 2u);
+        for (std::size_t c = 0; c < 2; ++c) {
+            EXPECT_EQ(atOnce.curves()[c].run, oneByOne.curves()[c].run);
+            EXPECT_EQ(atOnce.curves()[c].inside, oneByOne.curves()[c].inside) << c;
+        }
+        EXPECT_EQ(oneByOne.curves()[0].points, 1234);
+    }
 }
 
 // P(K = k) for K of Binomial(n, p), summed in extended precision.
