@@ -25,11 +25,15 @@ public:
     }
     void addPoints(const float *coordinates, const TColor *colours, int count, int &added) override
     {
-        for (; added < count; ++added) {
-            benchmark::DoNotOptimize(coordinates[2 * added]);
-            benchmark::DoNotOptimize(coordinates[2 * added + 1]);
-            benchmark::DoNotOptimize(colours[added]);
+        // Counted in a local: `added` itself, which the barriers below keep in memory, would tie
+        // every point to the one before through a store and a reload, a cost of this stand-in
+        // (0.5-0.8 ns a point here) that no window has to pay.
+        for (int i = added; i < count; ++i) {
+            benchmark::DoNotOptimize(coordinates[2 * i]);
+            benchmark::DoNotOptimize(coordinates[2 * i + 1]);
+            benchmark::DoNotOptimize(colours[i]);
         }
+        added = count;
     }
     void appendResultLine(const std::string &) override {}
     void appendResult(const RunResult &) override {}

@@ -8,6 +8,9 @@
 #include "RunResult.h"
 #include "UniformGenerator.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace {
 
 void refuseCount(std::int32_t n)
@@ -29,9 +32,12 @@ public:
     void add(const point_loop::Block &block, int count, int &added)
     {
         // Without a branch: where the points fall is as good as random, and a mispredicted
-        // branch a point costs more than the rest of this loop.
-        for (int i = 0; i < count; ++i) {
-            const TColor inside = 0u - static_cast<TColor>(block.inside[i]);
+        // branch a point costs more than the rest of this loop. A vector loop: over the whole
+        // block whatever the count (what lies past it is left unused), and from the flags'
+        // bytes, since GCC does not vectorise a bool's conversion.
+        for (int i = 0; i < point_loop::blockCapacity; ++i) {
+            const TColor inside =
+                0u - static_cast<TColor>(std::bit_cast<std::uint8_t>(block.inside[i]));
             colours_[i] = (insideColour & inside) | (outsideColour & ~inside);
         }
         window_.addPoints(block.coordinates, colours_, count, added);

@@ -16,52 +16,88 @@ namespace point_loop {
 // The points between two event passes: the first block is point 0 alone.
 inline constexpr int blockCapacity = pointsPerEventPass;
 
-// A block's draws, its points' coordinates and their squares (x and y in turn) and whether
-// each point is inside. The values' loop always runs over the whole block, so that the
-// compiler makes it a vector loop even where it vectorises only loops of a known length; what
-// lies past a short block is left unused.
+// A block's points: their coordinates (x and y in turn) and whether each is inside.
 struct Block {
-    std::int32_t entries[2 * blockCapacity]{};
     float coordinates[2 * blockCapacity]{};
-    double squares[2 * blockCapacity]{};
     bool inside[blockCapacity]{};
 };
 
-// A point's coordinate from a draw, as the run has always made it.
-inline float coordinate(float uniform) { return roundToSingle(2.0 * uniform - 1.0); }
+// A point's coordinate from a draw: 2u - 1 rounded to a single. In single precision 2u is exact
+// and the difference is rounded once, as it is in double, where it is exact for every u (all
+// are at least 2^-31). (The double form also trips GCC 12's straight-line vectoriser, which
+// drops the rounding of u to a single between the product and the difference.)
+inline float coordinate(float uniform) { return roundToSingle(uniform + uniform - 1.0f); }
 
-// The coordinates and squares of a whole block from its entries. Two forms of one loop: the
-// portable one, always built, and where the compiler and the processor have them, one with
-// AVX2's wider vectors, chosen once at start-up. Both give the same bits.
-void makeValues(Block &block);
-void makeValuesPortable(Block &block);
-// Whether this build and processor run the AVX2 form (and makeValuesAvx2 may be called).
-bool hasAvx2Values();
-void makeValuesAvx2(Block &block);
+// How many points a point's values trail its draws by. The values are made from entries the chain
+// handed out a few draws before, which are ready, instead of from the entry just loaded: made
+// from that one, they wait on the chain and fill the processor's queues, and the block took half
+// as long again.
+inline constexpr int valuesLag = 4;
 
-// One block's values, inlined into each form above.
-[[gnu::always_inline]] inline void valuesOf(Block &block)
+// A block of `count` points from a running state: the table's chain, and in its shadow the
+// states ahead and the values and classification of the points `valuesLag` before. Leaves the
+// seed at the last state and returns how many fell inside.
+[[gnu::always_inline]] inline std::int32_t runningBlock(ShuffleTable &table, std::int32_t &seed,
+                                                        int count, Block &block)
 {
-    for (int i = 0; i < 2 * blockCapacity; ++i) {
-        const float c = coordinate(uniform_generator::valueOf(block.entries[i]));
-        block.coordinates[i] = c;
-        block.squares[i] = static_cast<double>(c) * c;
+    const std::int32_t start = seed;
+    uniform_generator::BlockShuffle shuffle(table);
+    std::int32_t entries[2 * blockCapacity];
+    const auto drawPoint = [&](int i) {
+        entries[2 * i] = shuffle.draw(uniform_generator::stateAfter(start, 2 * i + 1));
+        entries[2 * i + 1] = shuffle.draw(uniform_generator::stateAfter(start, 2 * i + 2));
+    };
+    std::int32_t inside = 0;
+    const auto makePoint = [&](int i) {
+        const float x = coordinate(uniform_generator::valueOf(entries[2 * i]));
+        const float y = coordinate(uniform_generator::valueOf(entries[2 * i + 1]));
+        block.coordinates[2 * i] = x;
+        block.coordinates[2 * i + 1] = y;
+        const bool isInside = isInsideUnitCircle(x, y);
+        block.inside[i] = isInside;
+        inside += isInside;
+    };
+    const int lead = std::min(count, valuesLag);
+    int i = 0;
+    for (; i < lead; ++i)
+        drawPoint(i);
+    for (; i < count; ++i) {
+        drawPoint(i);
+        makePoint(i - valuesLag);
     }
+    for (i = count - lead; i < count; ++i)
+        makePoint(i);
+    shuffle.finish();
+    seed = uniform_generator::stateAfter(start, 2 * count);
+    return inside;
 }
 
-// Draws `count` points into `block` and returns how many fell inside. The values are made in
-// a pass of their own after the draws, one independent of the next.
+// Two forms of runningBlock: the portable one, always built, and where the compiler and the
+// processor have them, one with AVX2's instructions, chosen once at start-up. Both give the
+// same bits.
+std::int32_t runningBlockPortable(ShuffleTable &table, std::int32_t &seed, int count, Block &block);
+// Whether this build and processor run the AVX2 form (and runningBlockAvx2 may be called).
+bool hasAvx2Form();
+std::int32_t runningBlockAvx2(ShuffleTable &table, std::int32_t &seed, int count, Block &block);
+
+// The form this processor runs.
+std::int32_t fastBlock(ShuffleTable &table, std::int32_t &seed, int count, Block &block);
+
+// Draws `count` points into `block` and returns how many fell inside; the state is left as
+// 2 * count calls of draw() leave it. A state that is not running yet (a fresh table) takes the
+// one-call form: that is a run's first block, one point.
 inline std::int32_t drawBlock(ShuffleTable &table, std::int32_t &seed, int count, Block &block)
 {
     static_assert(2 * blockCapacity <= uniform_generator::maxBlockDraws);
-    uniform_generator::drawEntries(table, seed, 2 * count, block.entries);
-    makeValues(block);
-    // isInsideUnitCircle from the squares made above: each exact in double, and so their sum.
-    // (Widening the singles here, in a loop that is not a vector loop, would tie every point's
-    // arithmetic to the last one's through the register it is widened into.)
+    if (uniform_generator::isRunning(table, seed))
+        return fastBlock(table, seed, count, block);
     std::int32_t inside = 0;
     for (int i = 0; i < count; ++i) {
-        const bool isInside = block.squares[2 * i] + block.squares[2 * i + 1] <= 1.0;
+        const float x = coordinate(uniform_generator::draw(table, seed));
+        const float y = coordinate(uniform_generator::draw(table, seed));
+        block.coordinates[2 * i] = x;
+        block.coordinates[2 * i + 1] = y;
+        const bool isInside = isInsideUnitCircle(x, y);
         block.inside[i] = isInside;
         inside += isInside;
     }

@@ -2,15 +2,22 @@
 
 namespace point_loop {
 
-void makeValuesPortable(Block &block) { valuesOf(block); }
+std::int32_t runningBlockPortable(ShuffleTable &table, std::int32_t &seed, int count, Block &block)
+{
+    return runningBlock(table, seed, count, block);
+}
 
 #if defined(__x86_64__) && defined(__GNUC__)
 
-// The same loop, four doubles a vector instead of two. No FMA: a fused multiply-add could
-// round differently from the product and the sum apart.
-[[gnu::target("avx2")]] void makeValuesAvx2(Block &block) { valuesOf(block); }
+// The same loop with AVX2's instructions. No FMA: a fused multiply-add could round differently
+// from the product and the sum apart.
+[[gnu::target("avx2")]] std::int32_t runningBlockAvx2(ShuffleTable &table, std::int32_t &seed,
+                                                      int count, Block &block)
+{
+    return runningBlock(table, seed, count, block);
+}
 
-bool hasAvx2Values()
+bool hasAvx2Form()
 {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
@@ -18,16 +25,20 @@ bool hasAvx2Values()
 
 #else
 
-void makeValuesAvx2(Block &block) { valuesOf(block); }
+std::int32_t runningBlockAvx2(ShuffleTable &table, std::int32_t &seed, int count, Block &block)
+{
+    return runningBlock(table, seed, count, block);
+}
 
-bool hasAvx2Values() { return false; }
+bool hasAvx2Form() { return false; }
 
 #endif
 
-void makeValues(Block &block)
+std::int32_t fastBlock(ShuffleTable &table, std::int32_t &seed, int count, Block &block)
 {
-    static void (*const form)(Block &) = hasAvx2Values() ? makeValuesAvx2 : makeValuesPortable;
-    form(block);
+    static std::int32_t (*const form)(ShuffleTable &, std::int32_t &, int, Block &) =
+        hasAvx2Form() ? runningBlockAvx2 : runningBlockPortable;
+    return form(table, seed, count, block);
 }
 
 } // namespace point_loop

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // What carries on from one run to the next: the table and the last value it handed out. All
@@ -28,17 +29,22 @@ namespace uniform_generator {
 inline constexpr std::int32_t multiplier = 16807;
 inline constexpr std::int32_t modulus = 2147483647;
 
-// 16807 * s mod (2^31 - 1), for every s from 0 to 2^31 - 1. A 64-bit product reduced by the
-// modulus' form (2^31 = 1 mod it) is exact and gives what Schrage's 32-bit form gives.
-inline std::int32_t step(std::int32_t s)
+// factor * s mod (2^31 - 1), for every factor below the modulus and every s from 0 to 2^31 - 1.
+// The product's low 31 bits and the rest add up to the same residue (2^31 = 1 mod the modulus)
+// and to less than 2^32; one subtraction of the modulus, taken as an unsigned minimum, ends the
+// reduction without a branch.
+inline std::int32_t multiplyModulo(std::uint32_t factor, std::int32_t s)
 {
     const std::uint64_t product =
-        static_cast<std::uint64_t>(multiplier) * static_cast<std::uint32_t>(s);
-    std::uint64_t folded = (product & 0x7FFFFFFFu) + (product >> 31);
-    if (folded >= static_cast<std::uint64_t>(modulus))
-        folded -= modulus;
-    return static_cast<std::int32_t>(folded);
+        static_cast<std::uint64_t>(factor) * static_cast<std::uint32_t>(s);
+    const std::uint32_t folded = static_cast<std::uint32_t>(product & 0x7FFFFFFFu) +
+        static_cast<std::uint32_t>(product >> 31);
+    return static_cast<std::int32_t>(
+        std::min(folded, folded - static_cast<std::uint32_t>(modulus)));
 }
+
+// 16807 * s mod (2^31 - 1): exactly what Schrage's 32-bit form gives, for every s.
+inline std::int32_t step(std::int32_t s) { return multiplyModulo(multiplier, s); }
 
 // The slot a table entry selects: entry / 2^26, exact as a shift since entries are positive.
 inline int slotOf(std::int32_t entry)
@@ -82,14 +88,67 @@ inline float draw(ShuffleTable &table, std::int32_t &seed)
     return valueOf(table.lastOutput);
 }
 
-// The most draws drawEntries makes at once.
+// The most draws a block makes at once.
 inline constexpr int maxBlockDraws = 256;
 
-// The block form: `count` draws (at most maxBlockDraws) at once, the table entry each handed
-// out written to `entries` (its value is valueOf(entry)); the state is kept in locals and
-// written back at the end. Exactly what `count` calls of draw() do.
-void drawEntries(ShuffleTable &table, std::int32_t &seed, int count,
-                 std::int32_t *entries) noexcept;
+// 16807^k mod (2^31 - 1) for k = 1 ... maxBlockDraws: the state k steps after s is
+// multiplyModulo(stepPowers[k - 1], s).
+inline constexpr auto stepPowers = [] {
+    struct Powers {
+        std::uint32_t values[maxBlockDraws]{};
+        constexpr std::uint32_t operator[](int i) const { return values[i]; }
+    } powers;
+    std::uint64_t power = 1;
+    for (std::uint32_t &value : powers.values) {
+        power = power * multiplier % modulus;
+        value = static_cast<std::uint32_t>(power);
+    }
+    return powers;
+}();
+
+// The state k draws after `seed` (k from 1 to maxBlockDraws), from the seed alone: the states of a
+// block need not wait for one another, and the table's chain need not wait for them.
+inline std::int32_t stateAfter(std::int32_t seed, int k)
+{
+    return multiplyModulo(stepPowers[k - 1], seed);
+}
+
+// The table's chain through a block of draws with their states computed ahead: each draw hands
+// out the entry in the slot that the last one selects and puts its state there. Beside the
+// entries it keeps the slot that each selects, so that from one draw to the next the chain is a
+// single load (the slot's successor) instead of a load and a shift. Only the table's entries
+// are written; finish() writes back the last output.
+class BlockShuffle {
+public:
+    // From a running state (isRunning).
+    explicit BlockShuffle(ShuffleTable &table)
+        : table_(table), slot_(static_cast<std::size_t>(slotOf(table.lastOutput)))
+    {
+        for (int j = 0; j < ShuffleTable::size; ++j)
+            selects_[j] = static_cast<std::uint32_t>(slotOf(table.slots[j]));
+    }
+
+    // One draw that leaves `state` in the table: what draw() does, the state given.
+    [[gnu::always_inline]] std::int32_t draw(std::int32_t state)
+    {
+        const std::size_t slot = slot_;
+        last_ = table_.slots[slot];
+        slot_ = selects_[slot];
+        table_.slots[slot] = state;
+        selects_[slot] = static_cast<std::uint32_t>(slotOf(state));
+        return last_;
+    }
+
+    void finish() { table_.lastOutput = last_; }
+
+private:
+    // The slot that each entry selects. The current slot is a std::size_t, which a 32-bit load
+    // widens by itself: the chain is loads alone.
+    std::uint32_t selects_[ShuffleTable::size];
+    ShuffleTable &table_;
+    std::size_t slot_;
+    std::int32_t last_ = table_.lastOutput;
+};
 
 } // namespace uniform_generator
 

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -169,8 +170,31 @@ TEST(UniformGeneratorStep, TheTopStateStepsToZeroAsSchragesFormDid)
     EXPECT_EQ(uniform_generator::step(2147483646), 2147483647 - 16807);
 }
 
-// The block form against the one-call form: blocks of every size up to the largest, from states
-// that need a refill on the way (a fresh table, a seed of 0, a negative seed, the top state).
+// A block of points drawn with the one-call form, as the run has always made them.
+void oneCallBlock(ShuffleTable &table, std::int32_t &seed, int count, point_loop::Block &block)
+{
+    // The values first and the coordinates in a loop of their own: written as two statements
+    // side by side, x and y meet GCC 12's straight-line vectoriser, which drops the rounding of
+    // each value to a single.
+    float values[2 * point_loop::blockCapacity];
+    for (int i = 0; i < 2 * count; ++i)
+        values[i] = uniform_generator::draw(table, seed);
+    for (int i = 0; i < 2 * count; ++i)
+        block.coordinates[i] = roundToSingle(2.0 * values[i] - 1.0);
+    for (int i = 0; i < count; ++i)
+        block.inside[i] =
+            isInsideUnitCircle(block.coordinates[2 * i], block.coordinates[2 * i + 1]);
+}
+
+// Whether two blocks hold the same first `count` points, bit for bit.
+bool samePoints(const point_loop::Block &a, const point_loop::Block &b, int count)
+{
+    return std::memcmp(a.coordinates, b.coordinates, 2 * count * sizeof(float)) == 0 &&
+        std::equal(a.inside, a.inside + count, b.inside);
+}
+
+// The block form against the one-call form: blocks of every size, from states that need a
+// refill on the way (a fresh table, a seed of 0, a negative seed, the top state).
 TEST(BlockForm, DrawsWhatOneCallAtATimeDraws)
 {
     struct Start {
@@ -187,19 +211,91 @@ TEST(BlockForm, DrawsWhatOneCallAtATimeDraws)
         ShuffleTable oneTable = blockTable;
         std::int32_t blockSeed = start.seed;
         std::int32_t oneSeed = start.seed;
-        std::int32_t entries[uniform_generator::maxBlockDraws];
-        std::int64_t draws = 0;
+        point_loop::Block drawn;
+        point_loop::Block expected;
+        std::int64_t points = 0;
         for (int round = 0; round < 40; ++round) {
-            for (int count = 1; count <= uniform_generator::maxBlockDraws; ++count) {
-                uniform_generator::drawEntries(blockTable, blockSeed, count, entries);
-                for (int i = 0; i < count; ++i, ++draws) {
-                    const float value = uniform_generator::draw(oneTable, oneSeed);
-                    ASSERT_EQ(entries[i], oneTable.lastOutput) << start.name << ", draw " << draws;
-                    ASSERT_EQ(uniform_generator::valueOf(entries[i]), value);
-                }
-                ASSERT_EQ(blockSeed, oneSeed) << start.name << ", draw " << draws;
-                ASSERT_EQ(blockTable, oneTable) << start.name << ", draw " << draws;
+            for (int count = 1; count <= point_loop::blockCapacity; points += count++) {
+                const std::int32_t inside =
+                    point_loop::drawBlock(blockTable, blockSeed, count, drawn);
+                oneCallBlock(oneTable, oneSeed, count, expected);
+                ASSERT_TRUE(samePoints(drawn, expected, count))
+                    << start.name << ", from point " << points;
+                ASSERT_EQ(inside, std::count(expected.inside, expected.inside + count, true));
+                ASSERT_EQ(blockSeed, oneSeed) << start.name << ", from point " << points;
+                ASSERT_EQ(blockTable, oneTable) << start.name << ", from point " << points;
             }
+        }
+    }
+}
+
+using BlockFormFunction = std::int32_t (*)(ShuffleTable &, std::int32_t &, int,
+                                           point_loop::Block &);
+
+// The forms of the block loop this build and processor can run, by name.
+std::vector<std::pair<const char *, BlockFormFunction>> blockForms()
+{
+    std::vector<std::pair<const char *, BlockFormFunction>> forms = {
+        {"portable", point_loop::runningBlockPortable}};
+    if (point_loop::hasAvx2Form())
+        forms.emplace_back("AVX2", point_loop::runningBlockAvx2);
+    return forms;
+}
+
+// Each form by itself (drawBlock above takes only the one this processor runs), blocks of every
+// size: shorter than the values' lag, as long, and longer.
+TEST(BlockForms, DrawBlocksOfEverySizeAsOneCallAtATimeDoes)
+{
+    for (const auto &[name, form] : blockForms()) {
+        const UniformGenerator worn = wornGenerator();
+        ShuffleTable formTable = worn.table();
+        ShuffleTable oneTable = formTable;
+        std::int32_t formSeed = worn.seed();
+        std::int32_t oneSeed = formSeed;
+        point_loop::Block drawn;
+        point_loop::Block expected;
+        for (int round = 0; round < 40; ++round) {
+            for (int count = 1; count <= point_loop::blockCapacity; ++count) {
+                const std::int32_t inside = form(formTable, formSeed, count, drawn);
+                oneCallBlock(oneTable, oneSeed, count, expected);
+                ASSERT_TRUE(samePoints(drawn, expected, count)) << name << ", a block of " << count;
+                ASSERT_EQ(inside, std::count(expected.inside, expected.inside + count, true));
+                ASSERT_EQ(formSeed, oneSeed) << name << ", a block of " << count;
+                ASSERT_EQ(formTable, oneTable) << name << ", a block of " << count;
+            }
+        }
+    }
+}
+
+// Every form of the block loop, over the whole period of the sequence (2^31 - 2 draws) and a
+// little beyond: every state, and so every entry the table can hand out, passes through each
+// form's chain and value loop, as compiled, and must give what the one-call form gives.
+TEST(BlockForms, AgreeWithTheOneCallFormOverTheWholePeriod)
+{
+    const auto forms = blockForms();
+    const UniformGenerator worn = wornGenerator();
+    ShuffleTable oneTable = worn.table();
+    std::int32_t oneSeed = worn.seed();
+    std::vector<ShuffleTable> tables(forms.size(), oneTable);
+    std::vector<std::int32_t> seeds(forms.size(), oneSeed);
+    point_loop::Block expected;
+    point_loop::Block drawn;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Unoptimised and instrumented, the sanitizers' builds take tens of times as long (about ten
+    // minutes); what they look for, a read or write out of bounds or undefined arithmetic, shows
+    // in any stretch of the sequence, so they take a sixteenth of it.
+    constexpr std::int64_t draws = 2147483646 / 16;
+#else
+    constexpr std::int64_t draws = std::int64_t{2147483646} + 100000;
+#endif
+    for (std::int64_t done = 0; done < draws; done += 2 * point_loop::blockCapacity) {
+        oneCallBlock(oneTable, oneSeed, point_loop::blockCapacity, expected);
+        for (std::size_t f = 0; f < forms.size(); ++f) {
+            forms[f].second(tables[f], seeds[f], point_loop::blockCapacity, drawn);
+            if (!samePoints(drawn, expected, point_loop::blockCapacity) || seeds[f] != oneSeed ||
+                tables[f] != oneTable)
+                FAIL() << "the " << forms[f].first << " form differs in the block after draw "
+                       << done;
         }
     }
 }
@@ -217,28 +313,6 @@ TEST(ValueFunction, EqualsTheClampedScaledEntryForEveryEntry)
         if (uniform_generator::valueOf(entry) != reference(entry))
             FAIL() << "entry " << entry << " gives " << uniform_generator::valueOf(entry)
                    << " instead of " << reference(entry);
-    }
-}
-
-// The two forms of the values' loop over every entry the table can hold.
-TEST(ValueForms, GiveTheSameBitsForEveryEntry)
-{
-    if (!point_loop::hasAvx2Values())
-        GTEST_SKIP() << "this build or processor has only the portable form";
-    point_loop::Block portable;
-    point_loop::Block wide;
-    constexpr int perBlock = 2 * point_loop::blockCapacity;
-    for (std::int64_t first = 1; first < 2147483647; first += perBlock) {
-        for (int i = 0; i < perBlock; ++i) {
-            const auto entry =
-                static_cast<std::int32_t>(std::min<std::int64_t>(first + i, 2147483646));
-            portable.entries[i] = wide.entries[i] = entry;
-        }
-        point_loop::makeValuesPortable(portable);
-        point_loop::makeValuesAvx2(wide);
-        if (std::memcmp(portable.coordinates, wide.coordinates, sizeof portable.coordinates) != 0 ||
-            std::memcmp(portable.squares, wide.squares, sizeof portable.squares) != 0)
-            FAIL() << "the forms differ in the block from entry " << first;
     }
 }
 
