@@ -1,5 +1,6 @@
 #include "TChart.h"
 
+#include "Exception.h"
 #include "model/TChartSeries.h"
 #include "model/TPointSeries.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 TChart::TChart(QWidget *parent)
     : QWidget(parent),
@@ -22,7 +24,8 @@ TChart::TChart(QWidget *parent)
     // paintEvent covers every pixel, with the kept picture or, without one, directly.
     setAttribute(Qt::WA_OpaquePaintEvent);
     dataRepaint_.setSingleShot(true);
-    connect(&dataRepaint_, &QTimer::timeout, this, [this] { settingsChanged(); });
+    // A change of settings laid the chart out anew when it came; data needs only the repaint.
+    connect(&dataRepaint_, &QTimer::timeout, this, [this] { update(); });
 }
 
 TChart::~TChart()
@@ -97,13 +100,22 @@ void TChart::seriesChanged(const TChartSeries &series) { model_.seriesChanged(se
 
 void TChart::seriesDataAppended(const TChartSeries &) { scheduleRepaint(); }
 
+void TChart::seriesDataReplaced(const TChartSeries &)
+{
+    if (pacedRepaint_)
+        scheduleRepaint();
+    else
+        update();
+}
+
 void TChart::scheduleRepaint()
 {
-    // At the screen's pace, but never painting for more than a tenth of the time: a repaint of
-    // much data may cost more than a frame, and the values would then wait on the painting.
+    // At the screen's pace, but never painting for more than its share of the time: a repaint
+    // of much data may cost more than a frame, and the values would then wait on the painting.
     if (!dataRepaint_.isActive())
-        dataRepaint_.start(
-            std::max<qint64>(live_.repaintInterval(), 9 * lastPaintNanoseconds_ / 1'000'000));
+        dataRepaint_.start(std::max<qint64>(live_.repaintInterval(),
+                                            (100 - paintShare_) * lastPaintNanoseconds_ /
+                                                paintShare_ / 1'000'000));
 }
 
 void TChart::modelChanged()
@@ -118,6 +130,14 @@ void TChart::modelChanged()
 }
 
 void TChart::setPacedRepaint(bool paced) { pacedRepaint_ = paced; }
+
+void TChart::setPaintShare(int percent)
+{
+    if (percent < 1 || percent > 100)
+        throw Exception("A chart's share of the time for painting must be from 1 to 100 %, not " +
+                        std::to_string(percent));
+    paintShare_ = percent;
+}
 
 void TChart::pointsAppended(const TPointSeries &) { live_.pointsAppended(); }
 

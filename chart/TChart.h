@@ -65,6 +65,11 @@ public:
     // whose repaints would otherwise hold the computation up; off by default.
     void setPacedRepaint(bool paced);
     bool pacedRepaint() const { return pacedRepaint_; }
+    // How much of the time, in percent, the chart may spend repainting while data arrives: a
+    // tenth by default; a window of several charts that follow one computation gives each a
+    // share of its own tenth. Raises Exception outside 1 .. 100.
+    void setPaintShare(int percent);
+    int paintShare() const { return paintShare_; }
 
     // Values (in the axes' units) ringed on screen, over everything else: for the eye to find
     // where the newest points fell. Neither the kept picture nor shownPicture holds the rings,
@@ -101,7 +106,10 @@ private:
     void seriesRemoved(TChartSeries &series) override;
     void seriesChanged(const TChartSeries &series) override;
     // Data appended to a series drawn as vectors: one repaint a frame, however often it comes.
+    // The chart's layout stays (the renderer sees for itself whether the data moved an
+    // automatic axis), and the picture keeps the series below the one that changed.
     void seriesDataAppended(const TChartSeries &series) override;
+    void seriesDataReplaced(const TChartSeries &series) override;
     void pointsAppended(const TPointSeries &series) override;
     void pointsChanging(const TPointSeries &series) override;
     void pointsCleared(const TPointSeries &series) override;
@@ -126,6 +134,7 @@ private:
     qint64 lastPaintNanoseconds_ = 0;
     std::vector<QPointF> marked_;
     bool pacedRepaint_ = false;
+    int paintShare_ = 10;
     struct PaintTimer {
         const QElapsedTimer &timer;
         qint64 &nanoseconds;

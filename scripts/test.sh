@@ -22,7 +22,8 @@ for preset in ci asan tsan x87; do
     if [ "$preset" = tsan ]; then
         # The thread sanitizer needs the fixed memory layout some kernels' address
         # randomisation breaks; the tests run without that randomisation. The preset leaves out
-        # the pictures of line and band series (the Convergence cases): their large fills are
+        # the pictures of line and band series (the Convergence cases, and the chart's kept
+        # series compared with fresh paints, KeptSeries): their large fills are
         # spread by Qt over worker threads of its own, built without the sanitizer, which it
         # then reports; they start no thread of ours and run in every other build.
         setarch "$(uname -m)" -R ctest --preset "$preset" -j "$jobs"

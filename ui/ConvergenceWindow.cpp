@@ -46,6 +46,8 @@ constexpr double lowestEstimate = 2.6;
 constexpr double highestEstimate = 3.7;
 // The largest error shown, in percent: an estimate of 0 is 100 % off.
 constexpr double largestErrorShown = 100.0;
+// How often the summary changes while a run goes on, in milliseconds.
+constexpr qint64 summaryInterval = 250;
 
 QString grouped(std::int64_t value)
 {
@@ -73,10 +75,14 @@ double errorOf(std::int32_t inside, std::int32_t n)
 
 void setTitle(TChart &chart, const char *title, bool noRun)
 {
-    chart.Title().Text().Clear();
-    chart.Title().Text().Add(title);
+    TStrings &text = chart.Title().Text();
+    // Set afresh, the title would lay the chart out and paint it anew with every run.
+    if (text.Count() == (noRun ? 2 : 1) && text[0] == title && (!noRun || text[1] == "No run yet"))
+        return;
+    text.Clear();
+    text.Add(title);
     if (noRun)
-        chart.Title().Text().Add("No run yet");
+        text.Add("No run yet");
 }
 
 } // namespace
@@ -127,6 +133,8 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
         // Rebuilt at every run's start and end: painted at the data's pace, so that a short run
         // does not wait on repaints of a window that merely follows it.
         chart->setPacedRepaint(true);
+        // Both plots follow one run: a tenth of its time for painting between them.
+        chart->setPaintShare(5);
         chart->BackWall().Brush().SetColor(clWhite);
         chart->Legend().SetVisible(true);
         chart->SetView3D(false);
@@ -233,6 +241,33 @@ void ConvergenceWindow::showEvent(QShowEvent *event)
     runsChanged();
 }
 
+void ConvergenceWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    keepSummaryHeight();
+}
+
+void ConvergenceWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        keepSummaryHeight();
+}
+
+void ConvergenceWindow::keepSummaryHeight()
+{
+    // The longest there can be: the largest count, cut short, with the widest numbers.
+    static const QString longest = QStringLiteral(
+        "Cut short after 2,147,483,646 of 2,147,483,647 points: 4.00000 (error 100.00000 %). "
+        "95 % of runs of this size end between 3.14159 and 3.14159.");
+    const QMargins margins = summary_->contentsMargins();
+    const int extra = 2 * summary_->margin();
+    const int width = std::max(1, summary_->width() - margins.left() - margins.right() - extra);
+    const QRect text = summary_->fontMetrics().boundingRect(
+        QRect(0, 0, width, 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, longest);
+    summary_->setMinimumHeight(text.height() + margins.top() + margins.bottom() + extra);
+}
+
 void ConvergenceWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
@@ -241,30 +276,45 @@ void ConvergenceWindow::hideEvent(QHideEvent *event)
 
 void ConvergenceWindow::sync()
 {
-    if (recorder_.runsBegun() != shownBegun_ || recorder_.openRuns() != shownOpen_)
+    const bool runsChanged =
+        recorder_.runsBegun() != shownBegun_ || recorder_.openRuns() != shownOpen_;
+    if (runsChanged)
         rebuild();
     else
         appendLatest();
-    showSummary();
+    // While a run goes on its summary would change with every frame, faster than it can be
+    // read, and each change lays the window out again: a few times a second, and whenever a
+    // run begins or ends.
+    if (runsChanged || recorder_.openRuns() == 0 || !summaryShown_.isValid() ||
+        summaryShown_.elapsed() >= summaryInterval) {
+        showSummary();
+        summaryShown_.start();
+    }
 }
 
 void ConvergenceWindow::rebuild()
 {
     shownBegun_ = recorder_.runsBegun();
     shownOpen_ = recorder_.openRuns();
-    shownValues_ = 0;
-    earlier_->Clear();
-    latestLine_->Clear();
-    band_->clear();
-    errorLine_->Clear();
-    expectedError_->Clear();
 
     const ConvergenceCurve *last = latest();
     setTitle(*estimate_, "Estimate against the number of points", last == nullptr);
     setTitle(*error_, "Size of the error", last == nullptr);
-    if (last == nullptr)
+    if (last == nullptr) {
+        earlier_->Clear();
+        latestLine_->Clear();
+        band_->clear();
+        errorLine_->Clear();
+        expectedError_->Clear();
+        shownEarlier_.clear();
+        shownPoints_ = 0;
+        shownRun_ = 0;
+        shownValues_ = 0;
         return;
+    }
 
+    // Only the curves that changed are drawn again: at a run's end none but the latest one's
+    // last values, at a run's start the earlier runs and the latest, the band only for a new N.
     // The earlier runs, kept or still open beneath the latest, the 19 most recent by number,
     // each a stretch of one line apart from the next.
     std::vector<const ConvergenceCurve *> earlier;
@@ -277,26 +327,50 @@ void ConvergenceWindow::rebuild()
               [](const ConvergenceCurve *a, const ConvergenceCurve *b) { return a->run < b->run; });
     if (earlier.size() > 19)
         earlier.erase(earlier.begin(), earlier.end() - 19);
-    for (const ConvergenceCurve *curve : earlier) {
-        const std::vector<std::int32_t> counts = countsOf(*curve);
-        for (std::size_t i = 0; i < counts.size(); ++i)
-            earlier_->AddXY(counts[i], estimateOf(curve->inside[i], counts[i]));
-        earlier_->AddXY(std::nan(""), std::nan(""));
+    std::vector<std::pair<std::int64_t, std::size_t>> earlierShown;
+    for (const ConvergenceCurve *curve : earlier)
+        earlierShown.emplace_back(curve->run, curve->inside.size());
+    if (earlierShown != shownEarlier_) {
+        // Handed over in one block, told to the chart once.
+        std::vector<double> xs, ys;
+        for (const ConvergenceCurve *curve : earlier) {
+            const std::vector<std::int32_t> counts = countsOf(*curve);
+            for (std::size_t i = 0; i < counts.size(); ++i) {
+                xs.push_back(counts[i]);
+                ys.push_back(estimateOf(curve->inside[i], counts[i]));
+            }
+            xs.push_back(std::nan(""));
+            ys.push_back(std::nan(""));
+        }
+        earlier_->Clear();
+        earlier_->addBlock(xs.data(), ys.data(), xs.size());
+        shownEarlier_ = std::move(earlierShown);
     }
 
-    const double end = axisEnd(last->points);
-    for (TChart *chart : {estimate_, error_})
-        chart->BottomAxis().SetMaximum(end);
-    // Down to a tenth of the expected error at the run's count, a whole decade.
-    error_->LeftAxis().SetMinimum(
-        std::pow(10.0, std::floor(std::log10(expectedErrorPercent(last->points) / 10))));
-
-    for (const std::int32_t n : convergence::sampledCounts(last->points)) {
-        const CountBand band = bands_.band(n);
-        band_->add(n, estimateOf(band.low, n), estimateOf(band.high, n));
+    if (last->points != shownPoints_) {
+        const double end = axisEnd(last->points);
+        for (TChart *chart : {estimate_, error_})
+            chart->BottomAxis().SetMaximum(end);
+        // Down to a tenth of the expected error at the run's count, a whole decade.
+        error_->LeftAxis().SetMinimum(
+            std::pow(10.0, std::floor(std::log10(expectedErrorPercent(last->points) / 10))));
+        band_->clear();
+        for (const std::int32_t n : convergence::sampledCounts(last->points)) {
+            const CountBand band = bands_.band(n);
+            band_->add(n, estimateOf(band.low, n), estimateOf(band.high, n));
+        }
+        expectedError_->Clear();
+        expectedError_->AddXY(1, expectedErrorPercent(1));
+        expectedError_->AddXY(end, expectedErrorPercent(static_cast<std::int64_t>(end)));
+        shownPoints_ = last->points;
     }
-    expectedError_->AddXY(1, expectedErrorPercent(1));
-    expectedError_->AddXY(end, expectedErrorPercent(static_cast<std::int64_t>(end)));
+
+    if (last->run != shownRun_ || last->inside.size() < shownValues_) {
+        latestLine_->Clear();
+        errorLine_->Clear();
+        shownRun_ = last->run;
+        shownValues_ = 0;
+    }
     appendLatest();
 }
 

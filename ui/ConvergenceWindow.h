@@ -10,11 +10,14 @@
 #include "ConvergenceTable.h"
 #include "SaveDialog.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -54,6 +57,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
@@ -64,6 +69,10 @@ private:
     void rebuild();
     void appendLatest();
     void showSummary();
+    // Keeps the summary as high as the longest summary needs at its width: were its height to
+    // follow the text from frame to frame, both plots would be resized, laid out and painted
+    // anew with it.
+    void keepSummaryHeight();
     SaveAnswer ask(const QString &caption, const QStringList &filters, QString &lastFilter,
                    const QString &baseName);
 
@@ -83,11 +92,17 @@ private:
     QAction *close_;
     // Follows a run in progress at the screen's pace.
     QTimer follow_;
+    // Since the summary last changed.
+    QElapsedTimer summaryShown_;
 
     // What the plots show: the runs begun and open when they were last rebuilt (every run that
-    // begins or ends changes one of them) and how many values of the latest run they have.
+    // begins or ends changes one of them); the earlier runs' numbers and lengths; the count the
+    // band is for; the latest run's number and how many of its values they have.
     std::int64_t shownBegun_ = -1;
     std::size_t shownOpen_ = 0;
+    std::vector<std::pair<std::int64_t, std::size_t>> shownEarlier_;
+    std::int32_t shownPoints_ = 0;
+    std::int64_t shownRun_ = 0;
     std::size_t shownValues_ = 0;
     // Computed once for each n: the runs of one count share their n.
     mutable BandCache bands_;

@@ -1,16 +1,19 @@
 // What the chart costs next to the estimation itself, measured in one process: a run of
 // 10,000,000 points against window operations that do nothing is the yardstick, and each
 // benchmark reports its time as a multiple of that run (x_core). Also the memory a series of
-// 10,000,000 points takes, and how often a chart fed by a long run repaints.
+// 10,000,000 points takes, how often a chart fed by a long run repaints, and what a repaint
+// after an append to one line among many costs next to a full one.
 // Run headless: QT_QPA_PLATFORM=offscreen chart_bench
 
 #include "EstimationRun.h"
 #include "SquareAndCircle.h"
 #include "TChart.h"
+#include "model/TBandSeries.h"
 #include "model/TBarSeries.h"
 #include "model/TChartShape.h"
 #include "model/TLineSeries.h"
 #include "model/TPointSeries.h"
+#include "model/TReferenceLine.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -419,6 +422,71 @@ void BM_RepaintHistogramOf1000Bars(benchmark::State &state)
     });
 }
 BENCHMARK(BM_RepaintHistogramOf1000Bars)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// A repaint after values appended to one line, the top one but for a reference line, of a
+// chart whose other series stay as they were (a band and 19 lines of 1,600 values over a
+// logarithmic axis, as a chart of many runs has), next to a full repaint of the same chart
+// after the same append, as after a resize. Timed alternately in each iteration; the kept
+// repaint's time over the full one's is kept_over_full.
+void BM_RepaintAfterAnAppend(benchmark::State &state)
+{
+    TChart chart;
+    chart.resize(688, 721);
+    chart.Legend().SetVisible(true);
+    TChartAxis &x = chart.BottomAxis();
+    x.SetLogarithmic(true);
+    x.SetAutomatic(false);
+    x.SetMinimum(1);
+    x.SetMaximum(1e6);
+    TChartAxis &y = chart.LeftAxis();
+    y.SetAutomatic(false);
+    y.SetMinimum(2.6);
+    y.SetMaximum(3.7);
+    std::vector<double> ns;
+    for (double n = 1; n <= 1e6; n = n < 1000 ? n + 1 : n * 1.0116)
+        ns.push_back(std::floor(n));
+    auto *band = new TBandSeries(&chart);
+    for (const double n : ns)
+        band->add(n, 3.14159 - 1.6 / std::sqrt(n), 3.14159 + 1.6 / std::sqrt(n));
+    for (int run = 0; run < 19; ++run) {
+        auto *line = new TLineSeries(&chart);
+        line->setLineWidth(1);
+        line->setTransparency(50);
+        for (const double n : ns)
+            line->AddXY(n, 3.14159 + std::sin(n * 0.37 + run) / std::sqrt(n));
+    }
+    auto *top = new TLineSeries(&chart);
+    auto *pi = new TReferenceLine(&chart);
+    pi->setValue(3.14159);
+    std::size_t next = 0;
+    const auto append = [&](std::size_t count) {
+        for (std::size_t end = std::min(ns.size(), next + count); next < end; ++next)
+            top->AddXY(ns[next], 3.14159 + std::cos(ns[next] * 0.21) / std::sqrt(ns[next]));
+    };
+    append(ns.size() / 2);
+    QImage target = targetFor(chart, QSize(688 + 1, 721));
+    chart.render(&target);
+    int width = 688;
+    double kept = 0;
+    double full = 0;
+    for (auto _ : state) {
+        append(8);
+        auto start = Clock::now();
+        chart.render(&target);
+        kept += secondsSince(start);
+        append(8);
+        width = width == 688 ? 689 : 688;
+        start = Clock::now();
+        chart.resize(width, 721);
+        chart.render(&target);
+        full += secondsSince(start);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["kept_ms"] = kept * 1000 / iterations;
+    state.counters["full_ms"] = full * 1000 / iterations;
+    state.counters["kept_over_full"] = kept / full;
+}
+BENCHMARK(BM_RepaintAfterAnAppend)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // A whole run with the event pass every 100 points, into a shown chart that repaints live;
 // and the same run with the event passes only. Their times as multiples of the core run,

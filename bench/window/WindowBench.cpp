@@ -75,10 +75,15 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     NullWindow nothing(count);
     EventPassesOnly eventPasses(count);
     form->edtNumbers->setText(QString::fromStdString(count));
-    if (state.range(1) != 0)
+    // Whether the Convergence window has been made (by an earlier case with it shown).
+    static bool convergenceMade = false;
+    const bool shown = state.range(1) != 0;
+    if (shown) {
         form->showConvergence();
-    else if (form->findChild<ConvergenceWindow *>() != nullptr)
+        convergenceMade = true;
+    } else if (convergenceMade) {
         form->convergenceWindow().hide();
+    }
     Application->ProcessMessages();
 
     // The run, and the repaint that shows its last points: left to the chart's timer, that
@@ -87,11 +92,23 @@ void BM_RunThroughTheWindow(benchmark::State &state)
         form->btnRunClick(form->btnRun);
         form->Chart1->repaint();
     };
+    // Where the Convergence window is shown, it follows the run at its own pace and shows the
+    // run's end after it; that catching up is timed apart (convergence_catch_up_ms), so that it
+    // falls neither into the window run nor into the next run timed.
+    const auto catchUp = [shown] {
+        if (!shown)
+            return;
+        ConvergenceWindow &convergence = form->convergenceWindow();
+        convergence.sync();
+        convergence.estimatePlot().repaint();
+        convergence.errorPlot().repaint();
+    };
     const auto first = timed(runThroughTheWindow);
+    catchUp();
 
     const bool gated = Application->eventGate();
     std::chrono::duration<double, std::nano> coreTime{0}, eventsTime{0}, windowTime{0},
-        describeTime{0}, eventsFullTime{0}, windowFullTime{0};
+        describeTime{0}, eventsFullTime{0}, windowFullTime{0}, catchUpTime{0};
     double windowProcessorTime = 0;
     for (auto _ : state) {
         coreTime += timed([&] { runEstimation(nothing); });
@@ -99,11 +116,13 @@ void BM_RunThroughTheWindow(benchmark::State &state)
         const double processorBefore = processorNanoseconds();
         windowTime += timed(runThroughTheWindow);
         windowProcessorTime += processorNanoseconds() - processorBefore;
+        catchUpTime += timed(catchUp);
         describeTime += timed([] { form->describeChart(); });
         if (gated) {
             Application->setEventGate(false);
             eventsFullTime += timed([&] { runEstimation(eventPasses); });
             windowFullTime += timed(runThroughTheWindow);
+            catchUp();
             Application->setEventGate(true);
         }
     }
@@ -126,6 +145,9 @@ void BM_RunThroughTheWindow(benchmark::State &state)
         state.counters["window_full_over_core"] = windowFullTime / coreTime;
         state.counters["gated_over_full"] = windowTime / windowFullTime;
     }
+    if (shown)
+        state.counters["convergence_catch_up_ms"] =
+            catchUpTime.count() / 1e6 / state.iterations();
     // Restating the chart for assistive technology after a run, next to the run itself.
     state.counters["describe_ms"] = describeTime.count() / 1e6 / state.iterations();
     state.counters["describe_over_window"] = describeTime / windowTime;

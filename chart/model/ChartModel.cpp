@@ -109,6 +109,8 @@ void ChartModel::seriesChanged(const TChartSeries &) { changed(); }
 
 void ChartModel::seriesDataAppended(const TChartSeries &) { changed(); }
 
+void ChartModel::seriesDataReplaced(const TChartSeries &) { changed(); }
+
 void ChartModel::pointsCleared(const TPointSeries &)
 {
     // A cleared series may take the automatic axes' range with it.

@@ -58,6 +58,7 @@ public:
     void seriesRemoved(TChartSeries &series) override;
     void seriesChanged(const TChartSeries &series) override;
     void seriesDataAppended(const TChartSeries &series) override;
+    void seriesDataReplaced(const TChartSeries &series) override;
     void pointsAppended(const TPointSeries &) override {}
     void pointsChanging(const TPointSeries &) override {}
     void pointsCleared(const TPointSeries &series) override;

@@ -16,6 +16,10 @@ public:
     // Data was appended to a series drawn as vectors (a line, say): the picture changes, but a
     // chart on screen repaints at the screen's pace rather than once per value.
     virtual void seriesDataAppended(const TChartSeries &series) = 0;
+    // The series' data was emptied or replaced, its settings unchanged: the picture changes
+    // where the series is drawn (and the automatic axes' ranges with it), the rest of the
+    // chart stays as it is.
+    virtual void seriesDataReplaced(const TChartSeries &series) = 0;
     // Points are being appended: told with the first point after the series was made, was
     // cleared, or was asked to report again (TPointSeries::reportNextPoints), not on every add.
     virtual void pointsAppended(const TPointSeries &series) = 0;

@@ -31,7 +31,7 @@ void TBandSeries::clear()
     highs_.clear();
     extent_ = DataExtent::empty();
     hasExtent_ = false;
-    changed();
+    dataReplaced();
 }
 
 void TBandSeries::checkIndex(int index) const

@@ -30,7 +30,7 @@ void TBarSeries::clear()
         return;
     bars_.clear();
     extent_ = DataExtent::empty();
-    changed();
+    dataReplaced();
 }
 
 const TBarSeries::Bar &TBarSeries::bar(int index) const

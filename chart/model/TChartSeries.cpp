@@ -4,8 +4,26 @@
 
 #include "Exception.h"
 
+#include <atomic>
+
+namespace {
+
+// One count for all series, so that no two series, nor a series and one made later at the
+// same address, share a revision.
+std::uint64_t nextRevision()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
+
 TChartSeries::TChartSeries(SeriesHost *parentChart)
-    : parent_(parentChart), title_("Series1"), marks_([this] { changed(); })
+    : parent_(parentChart),
+      title_("Series1"),
+      marks_([this] { changed(); }),
+      revision_(nextRevision()),
+      settled_(revision_)
 {
     if (parent_ != nullptr)
         title_ = "Series" + std::to_string(parent_->seriesAdded(*this) + 1);
@@ -29,8 +47,9 @@ void TChartSeries::SetTitle(const std::string &title)
         changed();
 }
 
-void TChartSeries::changed() const
+void TChartSeries::changed()
 {
+    revision_ = settled_ = nextRevision();
     if (parent_ != nullptr)
         parent_->seriesChanged(*this);
 }
@@ -48,10 +67,18 @@ void TChartSeries::paintLegendMark(SeriesCanvas &canvas, const CanvasRect &box) 
     canvas.rectangle(box, &fill, &outline);
 }
 
-void TChartSeries::dataAppended() const
+void TChartSeries::dataAppended()
 {
+    revision_ = nextRevision();
     if (parent_ != nullptr)
         parent_->seriesDataAppended(*this);
+}
+
+void TChartSeries::dataReplaced()
+{
+    revision_ = settled_ = nextRevision();
+    if (parent_ != nullptr)
+        parent_->seriesDataReplaced(*this);
 }
 
 int TChartSeries::checkedSetting(int v, int minimum, int maximum, const char *what)
@@ -61,3 +88,10 @@ int TChartSeries::checkedSetting(int v, int minimum, int maximum, const char *wh
                         std::to_string(maximum) + ", not " + std::to_string(v));
     return v;
 }
+
+bool TChartSeries::appendedArea(const SeriesCanvas &, std::size_t, CanvasRect &) const
+{
+    return false;
+}
+
+void TChartSeries::paintWithin(SeriesCanvas &canvas, const CanvasRect &) const { paint(canvas); }

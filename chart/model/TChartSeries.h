@@ -10,6 +10,8 @@
 #include "model/DataExtent.h"
 #include "model/SeriesHost.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -49,6 +51,25 @@ public:
     // with a black outline.
     virtual void paintLegendMark(SeriesCanvas &canvas, const CanvasRect &box) const;
 
+    // Changes with every change of the series' picture, a setting or its data, and is never
+    // the same for two series: a painter that kept a picture of the series knows it still
+    // holds while the revision is the one it painted.
+    std::uint64_t revision() const { return revision_; }
+    // Whether the series changed since it had that revision only by values appended to it.
+    bool onlyAppendedSince(std::uint64_t revision) const { return settled_ <= revision; }
+
+    // How many values the series holds; 0 for a kind that does not count them.
+    virtual std::size_t valueCount() const { return 0; }
+    // For a series whose values from `since` on were appended since it was painted: the device
+    // pixels whose colour they may change (with what they change of the values before them),
+    // into area; false when the kind cannot tell, and the series is painted again whole. A
+    // painter may then keep every pixel outside area and paint only within it (paintWithin).
+    virtual bool appendedArea(const SeriesCanvas &canvas, std::size_t since,
+                              CanvasRect &area) const;
+    // Paints onto a canvas clipped to area what paint() paints there, pixel for pixel; free to
+    // leave out what cannot reach area. By default all of paint().
+    virtual void paintWithin(SeriesCanvas &canvas, const CanvasRect &area) const;
+
     // The point series, whose points are drawn as pixels (and on a thread of their own while
     // they arrive); null for every other kind.
     virtual const TPointSeries *asPointSeries() const { return nullptr; }
@@ -59,9 +80,11 @@ public:
 
 protected:
     // Tells the chart that a setting changed its picture.
-    void changed() const;
+    void changed();
     // Tells the chart that data was appended: it repaints at the screen's pace, not for each.
-    void dataAppended() const;
+    void dataAppended();
+    // Tells the chart that the data was emptied or replaced, its settings unchanged.
+    void dataReplaced();
     // v when it lies in minimum .. maximum; raises Exception naming what otherwise.
     static int checkedSetting(int v, int minimum, int maximum, const char *what);
 
@@ -71,4 +94,7 @@ private:
     std::string title_;
     TSeriesMarks marks_;
     bool visible_ = true;
+    std::uint64_t revision_;
+    // The revision of the last change other than appended values.
+    std::uint64_t settled_;
 };

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #include <string>
 
 namespace {
@@ -70,6 +72,8 @@ void TLineSeries::take(double x, double y)
     ys_.push_back(y);
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
+    if (hasExtent_ && x < extent_.maxX)
+        ascending_ = false;
     DataExtent::includeValue(x, extent_.minX, extent_.maxX, extent_.minPositiveX);
     DataExtent::includeValue(y, extent_.minY, extent_.maxY, extent_.minPositiveY);
     hasExtent_ = true;
@@ -100,7 +104,8 @@ void TLineSeries::Clear()
     ys_.clear();
     extent_ = DataExtent::empty();
     hasExtent_ = false;
-    changed();
+    ascending_ = true;
+    dataReplaced();
 }
 
 double TLineSeries::XValue(int index) const
@@ -147,6 +152,47 @@ bool TLineSeries::dataExtent(DataExtent &extent) const
 
 void TLineSeries::paint(SeriesCanvas &canvas) const
 {
+    paintFrom(canvas, -std::numeric_limits<double>::infinity());
+}
+
+double TLineSeries::deviceWidth(const SeriesCanvas &canvas) const
+{
+    return std::max(1.0, lineWidth_ * canvas.pixelRatio());
+}
+
+bool TLineSeries::appendedArea(const SeriesCanvas &canvas, std::size_t since,
+                               CanvasRect &area) const
+{
+    if (!ascending_ || lineStyle_ != psSolid || pointer_.Visible() || since == 0 ||
+        since > xs_.size())
+        return false;
+    // Where the line changes: from the column of the last value painted, whose column may take
+    // new values, or of the first appended one after a gap; the joins and the smoothing reach
+    // less than the line's width and a pixel further left.
+    double column = std::numeric_limits<double>::infinity();
+    for (std::size_t i = since - 1; i < xs_.size(); ++i)
+        if (std::isfinite(xs_[i]) && std::isfinite(ys_[i]) && canvas.showsX(xs_[i])) {
+            column = canvas.xPixel(xs_[i]);
+            break;
+        }
+    const CanvasRect plot = canvas.plot();
+    // A mapping that runs right to left would put the change on the other side.
+    if (extent_.maxX > extent_.minX && canvas.showsX(extent_.minX) && canvas.showsX(extent_.maxX) &&
+        canvas.xPixel(extent_.minX) > canvas.xPixel(extent_.maxX))
+        return false;
+    area = {std::floor(column - deviceWidth(canvas) - 2), plot.top, plot.right, plot.bottom};
+    return true;
+}
+
+void TLineSeries::paintWithin(SeriesCanvas &canvas, const CanvasRect &area) const
+{
+    // A stretch that ends further left than its width from area leaves every pixel of area as
+    // it is, and so does a run of points that the line leaves before it gets there.
+    paintFrom(canvas, area.left - deviceWidth(canvas) - 2);
+}
+
+void TLineSeries::paintFrom(SeriesCanvas &canvas, double from) const
+{
     const CanvasPen pen{SeriesColor(), static_cast<double>(lineWidth_), lineStyle_, transparency_};
     const CanvasFill dot{SeriesColor(), transparency_};
     const double markRadius = 2.0 * canvas.pixelRatio();
@@ -154,6 +200,16 @@ void TLineSeries::paint(SeriesCanvas &canvas) const
     ColumnFilter columns(run);
     auto endRun = [&] {
         columns.close();
+        // The points left of from, as long as the next is too.
+        std::size_t skip = 0;
+        while (skip < run.size() && run[skip].x < from &&
+               (skip + 1 == run.size() || run[skip + 1].x < from))
+            ++skip;
+        if (skip == run.size()) {
+            run.clear();
+            return;
+        }
+        run.erase(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(skip));
         if (run.size() >= 2) {
             canvas.polyline(run, pen);
         } else if (run.size() == 1 && !pointer_.Visible()) {

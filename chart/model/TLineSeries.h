@@ -36,17 +36,31 @@ public:
 
     bool dataExtent(DataExtent &extent) const override;
     void paint(SeriesCanvas &canvas) const override;
+    std::size_t valueCount() const override { return xs_.size(); }
+    // Known for a solid line without marks whose x values ascend (a curve as it grows): what
+    // lies right of the first appended value's column, less the line's width and a pixel.
+    bool appendedArea(const SeriesCanvas &canvas, std::size_t since,
+                      CanvasRect &area) const override;
+    // Leaves out the stretches of the line that end left of area by more than its width.
+    void paintWithin(SeriesCanvas &canvas, const CanvasRect &area) const override;
     // A short line through the middle of the box, with a mark when the line has marks.
     void paintLegendMark(SeriesCanvas &canvas, const CanvasRect &box) const override;
 
 private:
     void take(double x, double y);
+    // Paints the line's stretches, leaving out the points of each that lie left of `from`
+    // with the next one (all of a stretch that does); the marks.
+    void paintFrom(SeriesCanvas &canvas, double from) const;
+    // The line's width in device pixels, at least one.
+    double deviceWidth(const SeriesCanvas &canvas) const;
 
     std::vector<double> xs_;
     std::vector<double> ys_;
     // Of the finite values only, kept as they come so that a layout never scans them.
     DataExtent extent_ = DataExtent::empty();
     bool hasExtent_ = false;
+    // Whether the finite x values never decrease, in the order they came.
+    bool ascending_ = true;
     int lineWidth_ = 2;
     TPenStyle lineStyle_ = psSolid;
     int transparency_ = 0;

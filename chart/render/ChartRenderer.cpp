@@ -1,7 +1,6 @@
 #include "render/ChartRenderer.h"
 
 #include "model/TPointSeries.h"
-#include "render/FramePainter.h"
 #include "render/PainterCanvas.h"
 #include "render/PointBands.h"
 
@@ -106,12 +105,54 @@ PointsLayer *ChartRenderer::layerOf(const TChartSeries &series)
     return found != layers_.end() ? &found->second : nullptr;
 }
 
-void ChartRenderer::paintFrame()
+FrameFonts ChartRenderer::frameFonts() const { return {labelFont(), titleFont()}; }
+
+ChartRenderer::Revisions ChartRenderer::revisionsOf(std::size_t count) const
 {
-    if (pictures_.frame().isNull())
+    const std::vector<TChartSeries *> &series = model_.allSeries();
+    Revisions revisions;
+    revisions.reserve(count);
+    for (std::size_t i = 0; i < count && i < series.size(); ++i)
+        revisions.emplace_back(series[i], series[i]->revision());
+    return revisions;
+}
+
+std::size_t ChartRenderer::unchangedSince(const Revisions &seen) const
+{
+    const std::vector<TChartSeries *> &series = model_.allSeries();
+    std::size_t i = 0;
+    while (i < seen.size() && i < series.size() && seen[i].first == series[i] &&
+           seen[i].second == series[i]->revision())
+        ++i;
+    return i;
+}
+
+void ChartRenderer::paintFrameSeries(QImage &image, int from, int to) const
+{
+    if (from >= to || !layout_.plot.isValid())
         return;
-    QPainter painter(&pictures_.frame());
-    FramePainter::paint(painter, model_, layout_, style_, {labelFont(), titleFont()});
+    QPainter painter(&image);
+    // As the frame's background leaves its painter.
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    PainterCanvas canvas(painter, layout_, labelFont(), style_.text);
+    FramePainter::paintSeries(canvas, model_, from, to);
+}
+
+void ChartRenderer::paintFrame(int inFrame)
+{
+    QImage &frame = pictures_.frame();
+    const FrameFonts fonts = frameFonts();
+    {
+        QPainter painter(&frame);
+        FramePainter::paintBackground(painter, model_, layout_, style_, fonts);
+    }
+    paintFrameSeries(frame, 0, inFrame);
+    inFrame_ = revisionsOf(static_cast<std::size_t>(inFrame));
+    legendInFrame_ = inFrame == model_.firstPointSeries();
+    if (legendInFrame_) {
+        QPainter painter(&frame);
+        FramePainter::paintLegend(painter, model_, layout_, style_, fonts);
+    }
 }
 
 void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
@@ -130,15 +171,42 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
     QImage &frame = pictures_.frame();
     QImage &composite = pictures_.composite();
     const std::vector<TChartSeries *> &series = model_.allSeries();
+    const int first = model_.firstPointSeries();
+    const int last = model_.SeriesCount() - 1;
+    // The series below the first point series that stayed as they were when the picture was
+    // last put together: the frame may keep them.
+    const int steady = std::min(first, static_cast<int>(unchangedSince(composed_)));
     bool recompose = false;
     if (frameSerial_ != layoutSerial_ || frame.isNull()) {
-        paintFrame();
+        paintFrame(steady);
         frameSerial_ = layoutSerial_;
         const PixelMapping mapping = layout_.pixelMapping();
         for (const TChartSeries *s : series)
             if (const TPointSeries *points = s->asPointSeries())
                 layers_[s].reset(layout_.plot, mapping, points->Pointer().Style(),
                                  ChartLayout::logicalMarkerRadius, layout_.pixelRatio);
+        recompose = true;
+    } else if (unchangedSince(inFrame_) < inFrame_.size()) {
+        // A series kept in the frame changed: the frame is painted again up to it.
+        paintFrame(steady);
+        recompose = true;
+    } else if (unchangedSince(composed_) < series.size() || composed_.size() != series.size()) {
+        // A series above the frame's changed. Those that did not, from the frame's up, join it,
+        // so that the next repaint paints them no more.
+        const int from = static_cast<int>(inFrame_.size());
+        if (steady > from) {
+            paintFrameSeries(frame, from, steady);
+            inFrame_ = revisionsOf(static_cast<std::size_t>(steady));
+        }
+        if (!legendInFrame_ && steady == first) {
+            QPainter painter(&frame);
+            FramePainter::paintLegend(painter, model_, layout_, style_, frameFonts());
+            legendInFrame_ = true;
+        }
+        // The picture still holds what joined the frame, as it was: where only a line grew,
+        // it is painted again where it grew.
+        if (paintAppendedOnly())
+            return;
         recompose = true;
     }
     if (frame.isNull())
@@ -148,8 +216,6 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
 
     // Only the top series can draw its new points straight onto the picture; below another
     // series they mean putting the picture together again.
-    const int first = model_.firstPointSeries();
-    const int last = model_.SeriesCount() - 1;
     for (int i = first; i <= last && !recompose; ++i) {
         const TPointSeries *points = series[static_cast<std::size_t>(i)]->asPointSeries();
         if (points == nullptr || !points->drawsPoints())
@@ -172,6 +238,12 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
     std::memcpy(composite.bits(), frame.constBits(), static_cast<std::size_t>(frame.sizeInBytes()));
     composite.setDotsPerMeterX(frame.dotsPerMeterX());
     composite.setDotsPerMeterY(frame.dotsPerMeterY());
+    // The frame's series that it does not keep, and the legend above them.
+    paintFrameSeries(composite, static_cast<int>(inFrame_.size()), first);
+    if (!legendInFrame_) {
+        QPainter painter(&composite);
+        FramePainter::paintLegend(painter, model_, layout_, style_, frameFonts());
+    }
     for (int i = first; i <= last; ++i) {
         const TChartSeries *s = series[static_cast<std::size_t>(i)];
         if (const TPointSeries *points = s->asPointSeries()) {
@@ -183,6 +255,81 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
             s->paint(canvas);
         }
     }
+    noteComposed();
+}
+
+void ChartRenderer::noteComposed()
+{
+    composed_ = revisionsOf(model_.allSeries().size());
+    composedCounts_.clear();
+    for (const TChartSeries *s : model_.allSeries())
+        composedCounts_.push_back(s->valueCount());
+}
+
+bool ChartRenderer::paintAppendedOnly()
+{
+    const std::vector<TChartSeries *> &series = model_.allSeries();
+    const std::size_t count = series.size();
+    if (model_.firstPointSeries() != model_.SeriesCount() || composed_.size() != count ||
+        composedCounts_.size() != count || !layout_.plot.isValid())
+        return false;
+    std::size_t changed = count;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (composed_[i].first != series[i])
+            return false;
+        if (composed_[i].second == series[i]->revision())
+            continue;
+        if (changed != count)
+            return false;
+        changed = i;
+    }
+    if (changed == count || changed < inFrame_.size())
+        return false;
+    const TChartSeries &grown = *series[changed];
+    if (!grown.Visible() || !grown.onlyAppendedSince(composed_[changed].second))
+        return false;
+    QImage &frame = pictures_.frame();
+    QImage &composite = pictures_.composite();
+    CanvasRect reach;
+    {
+        QPainter probe(&composite);
+        const PainterCanvas canvas(probe, layout_, labelFont(), style_.text);
+        if (!grown.appendedArea(canvas, composedCounts_[changed], reach))
+            return false;
+    }
+    const QRect area = QRect(QPoint(static_cast<int>(std::floor(std::max(reach.left, -1e9))),
+                                    static_cast<int>(std::floor(std::max(reach.top, -1e9)))),
+                             QPoint(static_cast<int>(std::ceil(std::min(reach.right, 1e9))),
+                                    static_cast<int>(std::ceil(std::min(reach.bottom, 1e9))))) &
+        layout_.plot & composite.rect();
+    if (!area.isEmpty()) {
+        // The frame's pixels there, then everything above them as a whole repaint paints it,
+        // clipped to the area.
+        const auto offset = static_cast<std::size_t>(area.left()) * sizeof(QRgb);
+        const auto bytes = static_cast<std::size_t>(area.width()) * sizeof(QRgb);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::memcpy(composite.scanLine(y) + offset, frame.constScanLine(y) + offset, bytes);
+        QPainter painter(&composite);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        PainterCanvas canvas(painter, layout_, labelFont(), style_.text, area);
+        const CanvasRect within{double(area.left()), double(area.top()), double(area.right()),
+                                double(area.bottom())};
+        for (std::size_t i = inFrame_.size(); i < count; ++i) {
+            const TChartSeries &s = *series[i];
+            if (!s.Visible())
+                continue;
+            if (i == changed)
+                s.paintWithin(canvas, within);
+            else
+                s.paint(canvas);
+        }
+        if (!legendInFrame_ && layout_.legend.intersects(area)) {
+            painter.setClipRect(area);
+            FramePainter::paintLegend(painter, model_, layout_, style_, frameFonts());
+        }
+    }
+    noteComposed();
+    return true;
 }
 
 void ChartRenderer::render(const ChartModel &model, const ChartStyle &style, QPainter &painter,

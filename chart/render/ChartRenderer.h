@@ -2,14 +2,17 @@
 // a QSvgGenerator, a widget) at a logical size and device pixel ratio; an object of the class
 // keeps the picture between paints for a chart that is shown: the frame (title, legend, wall,
 // grid, axes, the shapes below the first point series) is painted once per layout, and the
-// points of each point series are added as they arrive (PointsLayer). The frame is
-// FramePainter's, the pictures PictureCache's; without a picture the points are drawn in
-// bands (PointBands).
+// points of each point series are added as they arrive (PointsLayer). Of the series below the
+// first point series, the frame keeps those that stayed as they were, from the lowest up to the
+// first that changed: a repaint after data appended to one series paints that series and those
+// above it, onto a copy of the frame, and nothing below. The frame is FramePainter's, the
+// pictures PictureCache's; without a picture the points are drawn in bands (PointBands).
 #pragma once
 
 #include "model/ChartModel.h"
 #include "render/ChartLayout.h"
 #include "render/ChartStyle.h"
+#include "render/FramePainter.h"
 #include "render/PictureCache.h"
 #include "render/PointsLayer.h"
 
@@ -20,6 +23,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 class QPainter;
 class TChartSeries;
@@ -90,10 +95,24 @@ private:
     // The pictures' resolution for the style and ratio, and an image like them.
     double dotsPerMeter() const;
     QImage newImage(QSize deviceSize) const;
+    FrameFonts frameFonts() const;
     // The fonts of labels and legend, and of the title, for the current ratio.
     QFont labelFont() const;
     QFont titleFont() const;
-    void paintFrame();
+    // The frame anew with the series from 0 to inFrame - 1 (below the first point series).
+    void paintFrame(int inFrame);
+    // Paints the series from .. to - 1 (below the first point series) as the frame has them.
+    void paintFrameSeries(QImage &image, int from, int to) const;
+    // How many of the model's series, from the lowest, are in seen as they are now.
+    using Revisions = std::vector<std::pair<const TChartSeries *, std::uint64_t>>;
+    std::size_t unchangedSince(const Revisions &seen) const;
+    Revisions revisionsOf(std::size_t count) const;
+    // When the one series that changed since the picture was put together only had values
+    // appended, and the chart has no point series: paints the picture again only where the
+    // values changed it; false, having painted nothing, when that cannot be told.
+    bool paintAppendedOnly();
+    // The composite's series as they are now, and their counts of values.
+    void noteComposed();
 
     const ChartModel &model_;
     ChartStyle style_;
@@ -106,6 +125,13 @@ private:
     // Counts the layouts made, so that the frame knows whether it was painted for this one.
     std::uint64_t layoutSerial_ = 0;
     std::uint64_t frameSerial_ = 0;
+    // The series painted into the frame, from the lowest, as they were then; and whether the
+    // legend, which lies above them, is painted there too.
+    Revisions inFrame_;
+    bool legendInFrame_ = false;
+    // Every series as it was when the picture was last put together, and its count of values.
+    Revisions composed_;
+    std::vector<std::size_t> composedCounts_;
     PictureCache pictures_;
     std::map<const TChartSeries *, PointsLayer> layers_;
 };

@@ -36,8 +36,8 @@ void frameRect(QPainter &painter, const QRect &rect, int w)
 }
 
 // In the painter's current font: a row for each series shown, its mark and its title.
-void paintLegend(QPainter &painter, const ChartModel &model, const ChartLayout &layout,
-                 const ChartStyle &style)
+void legendRows(QPainter &painter, const ChartModel &model, const ChartLayout &layout,
+                const ChartStyle &style)
 {
     const QRect &box = layout.legend;
     if (box.isNull())
@@ -71,6 +71,37 @@ void paintLegend(QPainter &painter, const ChartModel &model, const ChartLayout &
 
 void FramePainter::paint(QPainter &painter, const ChartModel &model, const ChartLayout &l,
                          const ChartStyle &style, const FrameFonts &fonts)
+{
+    paintBackground(painter, model, l, style, fonts);
+    if (l.plot.isValid()) {
+        // The series below the first point series belong to the frame.
+        PainterCanvas canvas(painter, l, fonts.label, style.text);
+        paintSeries(canvas, model, 0, model.firstPointSeries());
+    }
+    legendRows(painter, model, l, style);
+}
+
+void FramePainter::paintSeries(PainterCanvas &canvas, const ChartModel &model, int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        if (const TChartSeries *series = model.Series(i); series->Visible())
+            series->paint(canvas);
+}
+
+void FramePainter::paintLegend(QPainter &painter, const ChartModel &model, const ChartLayout &l,
+                               const ChartStyle &style, const FrameFonts &fonts)
+{
+    // As the background leaves the painter: its label font once there is a plot, else the
+    // title's.
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(l.plot.isValid() ? fonts.label : fonts.title);
+    legendRows(painter, model, l, style);
+    painter.restore();
+}
+
+void FramePainter::paintBackground(QPainter &painter, const ChartModel &model, const ChartLayout &l,
+                                   const ChartStyle &style, const FrameFonts &fonts)
 {
     painter.fillRect(QRect(QPoint(0, 0), l.deviceSize), style.background);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -157,13 +188,5 @@ void FramePainter::paint(QPainter &painter, const ChartModel &model, const Chart
                              qText(l.y.title));
             painter.restore();
         }
-
-        // The series below the first point series belong to the frame.
-        const int first = model.firstPointSeries();
-        PainterCanvas canvas(painter, l, fonts.label, style.text);
-        for (int i = 0; i < first; ++i)
-            if (const TChartSeries *series = model.Series(i); series->Visible())
-                series->paint(canvas);
     }
-    paintLegend(painter, model, l, style);
 }

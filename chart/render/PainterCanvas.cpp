@@ -50,11 +50,11 @@ QPointF centre(CanvasPoint p) { return {p.x + 0.5, p.y + 0.5}; }
 } // namespace
 
 PainterCanvas::PainterCanvas(QPainter &painter, const ChartLayout &layout, const QFont &font,
-                             const QColor &textColour)
-    : painter_(painter), layout_(layout), font_(font), textColour_(textColour)
+                             const QColor &textColour, const QRect &within)
+    : painter_(painter), layout_(layout), font_(font), textColour_(textColour), within_(within)
 {
     painter_.save();
-    painter_.setClipRect(layout_.plot);
+    setClippedToPlot(true);
 }
 
 PainterCanvas::~PainterCanvas() { painter_.restore(); }
@@ -74,10 +74,14 @@ double PainterCanvas::pixelRatio() const { return layout_.pixelRatio; }
 
 void PainterCanvas::setClippedToPlot(bool clipped)
 {
-    if (clipped)
-        painter_.setClipRect(layout_.plot);
-    else
-        painter_.setClipping(false);
+    if (within_.isNull()) {
+        if (clipped)
+            painter_.setClipRect(layout_.plot);
+        else
+            painter_.setClipping(false);
+        return;
+    }
+    painter_.setClipRect(clipped ? layout_.plot & within_ : within_);
 }
 
 void PainterCanvas::polyline(const std::vector<CanvasPoint> &points, const CanvasPen &pen)

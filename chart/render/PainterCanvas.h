@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRect>
 
 class QPainter;
 struct ChartLayout;
@@ -20,9 +21,10 @@ struct ChartLayout;
 class PainterCanvas : public SeriesCanvas {
 public:
     // Paints onto painter by layout, texts in font and textColour. Clipped to the plot until
-    // told otherwise; the painter's state is restored when the canvas goes.
+    // told otherwise, and always to within, where within is given (device pixels); the
+    // painter's state is restored when the canvas goes.
     PainterCanvas(QPainter &painter, const ChartLayout &layout, const QFont &font,
-                  const QColor &textColour);
+                  const QColor &textColour, const QRect &within = QRect());
     ~PainterCanvas();
     PainterCanvas(const PainterCanvas &) = delete;
     PainterCanvas &operator=(const PainterCanvas &) = delete;
@@ -52,4 +54,5 @@ private:
     const ChartLayout &layout_;
     QFont font_;
     QColor textColour_;
+    QRect within_;
 };

@@ -109,7 +109,10 @@ TEST(ChartProperties, RefuseValuesThatCannotBeDrawn)
     EXPECT_THROW(shape->SetX0(nan), Exception);
     EXPECT_THROW(shape->SetStyle(static_cast<TChartShapeStyle>(7)), Exception);
     EXPECT_THROW(chart.Title().Text()[1], Exception);
+    EXPECT_THROW(chart.setPaintShare(0), Exception);
+    EXPECT_THROW(chart.setPaintShare(101), Exception);
     // Nothing refused was kept.
+    EXPECT_EQ(chart.paintShare(), 10);
     EXPECT_EQ(chart.Title().Font().Size(), 8);
     EXPECT_EQ(shape->Pen().Width(), 1);
     EXPECT_EQ(chart.BottomAxis().Minimum(), 0.0);

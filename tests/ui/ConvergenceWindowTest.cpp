@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -229,6 +230,43 @@ TEST_F(Convergence, FollowsARunAsItGoesAndMarksOneCutShort)
                                             QStringLiteral(" of 2,000,000 points: ")))
         << window.summary().toStdString();
     EXPECT_EQ(latestLine(window).Count(), static_cast<int>(curve.inside.size()));
+}
+
+// Whether a plot's kept picture, which repaints only what changed, is the plot painted afresh.
+bool showsAFreshPaint(TChart &plot)
+{
+    const QImage kept = plot.shownPicture();
+    QImage fresh(kept.size(), QImage::Format_RGB32);
+    fresh.setDevicePixelRatio(plot.devicePixelRatioF());
+    QPainter painter(&fresh);
+    ChartRenderer::render(plot.model(), plot.chartStyle(), painter, QSizeF(plot.size()),
+                          plot.devicePixelRatioF());
+    painter.end();
+    return !kept.isNull() && kept == fresh;
+}
+
+TEST_F(Convergence, WhatThePlotsShowDuringAndAfterRunsIsAFreshPaint)
+{
+    ConvergenceWindow &window = opened();
+    int passes = 0;
+    int compared = 0;
+    main().setEventPass([&] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (++passes % 250 == 0) {
+            EXPECT_TRUE(showsAFreshPaint(window.estimatePlot())) << "at pass " << passes;
+            EXPECT_TRUE(showsAFreshPaint(window.errorPlot())) << "at pass " << passes;
+            ++compared;
+        }
+    });
+    for (const char *count : {"1000", "100000", "100000", "30000"}) {
+        form->runWith(count);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(showsAFreshPaint(window.estimatePlot())) << "after a run of " << count;
+        EXPECT_TRUE(showsAFreshPaint(window.errorPlot())) << "after a run of " << count;
+    }
+    EXPECT_GE(compared, 8);
+    EXPECT_GT(earlierLines(window).Count(), 0);
 }
 
 TEST_F(Convergence, ARefusedCountAddsNoCurveAndAOnePointRunShowsOneValue)
