@@ -146,8 +146,7 @@ void BM_RunThroughTheWindow(benchmark::State &state)
         state.counters["gated_over_full"] = windowTime / windowFullTime;
     }
     if (shown)
-        state.counters["convergence_catch_up_ms"] =
-            catchUpTime.count() / 1e6 / state.iterations();
+        state.counters["convergence_catch_up_ms"] = catchUpTime.count() / 1e6 / state.iterations();
     // Restating the chart for assistive technology after a run, next to the run itself.
     state.counters["describe_ms"] = describeTime.count() / 1e6 / state.iterations();
     state.counters["describe_over_window"] = describeTime / windowTime;
