@@ -1,7 +1,5 @@
 #include "ConvergenceTracking.h"
 
-#include "EstimationRun.h"
-
 void ConvergenceTracking::addPoint(double x, double y, const std::string &label, TColor colour)
 {
     window_.addPoint(x, y, label, colour);
@@ -11,17 +9,8 @@ void ConvergenceTracking::addPoint(double x, double y, const std::string &label,
 void ConvergenceTracking::addPoints(const float *coordinates, const TColor *colours, int count,
                                     int &added)
 {
-    const int from = added;
-    auto countTaken = [&] {
-        recorder_.addPoints(added - from, [&](int i) { return colours[from + i] == insideColour; });
-    };
-    try {
-        window_.addPoints(coordinates, colours, count, added);
-    } catch (...) {
-        countTaken();
-        throw;
-    }
-    countTaken();
+    addPointsCounted(recorder_, colours, added,
+                     [&] { window_.addPoints(coordinates, colours, count, added); });
 }
 
 void runEstimationTracked(WindowOperations &window, ConvergenceRecorder &recorder)

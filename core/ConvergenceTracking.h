@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ConvergenceRecorder.h"
+#include "EstimationRun.h"
 #include "WindowOperations.h"
 
 class ConvergenceTracking : public WindowOperations {
@@ -38,6 +39,26 @@ private:
     WindowOperations &window_;
     ConvergenceRecorder &recorder_;
 };
+
+// Hands a block of points to take(), which takes them from `added` on (advancing it) and may
+// raise at a point it refuses, and counts into `recorder` the points it took, the inside ones by
+// their colour: those before a refused point too.
+template <class Take>
+void addPointsCounted(ConvergenceRecorder &recorder, const TColor *colours, int &added, Take take)
+{
+    const int first = added;
+    const auto countTaken = [&] {
+        recorder.addPoints(added - first,
+                           [&](int i) { return colours[first + i] == insideColour; });
+    };
+    try {
+        take();
+    } catch (...) {
+        countTaken();
+        throw;
+    }
+    countTaken();
+}
 
 // One run on `window` with its curve going to `recorder`. A run stopped by an error after it
 // began keeps the curve it has, marked cut short; the error passes on unchanged.

@@ -28,6 +28,18 @@ struct Block {
 // drops the rounding of u to a single between the product and the difference.)
 inline float coordinate(float uniform) { return roundToSingle(uniform + uniform - 1.0f); }
 
+// Puts point i of a block from its two draws' values and returns whether it is inside.
+[[gnu::always_inline]] inline bool putPoint(Block &block, int i, float u, float v)
+{
+    const float x = coordinate(u);
+    const float y = coordinate(v);
+    block.coordinates[2 * i] = x;
+    block.coordinates[2 * i + 1] = y;
+    const bool isInside = isInsideUnitCircle(x, y);
+    block.inside[i] = isInside;
+    return isInside;
+}
+
 // How many points a point's values trail its draws by. The values are made from entries the chain
 // handed out a few draws before, which are ready, instead of from the entry just loaded: made
 // from that one, they wait on the chain and fill the processor's queues, and the block took half
@@ -49,13 +61,8 @@ inline constexpr int valuesLag = 4;
     };
     std::int32_t inside = 0;
     const auto makePoint = [&](int i) {
-        const float x = coordinate(uniform_generator::valueOf(entries[2 * i]));
-        const float y = coordinate(uniform_generator::valueOf(entries[2 * i + 1]));
-        block.coordinates[2 * i] = x;
-        block.coordinates[2 * i + 1] = y;
-        const bool isInside = isInsideUnitCircle(x, y);
-        block.inside[i] = isInside;
-        inside += isInside;
+        inside += putPoint(block, i, uniform_generator::valueOf(entries[2 * i]),
+                           uniform_generator::valueOf(entries[2 * i + 1]));
     };
     const int lead = std::min(count, valuesLag);
     int i = 0;
@@ -93,13 +100,8 @@ inline std::int32_t drawBlock(ShuffleTable &table, std::int32_t &seed, int count
         return fastBlock(table, seed, count, block);
     std::int32_t inside = 0;
     for (int i = 0; i < count; ++i) {
-        const float x = coordinate(uniform_generator::draw(table, seed));
-        const float y = coordinate(uniform_generator::draw(table, seed));
-        block.coordinates[2 * i] = x;
-        block.coordinates[2 * i + 1] = y;
-        const bool isInside = isInsideUnitCircle(x, y);
-        block.inside[i] = isInside;
-        inside += isInside;
+        const float u = uniform_generator::draw(table, seed);
+        inside += putPoint(block, i, u, uniform_generator::draw(table, seed));
     }
     return inside;
 }

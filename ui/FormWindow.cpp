@@ -1,5 +1,6 @@
 #include "FormWindow.h"
 
+#include "ConvergenceTracking.h"
 #include "EstimationRun.h"
 #include "Unit1.h"
 #include "WindowSaving.h"
@@ -95,18 +96,8 @@ void FormWindow::addPoints(const float *coordinates, const TColor *colours, int 
         if (!paced_) [[likely]] {
             // The block at once; the curve counts the points the series took, also when it
             // refused one.
-            const int first = added;
-            const auto countInCurves = [&] {
-                curves_.addPoints(added - first,
-                                  [&](int i) { return colours[first + i] == insideColour; });
-            };
-            try {
-                points_.addPoints(coordinates, colours, count, added);
-            } catch (...) {
-                countInCurves();
-                throw;
-            }
-            countInCurves();
+            addPointsCounted(curves_, colours, added,
+                             [&] { points_.addPoints(coordinates, colours, count, added); });
             return;
         }
         // One at a time, each when its time has come.

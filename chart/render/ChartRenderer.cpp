@@ -113,7 +113,7 @@ ChartRenderer::Revisions ChartRenderer::revisionsOf(std::size_t count) const
     Revisions revisions;
     revisions.reserve(count);
     for (std::size_t i = 0; i < count && i < series.size(); ++i)
-        revisions.emplace_back(series[i], series[i]->revision());
+        revisions.push_back({series[i], series[i]->revision(), series[i]->valueCount()});
     return revisions;
 }
 
@@ -121,8 +121,8 @@ std::size_t ChartRenderer::unchangedSince(const Revisions &seen) const
 {
     const std::vector<TChartSeries *> &series = model_.allSeries();
     std::size_t i = 0;
-    while (i < seen.size() && i < series.size() && seen[i].first == series[i] &&
-           seen[i].second == series[i]->revision())
+    while (i < seen.size() && i < series.size() && seen[i].series == series[i] &&
+           seen[i].revision == series[i]->revision())
         ++i;
     return i;
 }
@@ -149,10 +149,8 @@ void ChartRenderer::paintFrame(int inFrame)
     paintFrameSeries(frame, 0, inFrame);
     inFrame_ = revisionsOf(static_cast<std::size_t>(inFrame));
     legendInFrame_ = inFrame == model_.firstPointSeries();
-    if (legendInFrame_) {
-        QPainter painter(&frame);
-        FramePainter::paintLegend(painter, model_, layout_, style_, fonts);
-    }
+    if (legendInFrame_)
+        paintLegend(frame);
 }
 
 void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
@@ -199,8 +197,7 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
             inFrame_ = revisionsOf(static_cast<std::size_t>(steady));
         }
         if (!legendInFrame_ && steady == first) {
-            QPainter painter(&frame);
-            FramePainter::paintLegend(painter, model_, layout_, style_, frameFonts());
+            paintLegend(frame);
             legendInFrame_ = true;
         }
         // The picture still holds what joined the frame, as it was: where only a line grew,
@@ -240,10 +237,8 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
     composite.setDotsPerMeterY(frame.dotsPerMeterY());
     // The frame's series that it does not keep, and the legend above them.
     paintFrameSeries(composite, static_cast<int>(inFrame_.size()), first);
-    if (!legendInFrame_) {
-        QPainter painter(&composite);
-        FramePainter::paintLegend(painter, model_, layout_, style_, frameFonts());
-    }
+    if (!legendInFrame_)
+        paintLegend(composite);
     for (int i = first; i <= last; ++i) {
         const TChartSeries *s = series[static_cast<std::size_t>(i)];
         if (const TPointSeries *points = s->asPointSeries()) {
@@ -255,15 +250,13 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
             s->paint(canvas);
         }
     }
-    noteComposed();
+    composed_ = revisionsOf(series.size());
 }
 
-void ChartRenderer::noteComposed()
+void ChartRenderer::paintLegend(QImage &image) const
 {
-    composed_ = revisionsOf(model_.allSeries().size());
-    composedCounts_.clear();
-    for (const TChartSeries *s : model_.allSeries())
-        composedCounts_.push_back(s->valueCount());
+    QPainter painter(&image);
+    FramePainter::paintLegend(painter, model_, layout_, style_, frameFonts());
 }
 
 bool ChartRenderer::paintAppendedOnly()
@@ -271,13 +264,13 @@ bool ChartRenderer::paintAppendedOnly()
     const std::vector<TChartSeries *> &series = model_.allSeries();
     const std::size_t count = series.size();
     if (model_.firstPointSeries() != model_.SeriesCount() || composed_.size() != count ||
-        composedCounts_.size() != count || !layout_.plot.isValid())
+        !layout_.plot.isValid())
         return false;
     std::size_t changed = count;
     for (std::size_t i = 0; i < count; ++i) {
-        if (composed_[i].first != series[i])
+        if (composed_[i].series != series[i])
             return false;
-        if (composed_[i].second == series[i]->revision())
+        if (composed_[i].revision == series[i]->revision())
             continue;
         if (changed != count)
             return false;
@@ -286,7 +279,7 @@ bool ChartRenderer::paintAppendedOnly()
     if (changed == count || changed < inFrame_.size())
         return false;
     const TChartSeries &grown = *series[changed];
-    if (!grown.Visible() || !grown.onlyAppendedSince(composed_[changed].second))
+    if (!grown.Visible() || !grown.onlyAppendedSince(composed_[changed].revision))
         return false;
     QImage &frame = pictures_.frame();
     QImage &composite = pictures_.composite();
@@ -294,7 +287,7 @@ bool ChartRenderer::paintAppendedOnly()
     {
         QPainter probe(&composite);
         const PainterCanvas canvas(probe, layout_, labelFont(), style_.text);
-        if (!grown.appendedArea(canvas, composedCounts_[changed], reach))
+        if (!grown.appendedArea(canvas, composed_[changed].values, reach))
             return false;
     }
     const QRect area = QRect(QPoint(static_cast<int>(std::floor(std::max(reach.left, -1e9))),
@@ -328,7 +321,7 @@ bool ChartRenderer::paintAppendedOnly()
             FramePainter::paintLegend(painter, model_, layout_, style_, frameFonts());
         }
     }
-    noteComposed();
+    composed_ = revisionsOf(count);
     return true;
 }
 

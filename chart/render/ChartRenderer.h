@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <utility>
 #include <vector>
 
 class QPainter;
@@ -103,16 +102,22 @@ private:
     void paintFrame(int inFrame);
     // Paints the series from .. to - 1 (below the first point series) as the frame has them.
     void paintFrameSeries(QImage &image, int from, int to) const;
+    // A series as it was painted: its revision and how many values it held.
+    struct PaintedSeries {
+        const TChartSeries *series;
+        std::uint64_t revision;
+        std::size_t values;
+    };
     // How many of the model's series, from the lowest, are in seen as they are now.
-    using Revisions = std::vector<std::pair<const TChartSeries *, std::uint64_t>>;
+    using Revisions = std::vector<PaintedSeries>;
     std::size_t unchangedSince(const Revisions &seen) const;
     Revisions revisionsOf(std::size_t count) const;
     // When the one series that changed since the picture was put together only had values
     // appended, and the chart has no point series: paints the picture again only where the
     // values changed it; false, having painted nothing, when that cannot be told.
     bool paintAppendedOnly();
-    // The composite's series as they are now, and their counts of values.
-    void noteComposed();
+    // The legend onto image.
+    void paintLegend(QImage &image) const;
 
     const ChartModel &model_;
     ChartStyle style_;
@@ -129,9 +134,8 @@ private:
     // legend, which lies above them, is painted there too.
     Revisions inFrame_;
     bool legendInFrame_ = false;
-    // Every series as it was when the picture was last put together, and its count of values.
+    // Every series as it was when the picture was last put together.
     Revisions composed_;
-    std::vector<std::size_t> composedCounts_;
     PictureCache pictures_;
     std::map<const TChartSeries *, PointsLayer> layers_;
 };
