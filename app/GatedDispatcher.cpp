@@ -6,7 +6,50 @@
 
 #include <algorithm>
 
-GatedDispatcher::GatedDispatcher() = default;
+#if defined(__x86_64__) && defined(__GNUC__) && __has_include(<x86intrin.h>) &&                  \
+    __has_include(<cpuid.h>)
+#include <cpuid.h>
+#include <x86intrin.h>
+#define CIRCLE_AREA_TIME_STAMP_COUNTER 1
+#endif
+
+namespace {
+
+#ifdef CIRCLE_AREA_TIME_STAMP_COUNTER
+
+// An invariant counter: one rate whatever the core's frequency or power state.
+bool counterAtOneRate()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(0x80000007, &a, &b, &c, &d) != 0 && (d & (1u << 8)) != 0;
+}
+
+// Not ordered: read before the clock, it may come a few cycles early, which errs early.
+std::uint64_t readTicks() { return __rdtsc(); }
+
+// Read after the clock: not before the clock's reading has completed.
+std::uint64_t readTicksAfter()
+{
+    _mm_lfence();
+    return __rdtsc();
+}
+
+#else
+
+bool counterAtOneRate() { return false; }
+std::uint64_t readTicks() { return 0; }
+std::uint64_t readTicksAfter() { return 0; }
+
+#endif
+
+std::int64_t nanoseconds(GatedDispatcher::Clock::time_point at)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+} // namespace
+
+GatedDispatcher::GatedDispatcher() : tickPath_(counterAtOneRate()) {}
 
 GatedDispatcher::~GatedDispatcher() { platform_.store(nullptr, std::memory_order_release); }
 
@@ -32,14 +75,42 @@ QAbstractEventDispatcher *GatedDispatcher::platform()
     return platformOwned_.get();
 }
 
+bool GatedDispatcher::setTickPath(bool on)
+{
+    if (on && !counterAtOneRate())
+        return false;
+    // Whatever the counter's deadline was, the clock's may have moved since: none until the
+    // next full pass or reading of the clock.
+    if (on && !tickPath_)
+        ticks_.arm(readTicks(), 0, 0);
+    tickPath_ = on;
+    return true;
+}
+
 bool GatedDispatcher::anythingWaits()
 {
-    if (woken_.load(std::memory_order_acquire) || Clock::now() >= deadline_)
+    if (woken_.load(std::memory_order_acquire) || deadlineMayHaveCome())
         return true;
     if (descriptors_.empty() || ++passesSincePoll_ < descriptorPollEvery)
         return false;
     passesSincePoll_ = 0;
     return descriptorReady();
+}
+
+bool GatedDispatcher::deadlineMayHaveCome()
+{
+    if (!tickPath_)
+        return Clock::now() >= deadline_;
+    // The counter costs about a third of what the clock does (12 ns against 33 here).
+    const std::uint64_t ticks = readTicks();
+    if (ticks_.notYet(ticks))
+        return false;
+    const auto now = Clock::now();
+    if (now >= deadline_)
+        return true;
+    // Not due after all: the counter's deadline from here on.
+    ticks_.arm(ticks, nanoseconds(now), nanoseconds(deadline_));
+    return false;
 }
 
 void GatedDispatcher::fullPassStarts()
@@ -50,7 +121,10 @@ void GatedDispatcher::fullPassStarts()
 
 void GatedDispatcher::fullPassEnded()
 {
+    const std::uint64_t ticks = tickPath_ ? readTicks() : 0;
     const auto now = Clock::now();
+    if (tickPath_)
+        ticks_.calibrate(TickDeadline::Pair{ticks, nanoseconds(now), readTicksAfter()});
     quietUntil_ = now + longestQuiet_;
     if (QAbstractEventDispatcher *dispatcher = platform()) {
         for (auto &[id, timer] : timers_) {
@@ -60,7 +134,7 @@ void GatedDispatcher::fullPassEnded()
                 timer.due = std::max(timer.due, now + std::chrono::milliseconds(left - 1));
         }
     }
-    earliestDueAgain();
+    earliestDueAgain(ticks, now);
 }
 
 void GatedDispatcher::timerFired(int timerId)
@@ -73,11 +147,13 @@ void GatedDispatcher::timerFired(int timerId)
     timer->second.due += timer->second.interval - timer->second.early;
 }
 
-void GatedDispatcher::earliestDueAgain()
+void GatedDispatcher::earliestDueAgain(std::uint64_t ticks, Clock::time_point now)
 {
     deadline_ = quietUntil_;
     for (const auto &timer : timers_)
         deadline_ = std::min(deadline_, timer.second.due);
+    if (tickPath_)
+        ticks_.arm(ticks, nanoseconds(now), nanoseconds(deadline_));
 }
 
 bool GatedDispatcher::descriptorReady()
@@ -128,6 +204,7 @@ void GatedDispatcher::registerTimer(int timerId, qint64 interval, Qt::TimerType 
     // Read before the platform reads its own: the first timeout is no sooner than this plus the
     // interval, less a coarse timer's margin (a twentieth of it, a second for a very coarse one)
     // and a millisecond for the platform's rounding.
+    const std::uint64_t ticks = tickPath_ ? readTicks() : 0;
     const auto now = Clock::now();
     if (QAbstractEventDispatcher *dispatcher = platform())
         dispatcher->registerTimer(timerId, interval, timerType, object);
@@ -137,7 +214,7 @@ void GatedDispatcher::registerTimer(int timerId, qint64 interval, Qt::TimerType 
         : timerType == Qt::VeryCoarseTimer                   ? milliseconds(1000)
                                                              : milliseconds(interval / 20 + 1);
     timers_[timerId] = Timer{object, every, early, now + every - early};
-    earliestDueAgain();
+    earliestDueAgain(ticks, now);
 }
 
 bool GatedDispatcher::unregisterTimer(int timerId)

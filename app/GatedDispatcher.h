@@ -3,6 +3,9 @@
 // on the way the gate notes each wake-up (a posted event, a window-system event, input), each
 // timer, and each socket notifier, whose descriptors it polls only every few passes. Installed
 // by the application object before Qt's application exists; part of app/, used by nothing below.
+// Where the processor's time-stamp counter runs at one rate whatever the core's speed or power
+// state, the gate looks at the time through the counter and reads the clock only once the
+// counter shows that the earliest deadline may have come (TickDeadline.h).
 //
 // Qt hands out the platform's dispatcher only through its private platform integration: the
 // public API can replace the main thread's dispatcher but not reach the one it replaces, which
@@ -10,12 +13,15 @@
 // built only against the Qt version whose private headers it was written for.
 #pragma once
 
+#include "TickDeadline.h"
+
 #include <QAbstractEventDispatcher>
 
 #include <poll.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -46,6 +52,12 @@ public:
     void timerFired(int timerId);
     // Tests stretch it to show that each kind of source opens the gate by itself.
     void setLongestQuiet(std::chrono::microseconds quiet) { longestQuiet_ = quiet; }
+    // Whether the timer check looks at the time-stamp counter first: on wherever the processor's
+    // counter runs at one rate and this build can read it. Tests turn it off to try the clock
+    // alone; turning it on is refused (false) where it cannot be. tickPathActive() says whether
+    // the counter's rate is known, so that the counter now stands in for the clock.
+    bool setTickPath(bool on);
+    bool tickPathActive() const { return tickPath_ && ticks_.calibrated(); }
 
     bool processEvents(QEventLoop::ProcessEventsFlags flags) override;
     void registerSocketNotifier(QSocketNotifier *notifier) override;
@@ -65,9 +77,11 @@ private:
     // The platform's dispatcher, made on first use from the main thread once Qt's platform
     // integration exists; null before then.
     QAbstractEventDispatcher *platform();
+    bool deadlineMayHaveCome();
     bool descriptorReady();
     void rebuildDescriptors();
-    void earliestDueAgain();
+    // From the counter read just before the clock read `now` (either 0 without the counter).
+    void earliestDueAgain(std::uint64_t ticks, Clock::time_point now);
 
     // What the gate knows of a timer: no later than `due` the platform may fire it. The
     // platform tells what is left only in whole milliseconds, rounded up; a timer's own firings
@@ -92,5 +106,8 @@ private:
     std::vector<QSocketNotifier *> notifiers_;
     std::vector<pollfd> descriptors_;
     Clock::time_point deadline_{};
+    // deadline_ in counter ticks, while tickPath_ is on.
+    TickDeadline ticks_;
+    bool tickPath_;
     unsigned passesSincePoll_ = 0;
 };

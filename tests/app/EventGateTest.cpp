@@ -1,6 +1,8 @@
 // The event passes' gate: a pass with nothing pending skips Qt's full pass, and whatever is
 // pending at a pass (a posted event, a due timer, a click from the window system, a close) is
 // handled in that very pass; a descriptor only the gate's watcher sees, within a few passes.
+// Each case runs with the time-stamp counter standing in for the clock, where the processor's
+// counter allows, and with the clock alone.
 #include "Application.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace {
@@ -51,19 +54,41 @@ protected:
     }
 };
 
-class EventGate : public testing::Test {
+class EventGate : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
         gate = dynamic_cast<GatedDispatcher *>(QAbstractEventDispatcher::instance());
         ASSERT_NE(gate, nullptr);
+        const bool counter = GetParam();
+        if (!gate->setTickPath(counter)) {
+            GTEST_SKIP() << "the processor's time-stamp counter does not run at one rate";
+        }
+        if (counter) {
+            ASSERT_TRUE(counterMeasured());
+        }
         // Only the source under test may open the gate, not the catch-all.
         gate->setLongestQuiet(std::chrono::hours(1));
     }
     void TearDown() override
     {
-        if (gate != nullptr)
+        if (gate != nullptr) {
             gate->setLongestQuiet(GatedDispatcher::defaultLongestQuiet);
+            gate->setTickPath(true);
+        }
+    }
+
+    // Full passes a fraction of a millisecond apart until the counter's rate is known, as the
+    // passes of a run measure it.
+    bool counterMeasured()
+    {
+        CountingObject receiver;
+        for (int i = 0; i < 1000 && !gate->tickPathActive(); ++i) {
+            QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+            Application->ProcessMessages();
+            std::this_thread::sleep_for(200us);
+        }
+        return gate->tickPathActive();
     }
 
     // Full passes until the gate sees nothing waiting; false if that never comes.
@@ -80,7 +105,7 @@ protected:
     GatedDispatcher *gate = nullptr;
 };
 
-TEST_F(EventGate, IsOnUnlessAskedOffAndSeesNothingOnceAllIsHandled)
+TEST_P(EventGate, IsOnUnlessAskedOffAndSeesNothingOnceAllIsHandled)
 {
     EXPECT_TRUE(Application->eventGate());
     EXPECT_TRUE(Application->setEventGate(false));
@@ -90,7 +115,7 @@ TEST_F(EventGate, IsOnUnlessAskedOffAndSeesNothingOnceAllIsHandled)
     EXPECT_FALSE(gate->anythingWaits());
 }
 
-TEST_F(EventGate, APostedEventIsDeliveredInTheNextPass)
+TEST_P(EventGate, APostedEventIsDeliveredInTheNextPass)
 {
     CountingObject receiver;
     ASSERT_TRUE(settled());
@@ -99,7 +124,7 @@ TEST_F(EventGate, APostedEventIsDeliveredInTheNextPass)
     EXPECT_EQ(receiver.customEvents, 1);
 }
 
-TEST_F(EventGate, AClickAndACloseFromTheWindowSystemAreHandledInTheNextPass)
+TEST_P(EventGate, AClickAndACloseFromTheWindowSystemAreHandledInTheNextPass)
 {
     InputCounter window;
     window.resize(200, 100);
@@ -126,7 +151,7 @@ TEST_F(EventGate, AClickAndACloseFromTheWindowSystemAreHandledInTheNextPass)
     EXPECT_FALSE(window.isVisible());
 }
 
-TEST_F(EventGate, ADueTimerFiresInTheNextPassEveryTimeItIsDue)
+TEST_P(EventGate, ADueTimerFiresInTheNextPassEveryTimeItIsDue)
 {
     // Kinds of timer, each due while no pass ran: the first firing, then the later ones the
     // gate knows from the firings before.
@@ -141,6 +166,7 @@ TEST_F(EventGate, ADueTimerFiresInTheNextPassEveryTimeItIsDue)
         timer.start();
         for (int round = 1; round <= 4; ++round) {
             ASSERT_TRUE(settled());
+            EXPECT_EQ(gate->tickPathActive(), GetParam());
             const int before = fired;
             std::this_thread::sleep_for(interval + interval / 3 + 1ms);
             Application->ProcessMessages();
@@ -149,7 +175,28 @@ TEST_F(EventGate, ADueTimerFiresInTheNextPassEveryTimeItIsDue)
     }
 }
 
-TEST_F(EventGate, ADescriptorOnlyTheWatcherSeesIsHandledWithinItsPollingPasses)
+TEST_P(EventGate, ATimerStartedSinceTheLastFullPassFiresInTheNextPassOnceDue)
+{
+    // Started after the passes settled, so after the gate last set its deadline: one already due
+    // as it starts, one due a millisecond on.
+    for (const auto interval : {0ms, 1ms}) {
+        SCOPED_TRACE(std::to_string(interval.count()) + " ms");
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(gate->tickPathActive(), GetParam());
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setSingleShot(true);
+        timer.setInterval(interval);
+        int fired = 0;
+        QObject::connect(&timer, &QTimer::timeout, &timer, [&fired] { ++fired; });
+        timer.start();
+        std::this_thread::sleep_for(interval + 2ms);
+        Application->ProcessMessages();
+        EXPECT_EQ(fired, 1);
+    }
+}
+
+TEST_P(EventGate, ADescriptorOnlyTheWatcherSeesIsHandledWithinItsPollingPasses)
 {
     int ends[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
@@ -174,6 +221,11 @@ TEST_F(EventGate, ADescriptorOnlyTheWatcherSeesIsHandledWithinItsPollingPasses)
     ::close(ends[0]);
     ::close(ends[1]);
 }
+
+INSTANTIATE_TEST_SUITE_P(TimeFrom, EventGate, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return info.param ? "CounterAndClock" : "ClockAlone";
+                         });
 
 } // namespace
 #endif
