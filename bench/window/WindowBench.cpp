@@ -14,6 +14,11 @@
 // iterations: window_full_over_core, events_full_ns_per_point and gated_over_full, the gated
 // window run over the ungated one. gate is 1 where the gate is on. BM_DescriptorDelay gives how
 // many passes and microseconds a ready descriptor that only the gate's watcher sees waits.
+// Where the gate looks at the time through the processor's time-stamp counter (tick_path 1),
+// the bare event passes and the window run are timed again with the clock alone, at the end of
+// the same iterations: events_clock_ns_per_point, window_clock_ns_per_point and their ratios
+// events_counter_over_clock and window_counter_over_clock. BM_GateCheck gives what a pass with
+// nothing waiting costs, with the counter and with the clock alone, alternated.
 // The second argument is whether the Convergence window is open (1) or was never opened (0): it
 // follows the runs as they go, the curves counted either way.
 // Runs offscreen unless QT_QPA_PLATFORM says else.
@@ -24,8 +29,13 @@
 #include "NullWindow.h"
 #include "Unit1.h"
 
+#ifdef CIRCLE_AREA_EVENT_GATE
+#include "GatedDispatcher.h"
+#endif
+
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QSocketNotifier>
 #include <QString>
 
@@ -59,6 +69,21 @@ std::chrono::duration<double, std::nano> timed(Run &&run)
     run();
     return Clock::now() - start;
 }
+
+// The gate where it looks at the time through the time-stamp counter, with the counter on;
+// null where it cannot (no gate, or a counter that does not run at one rate).
+#ifdef CIRCLE_AREA_EVENT_GATE
+GatedDispatcher *gateOnTheCounter()
+{
+    auto *gate = dynamic_cast<GatedDispatcher *>(QAbstractEventDispatcher::instance());
+    return Application->eventGate() && gate != nullptr && gate->setTickPath(true) ? gate : nullptr;
+}
+#else
+struct GatedDispatcher {
+    void setTickPath(bool) {}
+};
+GatedDispatcher *gateOnTheCounter() { return nullptr; }
+#endif
 
 // Processor time of all the process' threads, in nanoseconds.
 double processorNanoseconds()
@@ -107,8 +132,10 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     catchUp();
 
     const bool gated = Application->eventGate();
+    GatedDispatcher *const counterGate = gateOnTheCounter();
     std::chrono::duration<double, std::nano> coreTime{0}, eventsTime{0}, windowTime{0},
-        describeTime{0}, eventsFullTime{0}, windowFullTime{0}, catchUpTime{0};
+        describeTime{0}, eventsFullTime{0}, windowFullTime{0}, catchUpTime{0}, eventsClockTime{0},
+        windowClockTime{0};
     double windowProcessorTime = 0;
     for (auto _ : state) {
         coreTime += timed([&] { runEstimation(nothing); });
@@ -124,6 +151,13 @@ void BM_RunThroughTheWindow(benchmark::State &state)
             windowFullTime += timed(runThroughTheWindow);
             catchUp();
             Application->setEventGate(true);
+        }
+        if (counterGate != nullptr) {
+            counterGate->setTickPath(false);
+            eventsClockTime += timed([&] { runEstimation(eventPasses); });
+            windowClockTime += timed(runThroughTheWindow);
+            catchUp();
+            counterGate->setTickPath(true);
         }
     }
     if (form->Series3->Count() != n)
@@ -145,6 +179,13 @@ void BM_RunThroughTheWindow(benchmark::State &state)
         state.counters["window_full_over_core"] = windowFullTime / coreTime;
         state.counters["gated_over_full"] = windowTime / windowFullTime;
     }
+    state.counters["tick_path"] = counterGate != nullptr ? 1 : 0;
+    if (counterGate != nullptr) {
+        state.counters["events_clock_ns_per_point"] = eventsClockTime.count() / points;
+        state.counters["window_clock_ns_per_point"] = windowClockTime.count() / points;
+        state.counters["events_counter_over_clock"] = eventsTime / eventsClockTime;
+        state.counters["window_counter_over_clock"] = windowTime / windowClockTime;
+    }
     if (shown)
         state.counters["convergence_catch_up_ms"] = catchUpTime.count() / 1e6 / state.iterations();
     // Restating the chart for assistive technology after a run, next to the run itself.
@@ -159,6 +200,37 @@ BENCHMARK(BM_RunThroughTheWindow)
     ->ArgNames({"points", "view"})
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+
+// A pass with nothing waiting, as a run makes one every 100 points: blocks of passes with the
+// gate looking at the time through the time-stamp counter, alternated with blocks with the
+// clock alone. The full passes the gate lets through (at the latest every millisecond) fall
+// into both.
+void BM_GateCheck(benchmark::State &state)
+{
+    GatedDispatcher *const gate = gateOnTheCounter();
+    if (gate == nullptr) {
+        state.SkipWithError("no gate that looks at the time-stamp counter in this build or run");
+        return;
+    }
+    constexpr int passes = 100000;
+    const auto block = [] {
+        for (int i = 0; i < passes; ++i)
+            Application->ProcessMessages();
+    };
+    block();
+    std::chrono::duration<double, std::nano> counterTime{0}, clockTime{0};
+    for (auto _ : state) {
+        counterTime += timed(block);
+        gate->setTickPath(false);
+        clockTime += timed(block);
+        gate->setTickPath(true);
+    }
+    const double total = static_cast<double>(state.iterations()) * passes;
+    state.counters["counter_ns_per_pass"] = counterTime.count() / total;
+    state.counters["clock_ns_per_pass"] = clockTime.count() / total;
+    state.counters["counter_over_clock"] = counterTime / clockTime;
+}
+BENCHMARK(BM_GateCheck)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 // How late a ready descriptor is seen that only the gate's watcher notices (nothing wakes the
 // dispatcher for it): passes and microseconds from the write to the notifier's handler, with
