@@ -17,7 +17,8 @@
 // Where the gate looks at the time through the processor's time-stamp counter (tick_path 1),
 // the bare event passes and the window run are timed again with the clock alone, at the end of
 // the same iterations: events_clock_ns_per_point, window_clock_ns_per_point and their ratios
-// events_counter_over_clock and window_counter_over_clock. BM_GateCheck gives what a pass with
+// events_counter_over_clock and window_counter_over_clock; tick_active counts the iterations in
+// which the counter's rate was known, so that it stood in for the clock. BM_GateCheck gives what a pass with
 // nothing waiting costs, with the counter and with the clock alone, alternated.
 // The second argument is whether the Convergence window is open (1) or was never opened (0): it
 // follows the runs as they go, the curves counted either way.
@@ -136,6 +137,7 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     std::chrono::duration<double, std::nano> coreTime{0}, eventsTime{0}, windowTime{0},
         describeTime{0}, eventsFullTime{0}, windowFullTime{0}, catchUpTime{0}, eventsClockTime{0},
         windowClockTime{0};
+    int tickActiveRuns = 0;
     double windowProcessorTime = 0;
     for (auto _ : state) {
         coreTime += timed([&] { runEstimation(nothing); });
@@ -153,6 +155,8 @@ void BM_RunThroughTheWindow(benchmark::State &state)
             Application->setEventGate(true);
         }
         if (counterGate != nullptr) {
+            // Whether the counter stood in for the clock in the runs before.
+            tickActiveRuns += counterGate->tickPathActive() ? 1 : 0;
             counterGate->setTickPath(false);
             eventsClockTime += timed([&] { runEstimation(eventPasses); });
             windowClockTime += timed(runThroughTheWindow);
@@ -180,6 +184,7 @@ void BM_RunThroughTheWindow(benchmark::State &state)
         state.counters["gated_over_full"] = windowTime / windowFullTime;
     }
     state.counters["tick_path"] = counterGate != nullptr ? 1 : 0;
+    state.counters["tick_active"] = tickActiveRuns;
     if (counterGate != nullptr) {
         state.counters["events_clock_ns_per_point"] = eventsClockTime.count() / points;
         state.counters["window_clock_ns_per_point"] = windowClockTime.count() / points;
