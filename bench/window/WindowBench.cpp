@@ -14,12 +14,9 @@
 // iterations: window_full_over_core, events_full_ns_per_point and gated_over_full, the gated
 // window run over the ungated one. gate is 1 where the gate is on. BM_DescriptorDelay gives how
 // many passes and microseconds a ready descriptor that only the gate's watcher sees waits.
-// Where the gate looks at the time through the processor's time-stamp counter (tick_path 1),
-// the bare event passes and the window run are timed again with the clock alone, at the end of
-// the same iterations: events_clock_ns_per_point, window_clock_ns_per_point and their ratios
-// events_counter_over_clock and window_counter_over_clock; tick_active counts the iterations in
-// which the counter's rate was known, so that it stood in for the clock. BM_GateCheck gives what a pass with
-// nothing waiting costs, with the counter and with the clock alone, alternated.
+// Where the gate looks at the time through the processor's time-stamp counter, BM_GateCheck gives
+// what a pass with nothing waiting costs with the counter and with the clock alone, and
+// BM_CounterAgainstClock the window run and the bare event passes both ways, next to the core.
 // The second argument is whether the Convergence window is open (1) or was never opened (0): it
 // follows the runs as they go, the curves counted either way.
 // Runs offscreen unless QT_QPA_PLATFORM says else.
@@ -82,9 +79,21 @@ GatedDispatcher *gateOnTheCounter()
 #else
 struct GatedDispatcher {
     void setTickPath(bool) {}
+    bool tickPathActive() const { return false; }
 };
 GatedDispatcher *gateOnTheCounter() { return nullptr; }
 #endif
+
+// The run through the window, and the repaint that shows its last points: left to the chart's
+// timer, that paint would fall into the next run timed, which has event passes too.
+void runThroughTheWindow()
+{
+    form->btnRunClick(form->btnRun);
+    form->Chart1->repaint();
+}
+
+// Whether the Convergence window has been made (by an earlier case with it shown).
+bool convergenceMade = false;
 
 // Processor time of all the process' threads, in nanoseconds.
 double processorNanoseconds()
@@ -101,8 +110,6 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     NullWindow nothing(count);
     EventPassesOnly eventPasses(count);
     form->edtNumbers->setText(QString::fromStdString(count));
-    // Whether the Convergence window has been made (by an earlier case with it shown).
-    static bool convergenceMade = false;
     const bool shown = state.range(1) != 0;
     if (shown) {
         form->showConvergence();
@@ -112,12 +119,6 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     }
     Application->ProcessMessages();
 
-    // The run, and the repaint that shows its last points: left to the chart's timer, that
-    // paint would fall into the next run timed, which has event passes too.
-    const auto runThroughTheWindow = [] {
-        form->btnRunClick(form->btnRun);
-        form->Chart1->repaint();
-    };
     // Where the Convergence window is shown, it follows the run at its own pace and shows the
     // run's end after it; that catching up is timed apart (convergence_catch_up_ms), so that it
     // falls neither into the window run nor into the next run timed.
@@ -133,11 +134,8 @@ void BM_RunThroughTheWindow(benchmark::State &state)
     catchUp();
 
     const bool gated = Application->eventGate();
-    GatedDispatcher *const counterGate = gateOnTheCounter();
     std::chrono::duration<double, std::nano> coreTime{0}, eventsTime{0}, windowTime{0},
-        describeTime{0}, eventsFullTime{0}, windowFullTime{0}, catchUpTime{0}, eventsClockTime{0},
-        windowClockTime{0};
-    int tickActiveRuns = 0;
+        describeTime{0}, eventsFullTime{0}, windowFullTime{0}, catchUpTime{0};
     double windowProcessorTime = 0;
     for (auto _ : state) {
         coreTime += timed([&] { runEstimation(nothing); });
@@ -153,15 +151,6 @@ void BM_RunThroughTheWindow(benchmark::State &state)
             windowFullTime += timed(runThroughTheWindow);
             catchUp();
             Application->setEventGate(true);
-        }
-        if (counterGate != nullptr) {
-            // Whether the counter stood in for the clock in the runs before.
-            tickActiveRuns += counterGate->tickPathActive() ? 1 : 0;
-            counterGate->setTickPath(false);
-            eventsClockTime += timed([&] { runEstimation(eventPasses); });
-            windowClockTime += timed(runThroughTheWindow);
-            catchUp();
-            counterGate->setTickPath(true);
         }
     }
     if (form->Series3->Count() != n)
@@ -182,14 +171,6 @@ void BM_RunThroughTheWindow(benchmark::State &state)
         state.counters["window_full_ns_per_point"] = windowFullTime.count() / points;
         state.counters["window_full_over_core"] = windowFullTime / coreTime;
         state.counters["gated_over_full"] = windowTime / windowFullTime;
-    }
-    state.counters["tick_path"] = counterGate != nullptr ? 1 : 0;
-    state.counters["tick_active"] = tickActiveRuns;
-    if (counterGate != nullptr) {
-        state.counters["events_clock_ns_per_point"] = eventsClockTime.count() / points;
-        state.counters["window_clock_ns_per_point"] = windowClockTime.count() / points;
-        state.counters["events_counter_over_clock"] = eventsTime / eventsClockTime;
-        state.counters["window_counter_over_clock"] = windowTime / windowClockTime;
     }
     if (shown)
         state.counters["convergence_catch_up_ms"] = catchUpTime.count() / 1e6 / state.iterations();
@@ -236,6 +217,66 @@ void BM_GateCheck(benchmark::State &state)
     state.counters["counter_over_clock"] = counterTime / clockTime;
 }
 BENCHMARK(BM_GateCheck)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// The window run (the Convergence window hidden) and the bare event passes with the gate looking
+// at the time through the time-stamp counter and with the clock alone, next to the core run:
+// each iteration times the core, then the window runs and then the bare passes in the order
+// counter, clock, clock, counter, so that neither way always comes first. tick_active counts
+// the iterations whose counter runs had the counter's rate known, so that it stood in for the
+// clock.
+void BM_CounterAgainstClock(benchmark::State &state)
+{
+    GatedDispatcher *const gate = gateOnTheCounter();
+    if (gate == nullptr) {
+        state.SkipWithError("no gate that looks at the time-stamp counter in this build or run");
+        return;
+    }
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const std::string count = std::to_string(n);
+    NullWindow nothing(count);
+    EventPassesOnly eventPasses(count);
+    form->edtNumbers->setText(QString::fromStdString(count));
+    if (convergenceMade)
+        form->convergenceWindow().hide();
+    runThroughTheWindow();
+
+    std::chrono::duration<double, std::nano> coreTime{0}, windowCounter{0}, windowClock{0},
+        eventsCounter{0}, eventsClock{0};
+    int tickActive = 0;
+    // Times `run` with the counter, then with the clock alone twice, then with the counter.
+    const auto bothWays = [gate, &tickActive](auto &&run, auto &counterTime, auto &clockTime) {
+        counterTime += timed(run);
+        tickActive += gate->tickPathActive() ? 1 : 0;
+        gate->setTickPath(false);
+        clockTime += timed(run);
+        clockTime += timed(run);
+        gate->setTickPath(true);
+        counterTime += timed(run);
+        tickActive += gate->tickPathActive() ? 1 : 0;
+    };
+    for (auto _ : state) {
+        coreTime += timed([&] { runEstimation(nothing); });
+        bothWays(runThroughTheWindow, windowCounter, windowClock);
+        bothWays([&] { runEstimation(eventPasses); }, eventsCounter, eventsClock);
+    }
+    if (form->Series3->Count() != n)
+        state.SkipWithError("the window's run did not keep its points");
+
+    const double points = static_cast<double>(state.iterations()) * n;
+    state.counters["core_ns_per_point"] = coreTime.count() / points;
+    state.counters["window_counter_ns_per_point"] = windowCounter.count() / 2 / points;
+    state.counters["window_clock_ns_per_point"] = windowClock.count() / 2 / points;
+    state.counters["window_counter_over_core"] = windowCounter / 2 / coreTime;
+    state.counters["window_clock_over_core"] = windowClock / 2 / coreTime;
+    state.counters["window_counter_over_clock"] = windowCounter / windowClock;
+    state.counters["events_counter_over_clock"] = eventsCounter / eventsClock;
+    state.counters["tick_active"] = tickActive / 4.0 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CounterAgainstClock)
+    ->Arg(10000000)
+    ->ArgName("points")
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond);
 
 // How late a ready descriptor is seen that only the gate's watcher notices (nothing wakes the
 // dispatcher for it): passes and microseconds from the write to the notifier's handler, with
