@@ -78,6 +78,8 @@ void TickDeadline::arm(std::uint64_t ticks, std::int64_t nowNs, std::int64_t dea
         return;
     const double left = static_cast<double>(std::min(deadlineNs - nowNs, longestAheadNs));
     const double early = left - left / marginShare_;
-    // The counter was read before the clock, so counting from it errs early as well.
-    span_ = static_cast<std::uint64_t>(std::min(early * rate_, left * rateLow_));
+    // The counter was read before the clock, so counting from it errs early as well. However
+    // absurd the rate measured, the span stays a number of ticks.
+    constexpr double longestSpan = 0x1p62;
+    span_ = static_cast<std::uint64_t>(std::min({early * rate_, left * rateLow_, longestSpan}));
 }
