@@ -80,7 +80,7 @@ private:
     bool deadlineMayHaveCome();
     bool descriptorReady();
     void rebuildDescriptors();
-    // From the counter read just before the clock read `now` (either 0 without the counter).
+    // From the counter read just before the clock read `now` (0 where the gate does not use it).
     void earliestDueAgain(std::uint64_t ticks, Clock::time_point now);
 
     // What the gate knows of a timer: no later than `due` the platform may fire it. The
