@@ -16,10 +16,16 @@ namespace point_loop {
 // The points between two event passes: the first block is point 0 alone.
 inline constexpr int blockCapacity = pointsPerEventPass;
 
-// A block's points: their coordinates (x and y in turn) and whether each is inside.
+// A block's points: their coordinates (x and y in turn) and whether each is inside. The
+// coordinates go to the block's own room, or straight to where a sink will keep them.
 struct Block {
-    float coordinates[2 * blockCapacity]{};
+    Block() = default;
+    Block(const Block &) = delete;
+    Block &operator=(const Block &) = delete;
+
+    float *coordinates = ownCoordinates;
     bool inside[blockCapacity]{};
+    float ownCoordinates[2 * blockCapacity]{};
 };
 
 // A point's coordinate from a draw: 2u - 1 rounded to a single. In single precision 2u is exact
@@ -108,6 +114,8 @@ inline std::int32_t drawBlock(ShuffleTable &table, std::int32_t &seed, int count
 
 // Runs n points from the state (table, seed) and returns the inside count. A sink has
 //   static constexpr bool takesPoints;  // whether it sees the points
+//   float *placeFor(int count);  // (if it does) where the next block's coordinates may go
+//                                // straight, or null for the block's own room
 //   void add(const Block &block, int count, int &added);  // (if it does) may throw, with
 //                                                         // `added` the points it took
 //   bool pass(std::int32_t index);  // the event pass after point `index`; false stops the run
@@ -126,6 +134,8 @@ std::int32_t run(ShuffleTable &table, std::int32_t &seed, std::int32_t n, Sink &
         if constexpr (Sink::takesPoints) {
             const ShuffleTable tableBefore = table;
             const std::int32_t seedBefore = seed;
+            float *place = sink.placeFor(count);
+            block.coordinates = place != nullptr ? place : block.ownCoordinates;
             inside += drawBlock(table, seed, count, block);
             int added = 0;
             try {
@@ -133,6 +143,8 @@ std::int32_t run(ShuffleTable &table, std::int32_t &seed, std::int32_t n, Sink &
             } catch (...) {
                 table = tableBefore;
                 seed = seedBefore;
+                // Drawn again only for the state: the sink's place is its own again.
+                block.coordinates = block.ownCoordinates;
                 drawBlock(table, seed, std::min(added + 1, count), block);
                 throw;
             }

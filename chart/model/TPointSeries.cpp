@@ -149,6 +149,21 @@ AddedPoint TPointSeries::addWithAttribute(float x, float y, const std::string &l
     return AddedPoint(*this, x, y, attribute, contentsGeneration_);
 }
 
+namespace {
+
+// Whether none of `count` values is infinite or not a number, found without a branch a value.
+bool allFinite(const float *values, int count)
+{
+    // An exponent of all ones: infinite or not a number.
+    constexpr std::uint32_t exponent = 0x7F800000;
+    unsigned odd = 0;
+    for (int i = 0; i < count; ++i)
+        odd |= (std::bit_cast<std::uint32_t>(values[i]) & exponent) == exponent;
+    return odd == 0;
+}
+
+} // namespace
+
 void TPointSeries::addPoints(const float *coordinates, const TColor *colours, int count, int &added)
 {
     // A stretch of points at a time, their attributes gathered on the stack.
@@ -173,11 +188,7 @@ void TPointSeries::addPoints(const float *coordinates, const TColor *colours, in
                     1;
                 odd |= (colour[i] != first.colour) & (colour[i] != second.colour);
             }
-            // An exponent of all ones: infinite or not a number.
-            constexpr std::uint32_t exponent = 0x7F800000;
-            for (int i = 0; i < 2 * length; ++i)
-                odd |= (std::bit_cast<std::uint32_t>(xy[i]) & exponent) == exponent;
-            if (odd == 0)
+            if (odd == 0 && allFinite(xy, 2 * length))
                 usable = length;
         }
         if (usable == 0) {
@@ -207,6 +218,42 @@ void TPointSeries::addPoints(const float *coordinates, const TColor *colours, in
             AddXY(xy[2 * taken], xy[2 * taken + 1], noLabel, colour[taken]);
             ++added;
         }
+    }
+}
+
+void TPointSeries::addPointsChoosing(const float *coordinates, const bool *flags, TColor whenSet,
+                                     TColor whenClear, int count, int &added)
+{
+    constexpr int stretch = 256;
+    while (added < count) {
+        const int first = added;
+        const int length = std::min(count - first, stretch);
+        const float *xy = coordinates + 2 * first;
+        const std::uint32_t set = takenAttributePlusOne(whenSet);
+        const std::uint32_t clear = takenAttributePlusOne(whenClear);
+        if (set != 0 && clear != 0 && allFinite(xy, 2 * length)) {
+            const int taken = store_.appendChosen(xy, flags + first, set - 1, clear - 1, length);
+            added += taken;
+            if (taken != 0 && !liveSignalled_) [[unlikely]]
+                signalLive();
+            if (taken == length)
+                continue;
+        }
+        // What the store could not take so: the rest of the stretch by colour, which takes a
+        // chunk, a colour new to the series, or refuses a point as AddXY does.
+        const int from = added;
+        const int rest = first + length - from;
+        TColor colours[stretch];
+        for (int i = 0; i < rest; ++i)
+            colours[i] = flags[from + i] ? whenSet : whenClear;
+        int taken = 0;
+        try {
+            addPoints(coordinates + 2 * from, colours, rest, taken);
+        } catch (...) {
+            added = from + taken;
+            throw;
+        }
+        added = from + taken;
     }
 }
 

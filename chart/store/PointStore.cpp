@@ -83,7 +83,8 @@ bool PointStore::appendAtGroupEnd(float x, float y, std::uint32_t attribute)
     return startNextGroup() && tryAppendTaken(x, y, attribute);
 }
 
-int PointStore::appendTaken(const float *coordinates, const std::uint32_t *attributes, int count)
+template <class Stage>
+int PointStore::appendGroups(const float *coordinates, int count, Stage &&stage)
 {
     static_assert(sizeof(StoredPoint) == 2 * sizeof(float));
     int taken = 0;
@@ -95,12 +96,34 @@ int PointStore::appendTaken(const float *coordinates, const std::uint32_t *attri
         const auto slot = static_cast<std::size_t>(next_ - chunkStart_) % groupPoints;
         if (inOrder_) [[unlikely]]
             keepOrderOf(coordinates + 2 * taken, length);
-        std::memcpy(next_, coordinates + 2 * taken, sizeof(StoredPoint) * length);
-        std::memcpy(staged_ + slot, attributes + taken, sizeof(std::uint32_t) * length);
+        // Written in place already, or to be copied.
+        if (const float *from = coordinates + 2 * taken; from != reinterpret_cast<float *>(next_))
+            std::memcpy(next_, from, sizeof(StoredPoint) * length);
+        stage(staged_ + slot, taken, length);
         next_ += length;
         taken += length;
     }
     return taken;
+}
+
+int PointStore::appendTaken(const float *coordinates, const std::uint32_t *attributes, int count)
+{
+    return appendGroups(coordinates, count,
+                        [attributes](std::uint32_t *slots, int from, int length) {
+                            std::memcpy(slots, attributes + from, sizeof(std::uint32_t) * length);
+                        });
+}
+
+int PointStore::appendChosen(const float *coordinates, const bool *flags, std::uint32_t whenSet,
+                             std::uint32_t whenClear, int count)
+{
+    const std::uint32_t differ = whenSet ^ whenClear;
+    return appendGroups(coordinates, count, [&](std::uint32_t *slots, int from, int length) {
+        // Without a branch, from the flags' bytes (GCC vectorises no bool's conversion).
+        for (int i = 0; i < length; ++i)
+            slots[i] = whenClear ^
+                (differ & (0u - std::uint32_t(std::bit_cast<std::uint8_t>(flags[from + i]))));
+    });
 }
 
 void PointStore::keepOrderOf(const float *coordinates, int count)
