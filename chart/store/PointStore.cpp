@@ -15,6 +15,10 @@
 
 #include <sched.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 std::size_t PointStore::bytesFor(std::int64_t count, unsigned width)
 {
     const auto chunks = static_cast<std::size_t>(
@@ -57,6 +61,7 @@ void PointStore::resumeAppending()
     const auto first = group * groupPoints;
     end_ = chunk.points + std::min(first + groupPoints, static_cast<std::size_t>(room));
     word_ = chunk.attributes + group * width_;
+    packedSlots_ = 0;
     // What the words hold of the group, which widening or ordering may have moved.
     for (std::size_t i = first; i < static_cast<std::size_t>(used); ++i)
         staged_[i - first] = readPacked(chunk.attributes, width_, i);
@@ -69,6 +74,7 @@ bool PointStore::startNextGroup()
     if (next_ != chunkStart_) {
         packStaged(groupPoints);
         word_ += width_;
+        packedSlots_ = 0;
     }
     end_ = std::min(end_ + groupPoints, chunkEnd_);
     if (markAhead_ && next_ == chunkStart_ + readyMark) {
@@ -114,9 +120,66 @@ int PointStore::appendTaken(const float *coordinates, const std::uint32_t *attri
                         });
 }
 
+void PointStore::packStaged(unsigned count) const
+{
+    if (packedSlots_ == 0) {
+        packGroup(staged_, count, width_, word_);
+        return;
+    }
+    // One bit a point, the first packedSlots_ in the word already.
+    if (count <= packedSlots_)
+        return;
+    std::uint64_t bits = 0;
+    for (unsigned i = packedSlots_; i < count; ++i)
+        bits |= std::uint64_t(staged_[i]) << i;
+    const std::uint64_t packed = (std::uint64_t(1) << packedSlots_) - 1;
+    storePackedWord(*word_, (loadPackedWord(*word_) & packed) | bits);
+}
+
+namespace {
+
+// The flags of `count` (at most 64) points as the low bits of a word.
+std::uint64_t flagBits(const bool *flags, int count)
+{
+    std::uint8_t bytes[64] = {};
+    std::memcpy(bytes, flags, static_cast<std::size_t>(count));
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    for (int part = 0; part < 4; ++part) {
+        // Each flag, 0 or 1, to the top bit of its byte.
+        const __m128i vector = _mm_slli_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * part)), 7);
+        bits |= std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(vector))) << (16 * part);
+    }
+#else
+    for (int i = 0; i < 64; ++i)
+        bits |= std::uint64_t(bytes[i] & 1) << i;
+#endif
+    return bits;
+}
+
+} // namespace
+
 int PointStore::appendChosen(const float *coordinates, const bool *flags, std::uint32_t whenSet,
                              std::uint32_t whenClear, int count)
 {
+    if (width_ == 1 && (whenSet | whenClear) <= 1) {
+        // One bit a point: a group's flags go to its word at once.
+        const std::uint64_t clear = 0 - std::uint64_t(whenClear);
+        const std::uint64_t differ = 0 - std::uint64_t(whenSet ^ whenClear);
+        return appendGroups(coordinates, count, [&](std::uint32_t *slots, int from, int length) {
+            const auto slot = static_cast<unsigned>(slots - staged_);
+            // What was staged before goes to the word first.
+            if (packedSlots_ != slot)
+                packStaged(slot);
+            const std::uint64_t bits = clear ^ (flagBits(flags + from, length) & differ);
+            const std::uint64_t before = (std::uint64_t(1) << slot) - 1;
+            const std::uint64_t taken =
+                length + slot >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << (slot + length)) - 1;
+            storePackedWord(*word_, (loadPackedWord(*word_) & before) | ((bits << slot) & taken));
+            packedSlots_ = slot + static_cast<unsigned>(length);
+        });
+    }
     const std::uint32_t differ = whenSet ^ whenClear;
     return appendGroups(coordinates, count, [&](std::uint32_t *slots, int from, int length) {
         // Without a branch, from the flags' bytes (GCC vectorises no bool's conversion).
@@ -299,6 +362,7 @@ void PointStore::clear()
     next_ = end_ = chunkEnd_ = nullptr;
     markAhead_ = false;
     word_ = nullptr;
+    packedSlots_ = 0;
     width_ = 0;
     mask_ = 0;
     widest_ = 0;

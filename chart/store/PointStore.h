@@ -198,7 +198,7 @@ private:
     static constexpr unsigned groupPoints = packGroupPoints;
     static_assert(chunkPoints % groupPoints == 0 && readyMark % groupPoints == 0);
     // Packs the staged attributes of the group's first `count` points into its words.
-    void packStaged(unsigned count) const { packGroup(staged_, count, width_, word_); }
+    void packStaged(unsigned count) const;
     // At the end of a group: packs the group, has the next chunk made ready at the ready mark
     // and starts the next group; false at the chunk's end.
     bool startNextGroup();
@@ -256,6 +256,9 @@ private:
     unsigned width_ = 0;
     std::uint64_t mask_ = 0;
     std::uint32_t staged_[groupPoints] = {};
+    // At a width of one bit, the group's first slots whose attributes went to its word at
+    // once, not staged (appendChosen's): the staged ones are packed after them.
+    unsigned packedSlots_ = 0;
     // The widest attributes of any chunk.
     unsigned widest_ = 0;
     // Whether every point is in ascending x, the last x being lastOrderedX_; if not, the first

@@ -201,8 +201,8 @@ TEST(PointSeries, PointsAddedInBlocksAreThePointsAddedOneByOne)
     }
 }
 
-// Two colours' points handed over a block at a time by flag, or written where the series
-// offered room for them, are the points added one by one. Room is offered exactly where the
+// Two colours' points handed over a block at a time by flag (now and then a block one by one
+// between), or written where the series offered room for them, are the points added one by one. Room is offered exactly where the
 // chunk holds the whole block; the first blocks bring both colours to the series, and later
 // ones cross the first chunk's end.
 TEST(PointSeries, PointsAddedByFlagOrInPlaceAreThePointsAddedOneByOne)
@@ -242,7 +242,12 @@ TEST(PointSeries, PointsAddedByFlagOrInPlaceAreThePointsAddedOneByOne)
                     }
                 }
                 int added = 0;
-                if (way == Way::colourInPlace) {
+                if (way == Way::flags && first / block % 7 == 3) {
+                    // Now and then one by one, so that points come both ways into one group.
+                    for (; added < length; ++added)
+                        series.AddXY(from[2 * added], from[2 * added + 1], "",
+                                     colourOf(first + added));
+                } else if (way == Way::colourInPlace) {
                     std::vector<TColor> colours;
                     for (int i = 0; i < length; ++i)
                         colours.push_back(colourOf(first + i));
