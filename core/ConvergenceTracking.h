@@ -41,15 +41,28 @@ private:
     ConvergenceRecorder &recorder_;
 };
 
+// A block of `count` points, `inside` of them inside.
+struct WholeBlock {
+    int count = -1;
+    std::int32_t inside = 0;
+};
+
 // Hands a block of points to take(), which takes them from `added` on (advancing it) and may
 // raise at a point it refuses, and counts into `recorder` the points it took, those for which
-// isInside(index in the block) holds as inside: those before a refused point too.
+// isInside(index in the block) holds as inside: those before a refused point too. Where the
+// whole block was taken and `whole` says how many of it are inside, its points are looked at
+// only when a sample of the curve falls among them.
 template <class IsInside, class Take>
-void addPointsCounted(ConvergenceRecorder &recorder, IsInside isInside, int &added, Take take)
+void addPointsCounted(ConvergenceRecorder &recorder, IsInside isInside, int &added, Take take,
+                      WholeBlock whole = {})
 {
     const int first = added;
     const auto countTaken = [&] {
-        recorder.addPoints(added - first, [&](int i) { return isInside(first + i); });
+        const auto taken = [&](int i) { return isInside(first + i); };
+        if (first == 0 && added == whole.count)
+            recorder.addPoints(whole.count, whole.inside, taken);
+        else
+            recorder.addPoints(added - first, taken);
     };
     try {
         take();

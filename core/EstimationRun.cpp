@@ -30,9 +30,9 @@ public:
     explicit WindowSink(WindowOperations &window) : window_(window) {}
 
     float *placeFor(int count) { return window_.placeForPoints(count); }
-    void add(const point_loop::Block &block, int count, int &added)
+    void add(const point_loop::Block &block, int count, std::int32_t inside, int &added)
     {
-        window_.addClassifiedPoints(block.coordinates, block.inside, count, added);
+        window_.addClassifiedPoints(block.coordinates, block.inside, inside, count, added);
     }
     bool pass(std::int32_t index)
     {

@@ -116,8 +116,9 @@ inline std::int32_t drawBlock(ShuffleTable &table, std::int32_t &seed, int count
 //   static constexpr bool takesPoints;  // whether it sees the points
 //   float *placeFor(int count);  // (if it does) where the next block's coordinates may go
 //                                // straight, or null for the block's own room
-//   void add(const Block &block, int count, int &added);  // (if it does) may throw, with
-//                                                         // `added` the points it took
+//   void add(const Block &block, int count, std::int32_t inside, int &added);
+//       // (if it does) the block and how many of it are inside; may throw, with `added` the
+//       // points it took
 //   bool pass(std::int32_t index);  // the event pass after point `index`; false stops the run
 // `seed` is written back before every pass, as the table always is, so that whatever the pass
 // starts sees the state as it stands; the table is read afresh after it. When add() throws, the
@@ -136,10 +137,11 @@ std::int32_t run(ShuffleTable &table, std::int32_t &seed, std::int32_t n, Sink &
             const std::int32_t seedBefore = seed;
             float *place = sink.placeFor(count);
             block.coordinates = place != nullptr ? place : block.ownCoordinates;
-            inside += drawBlock(table, seed, count, block);
+            const std::int32_t blockInside = drawBlock(table, seed, count, block);
+            inside += blockInside;
             int added = 0;
             try {
-                sink.add(block, count, added);
+                sink.add(block, count, blockInside, added);
             } catch (...) {
                 table = tableBefore;
                 seed = seedBefore;

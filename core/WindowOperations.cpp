@@ -6,8 +6,8 @@
 #include <bit>
 #include <cstdint>
 
-void WindowOperations::addClassifiedPoints(const float *coordinates, const bool *inside, int count,
-                                           int &added)
+void WindowOperations::addClassifiedPoints(const float *coordinates, const bool *inside, int,
+                                           int count, int &added)
 {
     // A stretch at a time, its colours on the stack.
     constexpr int stretch = 128;

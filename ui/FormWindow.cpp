@@ -121,12 +121,12 @@ void FormWindow::addPoints(const float *coordinates, const TColor *colours, int 
     }
 }
 
-void FormWindow::addClassifiedPoints(const float *coordinates, const bool *inside, int count,
-                                     int &added)
+void FormWindow::addClassifiedPoints(const float *coordinates, const bool *inside, int insideCount,
+                                     int count, int &added)
 {
     if (paced_) [[unlikely]] {
         // One at a time, by colour.
-        WindowOperations::addClassifiedPoints(coordinates, inside, count, added);
+        WindowOperations::addClassifiedPoints(coordinates, inside, insideCount, count, added);
         return;
     }
     try {
@@ -136,7 +136,8 @@ void FormWindow::addClassifiedPoints(const float *coordinates, const bool *insid
             [&] {
                 points_.addPointsChoosing(coordinates, inside, insideColour, outsideColour, count,
                                           added);
-            });
+            },
+            WholeBlock{count, insideCount});
     } catch (const PointMemoryShort &) {
         stopForMemory();
     }

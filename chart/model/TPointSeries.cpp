@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -151,15 +152,25 @@ AddedPoint TPointSeries::addWithAttribute(float x, float y, const std::string &l
 
 namespace {
 
-// Whether none of `count` values is infinite or not a number, found without a branch a value.
+// True when none of `count` values is infinite or not a number, found with an add a value: an
+// infinity or a NaN makes every sum it goes into one too. A sum that overflows gives false for
+// finite values as well; the caller then looks at them one by one.
 bool allFinite(const float *values, int count)
 {
-    // An exponent of all ones: infinite or not a number.
-    constexpr std::uint32_t exponent = 0x7F800000;
-    unsigned odd = 0;
-    for (int i = 0; i < count; ++i)
-        odd |= (std::bit_cast<std::uint32_t>(values[i]) & exponent) == exponent;
-    return odd == 0;
+    // Eight sums side by side, as a vector's lanes.
+    constexpr int lanes = 8;
+    float sums[lanes] = {};
+    int i = 0;
+    for (; i + lanes <= count; i += lanes) {
+        for (int lane = 0; lane < lanes; ++lane)
+            sums[lane] += values[i + lane];
+    }
+    for (; i < count; ++i)
+        sums[0] += values[i];
+    float total = 0;
+    for (const float sum : sums)
+        total += sum;
+    return std::isfinite(total);
 }
 
 } // namespace

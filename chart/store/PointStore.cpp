@@ -141,20 +141,18 @@ namespace {
 // The flags of `count` (at most 64) points as the low bits of a word.
 std::uint64_t flagBits(const bool *flags, int count)
 {
-    std::uint8_t bytes[64] = {};
-    std::memcpy(bytes, flags, static_cast<std::size_t>(count));
     std::uint64_t bits = 0;
+    int i = 0;
 #if defined(__SSE2__)
-    for (int part = 0; part < 4; ++part) {
+    for (; i + 16 <= count; i += 16) {
         // Each flag, 0 or 1, to the top bit of its byte.
-        const __m128i vector = _mm_slli_epi16(
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * part)), 7);
-        bits |= std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(vector))) << (16 * part);
+        const __m128i vector =
+            _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(flags + i)), 7);
+        bits |= std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(vector))) << i;
     }
-#else
-    for (int i = 0; i < 64; ++i)
-        bits |= std::uint64_t(bytes[i] & 1) << i;
 #endif
+    for (; i < count; ++i)
+        bits |= std::uint64_t(std::bit_cast<std::uint8_t>(flags[i])) << i;
     return bits;
 }
 

@@ -284,6 +284,9 @@ TEST(PointSeries, APointRefusedInABlockStopsItThere)
     coordinates[2 * 37] = nan;
     coordinates[2 * 100 + 1] = -inf;
     coordinates[2 * 367] = inf;
+    // Finite, though their sum is not: kept.
+    const float largest = std::numeric_limits<float>::max();
+    coordinates[2 * 500 + 1] = coordinates[2 * 501 + 1] = largest;
     const auto addXYMessage = [](float x, float y) {
         TPointSeries other(nullptr);
         try {
@@ -335,6 +338,8 @@ TEST(PointSeries, APointRefusedInABlockStopsItThere)
         EXPECT_EQ(series.ValueColor(2 + 1), clRed);
         EXPECT_EQ(series.ValueColor(2 + 3), clBlue);
         EXPECT_EQ(series.XValue(2 + 37), 38.0);
+        EXPECT_EQ(series.YValue(2 + 497), largest);
+        EXPECT_EQ(series.YValue(2 + 498), largest);
     }
 }
 

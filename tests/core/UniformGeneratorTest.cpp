@@ -99,13 +99,14 @@ public:
             offered_ = place_.data();
         return offered_;
     }
-    void addClassifiedPoints(const float *coordinates, const bool *inside, int count,
-                             int &added) override
+    void addClassifiedPoints(const float *coordinates, const bool *inside, int insideCount,
+                             int count, int &added) override
     {
         if (taking != Taking::inPlace) {
-            WindowOperations::addClassifiedPoints(coordinates, inside, count, added);
+            WindowOperations::addClassifiedPoints(coordinates, inside, insideCount, count, added);
             return;
         }
+        placesMissed += insideCount != std::count(inside, inside + count, true);
         if (offered_ != nullptr) {
             ++placesUsed;
             placesMissed += coordinates != offered_;
@@ -114,7 +115,8 @@ public:
             take(coordinates[2 * added], coordinates[2 * added + 1],
                  inside[added] ? clRed : clBlue);
     }
-    // Blocks handed over at the place offered for them, and elsewhere although a place was.
+    // Blocks handed over at the place offered for them, and those handed over elsewhere
+    // although a place was or with a count inside that is not theirs.
     int placesUsed = 0;
     int placesMissed = 0;
     void take(float x, float y, TColor colour)
