@@ -157,20 +157,22 @@ namespace {
 // finite values as well; the caller then looks at them one by one.
 bool allFinite(const float *values, int count)
 {
-    // Eight sums side by side, as a vector's lanes.
-    constexpr int lanes = 8;
+    // Sixteen sums side by side, four vectors' lanes, so that no add waits for the one before;
+    // what is left over goes to sums of its own, and the sums are added up pairwise.
+    constexpr int lanes = 16;
     float sums[lanes] = {};
     int i = 0;
     for (; i + lanes <= count; i += lanes) {
         for (int lane = 0; lane < lanes; ++lane)
             sums[lane] += values[i + lane];
     }
-    for (; i < count; ++i)
-        sums[0] += values[i];
-    float total = 0;
-    for (const float sum : sums)
-        total += sum;
-    return std::isfinite(total);
+    for (int lane = 0; i < count; ++i, ++lane)
+        sums[lane] += values[i];
+    for (int half = lanes / 2; half > 0; half /= 2) {
+        for (int lane = 0; lane < half; ++lane)
+            sums[lane] += sums[lane + half];
+    }
+    return std::isfinite(sums[0]);
 }
 
 } // namespace
