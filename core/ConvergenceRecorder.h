@@ -61,6 +61,18 @@ public:
         untilSample_ -= count - i;
         inside_ += sum(i, count);
     }
+    // The same where it is known how many of the `count` are inside: a block that reaches no
+    // sample is counted without a look at its points.
+    template <class Inside>
+    void addPoints(int count, std::int32_t insideCount, Inside inside)
+    {
+        if (untilSample_ > count) {
+            untilSample_ -= count;
+            inside_ += insideCount;
+            return;
+        }
+        addPoints(count, inside);
+    }
     // The innermost open run stopped before its last point: its curve is kept, marked cut short.
     void cutShort();
     // Runs begun and not yet ended (more than one while a run runs inside another).

@@ -32,6 +32,7 @@ public:
     // The block goes to the window as a block; the points it took are counted, a refused one
     // not.
     void addPoints(const float *coordinates, const TColor *colours, int count, int &added) override;
+    float *placeForPoints(int count) override { return window_.placeForPoints(count); }
     void appendResultLine(const std::string &line) override { window_.appendResultLine(line); }
     void appendResult(const RunResult &result) override { window_.appendResult(result); }
 
@@ -40,16 +41,28 @@ private:
     ConvergenceRecorder &recorder_;
 };
 
+// A block of `count` points, `inside` of them inside.
+struct WholeBlock {
+    int count = -1;
+    std::int32_t inside = 0;
+};
+
 // Hands a block of points to take(), which takes them from `added` on (advancing it) and may
-// raise at a point it refuses, and counts into `recorder` the points it took, the inside ones by
-// their colour: those before a refused point too.
-template <class Take>
-void addPointsCounted(ConvergenceRecorder &recorder, const TColor *colours, int &added, Take take)
+// raise at a point it refuses, and counts into `recorder` the points it took, those for which
+// isInside(index in the block) holds as inside: those before a refused point too. Where the
+// whole block was taken and `whole` says how many of it are inside, its points are looked at
+// only when a sample of the curve falls among them.
+template <class IsInside, class Take>
+void addPointsCounted(ConvergenceRecorder &recorder, IsInside isInside, int &added, Take take,
+                      WholeBlock whole = {})
 {
     const int first = added;
     const auto countTaken = [&] {
-        recorder.addPoints(added - first,
-                           [&](int i) { return colours[first + i] == insideColour; });
+        const auto taken = [&](int i) { return isInside(first + i); };
+        if (first == 0 && added == whole.count)
+            recorder.addPoints(whole.count, whole.inside, taken);
+        else
+            recorder.addPoints(added - first, taken);
     };
     try {
         take();
@@ -58,6 +71,14 @@ void addPointsCounted(ConvergenceRecorder &recorder, const TColor *colours, int 
         throw;
     }
     countTaken();
+}
+
+// The same for points coloured as the run colours them.
+template <class Take>
+void addPointsCounted(ConvergenceRecorder &recorder, const TColor *colours, int &added, Take take)
+{
+    addPointsCounted(
+        recorder, [colours](int i) { return colours[i] == insideColour; }, added, take);
 }
 
 // One run on `window` with its curve going to `recorder`. A run stopped by an error after it

@@ -29,18 +29,10 @@ public:
 
     explicit WindowSink(WindowOperations &window) : window_(window) {}
 
-    void add(const point_loop::Block &block, int count, int &added)
+    float *placeFor(int count) { return window_.placeForPoints(count); }
+    void add(const point_loop::Block &block, int count, std::int32_t inside, int &added)
     {
-        // Without a branch: where the points fall is as good as random, and a mispredicted
-        // branch a point costs more than the rest of this loop. A vector loop: over the whole
-        // block whatever the count (what lies past it is left unused), and from the flags'
-        // bytes, since GCC does not vectorise a bool's conversion.
-        for (int i = 0; i < point_loop::blockCapacity; ++i) {
-            const TColor inside =
-                0u - static_cast<TColor>(std::bit_cast<std::uint8_t>(block.inside[i]));
-            colours_[i] = (insideColour & inside) | (outsideColour & ~inside);
-        }
-        window_.addPoints(block.coordinates, colours_, count, added);
+        window_.addClassifiedPoints(block.coordinates, block.inside, inside, count, added);
     }
     bool pass(std::int32_t index)
     {
@@ -51,7 +43,6 @@ public:
 
 private:
     WindowOperations &window_;
-    TColor colours_[point_loop::blockCapacity];
 };
 
 class CountingSink {

@@ -16,10 +16,16 @@ namespace point_loop {
 // The points between two event passes: the first block is point 0 alone.
 inline constexpr int blockCapacity = pointsPerEventPass;
 
-// A block's points: their coordinates (x and y in turn) and whether each is inside.
+// A block's points: their coordinates (x and y in turn) and whether each is inside. The
+// coordinates go to the block's own room, or straight to where a sink will keep them.
 struct Block {
-    float coordinates[2 * blockCapacity]{};
+    Block() = default;
+    Block(const Block &) = delete;
+    Block &operator=(const Block &) = delete;
+
+    float *coordinates = ownCoordinates;
     bool inside[blockCapacity]{};
+    float ownCoordinates[2 * blockCapacity]{};
 };
 
 // A point's coordinate from a draw: 2u - 1 rounded to a single. In single precision 2u is exact
@@ -108,8 +114,11 @@ inline std::int32_t drawBlock(ShuffleTable &table, std::int32_t &seed, int count
 
 // Runs n points from the state (table, seed) and returns the inside count. A sink has
 //   static constexpr bool takesPoints;  // whether it sees the points
-//   void add(const Block &block, int count, int &added);  // (if it does) may throw, with
-//                                                         // `added` the points it took
+//   float *placeFor(int count);  // (if it does) where the next block's coordinates may go
+//                                // straight, or null for the block's own room
+//   void add(const Block &block, int count, std::int32_t inside, int &added);
+//       // (if it does) the block and how many of it are inside; may throw, with `added` the
+//       // points it took
 //   bool pass(std::int32_t index);  // the event pass after point `index`; false stops the run
 // `seed` is written back before every pass, as the table always is, so that whatever the pass
 // starts sees the state as it stands; the table is read afresh after it. When add() throws, the
@@ -126,13 +135,18 @@ std::int32_t run(ShuffleTable &table, std::int32_t &seed, std::int32_t n, Sink &
         if constexpr (Sink::takesPoints) {
             const ShuffleTable tableBefore = table;
             const std::int32_t seedBefore = seed;
-            inside += drawBlock(table, seed, count, block);
+            float *place = sink.placeFor(count);
+            block.coordinates = place != nullptr ? place : block.ownCoordinates;
+            const std::int32_t blockInside = drawBlock(table, seed, count, block);
+            inside += blockInside;
             int added = 0;
             try {
-                sink.add(block, count, added);
+                sink.add(block, count, blockInside, added);
             } catch (...) {
                 table = tableBefore;
                 seed = seedBefore;
+                // Drawn again only for the state: the sink's place is its own again.
+                block.coordinates = block.ownCoordinates;
                 drawBlock(table, seed, std::min(added + 1, count), block);
                 throw;
             }

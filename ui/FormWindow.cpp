@@ -5,6 +5,8 @@
 #include "Unit1.h"
 #include "WindowSaving.h"
 
+#include <bit>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -117,6 +119,33 @@ void FormWindow::addPoints(const float *coordinates, const TColor *colours, int 
     } catch (const PointMemoryShort &) {
         stopForMemory();
     }
+}
+
+void FormWindow::addClassifiedPoints(const float *coordinates, const bool *inside, int insideCount,
+                                     int count, int &added)
+{
+    if (paced_) [[unlikely]] {
+        // One at a time, by colour.
+        WindowOperations::addClassifiedPoints(coordinates, inside, insideCount, count, added);
+        return;
+    }
+    try {
+        addPointsCounted(
+            // As bytes: GCC vectorises no sum of bools.
+            curves_, [inside](int i) { return std::bit_cast<std::uint8_t>(inside[i]); }, added,
+            [&] {
+                points_.addPointsChoosing(coordinates, inside, insideColour, outsideColour, count,
+                                          added);
+            },
+            WholeBlock{count, insideCount});
+    } catch (const PointMemoryShort &) {
+        stopForMemory();
+    }
+}
+
+float *FormWindow::placeForPoints(int count)
+{
+    return paced_ ? nullptr : points_.placeForPoints(count);
 }
 
 void FormWindow::pacedPoint(double x, double y, TColor colour)

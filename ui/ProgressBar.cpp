@@ -56,6 +56,7 @@ long long ceilDiv(long long numerator, long long denominator)
 void TProgressBar::showPosition()
 {
     pending_.stop();
+    moveWaiting_ = false;
     shown_ = pictureOf(position_);
     setValue(position_);
     sinceShown_.restart();
@@ -85,11 +86,13 @@ void TProgressBar::SetPosition(int position)
         return;
     // Back at 0 (a run has ended) shows at once; other moves wait for the next screen frame,
     // and a move waiting for it already shows the latest position when it comes.
-    if (position_ == 0 || (!pending_.isActive() && sinceShown_.hasExpired(repaintInterval_)))
+    if (position_ == 0 || (!moveWaiting_ && sinceShown_.hasExpired(repaintInterval_))) {
         showPosition();
-    else if (!pending_.isActive())
+    } else if (!moveWaiting_) {
         pending_.start(
             static_cast<int>(std::max<qint64>(0, repaintInterval_ - sinceShown_.elapsed())));
+        moveWaiting_ = true;
+    }
 }
 
 void TProgressBar::SetMax(int max)

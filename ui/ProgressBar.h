@@ -44,4 +44,7 @@ private:
     long long samePictureTo_ = 1;
     QElapsedTimer sinceShown_;
     QTimer pending_;
+    // Whether pending_ runs: asked of the timer at every move it cost more than the rest of
+    // the move.
+    bool moveWaiting_ = false;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -149,6 +150,33 @@ AddedPoint TPointSeries::addWithAttribute(float x, float y, const std::string &l
     return AddedPoint(*this, x, y, attribute, contentsGeneration_);
 }
 
+namespace {
+
+// True when none of `count` values is infinite or not a number, found with an add a value: an
+// infinity or a NaN makes every sum it goes into one too. A sum that overflows gives false for
+// finite values as well; the caller then looks at them one by one.
+bool allFinite(const float *values, int count)
+{
+    // Sixteen sums side by side, four vectors' lanes, so that no add waits for the one before;
+    // what is left over goes to sums of its own, and the sums are added up pairwise.
+    constexpr int lanes = 16;
+    float sums[lanes] = {};
+    int i = 0;
+    for (; i + lanes <= count; i += lanes) {
+        for (int lane = 0; lane < lanes; ++lane)
+            sums[lane] += values[i + lane];
+    }
+    for (int lane = 0; i < count; ++i, ++lane)
+        sums[lane] += values[i];
+    for (int half = lanes / 2; half > 0; half /= 2) {
+        for (int lane = 0; lane < half; ++lane)
+            sums[lane] += sums[lane + half];
+    }
+    return std::isfinite(sums[0]);
+}
+
+} // namespace
+
 void TPointSeries::addPoints(const float *coordinates, const TColor *colours, int count, int &added)
 {
     // A stretch of points at a time, their attributes gathered on the stack.
@@ -173,11 +201,7 @@ void TPointSeries::addPoints(const float *coordinates, const TColor *colours, in
                     1;
                 odd |= (colour[i] != first.colour) & (colour[i] != second.colour);
             }
-            // An exponent of all ones: infinite or not a number.
-            constexpr std::uint32_t exponent = 0x7F800000;
-            for (int i = 0; i < 2 * length; ++i)
-                odd |= (std::bit_cast<std::uint32_t>(xy[i]) & exponent) == exponent;
-            if (odd == 0)
+            if (odd == 0 && allFinite(xy, 2 * length))
                 usable = length;
         }
         if (usable == 0) {
@@ -207,6 +231,42 @@ void TPointSeries::addPoints(const float *coordinates, const TColor *colours, in
             AddXY(xy[2 * taken], xy[2 * taken + 1], noLabel, colour[taken]);
             ++added;
         }
+    }
+}
+
+void TPointSeries::addPointsChoosing(const float *coordinates, const bool *flags, TColor whenSet,
+                                     TColor whenClear, int count, int &added)
+{
+    constexpr int stretch = 256;
+    while (added < count) {
+        const int first = added;
+        const int length = std::min(count - first, stretch);
+        const float *xy = coordinates + 2 * first;
+        const std::uint32_t set = takenAttributePlusOne(whenSet);
+        const std::uint32_t clear = takenAttributePlusOne(whenClear);
+        if (set != 0 && clear != 0 && allFinite(xy, 2 * length)) {
+            const int taken = store_.appendChosen(xy, flags + first, set - 1, clear - 1, length);
+            added += taken;
+            if (taken != 0 && !liveSignalled_) [[unlikely]]
+                signalLive();
+            if (taken == length)
+                continue;
+        }
+        // What the store could not take so: the rest of the stretch by colour, which takes a
+        // chunk, a colour new to the series, or refuses a point as AddXY does.
+        const int from = added;
+        const int rest = first + length - from;
+        TColor colours[stretch];
+        for (int i = 0; i < rest; ++i)
+            colours[i] = flags[from + i] ? whenSet : whenClear;
+        int taken = 0;
+        try {
+            addPoints(coordinates + 2 * from, colours, rest, taken);
+        } catch (...) {
+            added = from + taken;
+            throw;
+        }
+        added = from + taken;
     }
 }
 

@@ -65,6 +65,16 @@ public:
     // points taken, so that when one is refused (the call raises as AddXY does) it is the
     // refused one's. The points of colours added before go into the store a group at a time.
     void addPoints(const float *coordinates, const TColor *colours, int count, int &added);
+    // The same for points each of one of two colours, `whenSet` where its flag is set and
+    // `whenClear` where not: once both colours are the series', a stretch goes into the store
+    // without a colour looked up a point.
+    void addPointsChoosing(const float *coordinates, const bool *flags, TColor whenSet,
+                           TColor whenClear, int count, int &added);
+    // Where the next `count` points go when the series can keep them where they stand: their
+    // coordinates, written there, x and y in turn, are handed to addPoints at that place, which
+    // then copies none. Null when they have to be handed over from elsewhere. The place holds
+    // until the series next changes; what addPoints refuses there is not kept.
+    float *placeForPoints(int count) { return store_.placeFor(count); }
 
     // The points in ascending order of x. An index out of 0 .. Count() - 1 raises Exception,
     // and so does a read that finds the points out of order and no memory to order them
@@ -138,6 +148,12 @@ private:
         std::uint32_t attributePlusOne = 0;
     };
     static unsigned slotOf(TColor c) { return (c * 0x9E3779B1u) >> 29; }
+    // The attribute plus one of unlabelled points of `colour` the store took, or 0.
+    std::uint32_t takenAttributePlusOne(TColor colour) const
+    {
+        const ColourSlot &slot = colourCache_[slotOf(colour)];
+        return slot.colour == colour ? slot.attributePlusOne : 0;
+    }
 
     std::uint32_t attributeFor(const std::string &label, TColor colour);
     [[noreturn]] void rejectCoordinates(double x, double y) const;

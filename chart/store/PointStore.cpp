@@ -15,6 +15,10 @@
 
 #include <sched.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 std::size_t PointStore::bytesFor(std::int64_t count, unsigned width)
 {
     const auto chunks = static_cast<std::size_t>(
@@ -57,6 +61,7 @@ void PointStore::resumeAppending()
     const auto first = group * groupPoints;
     end_ = chunk.points + std::min(first + groupPoints, static_cast<std::size_t>(room));
     word_ = chunk.attributes + group * width_;
+    packedSlots_ = 0;
     // What the words hold of the group, which widening or ordering may have moved.
     for (std::size_t i = first; i < static_cast<std::size_t>(used); ++i)
         staged_[i - first] = readPacked(chunk.attributes, width_, i);
@@ -69,6 +74,7 @@ bool PointStore::startNextGroup()
     if (next_ != chunkStart_) {
         packStaged(groupPoints);
         word_ += width_;
+        packedSlots_ = 0;
     }
     end_ = std::min(end_ + groupPoints, chunkEnd_);
     if (markAhead_ && next_ == chunkStart_ + readyMark) {
@@ -83,7 +89,8 @@ bool PointStore::appendAtGroupEnd(float x, float y, std::uint32_t attribute)
     return startNextGroup() && tryAppendTaken(x, y, attribute);
 }
 
-int PointStore::appendTaken(const float *coordinates, const std::uint32_t *attributes, int count)
+template <class Stage>
+int PointStore::appendGroups(const float *coordinates, int count, Stage &&stage)
 {
     static_assert(sizeof(StoredPoint) == 2 * sizeof(float));
     int taken = 0;
@@ -95,12 +102,89 @@ int PointStore::appendTaken(const float *coordinates, const std::uint32_t *attri
         const auto slot = static_cast<std::size_t>(next_ - chunkStart_) % groupPoints;
         if (inOrder_) [[unlikely]]
             keepOrderOf(coordinates + 2 * taken, length);
-        std::memcpy(next_, coordinates + 2 * taken, sizeof(StoredPoint) * length);
-        std::memcpy(staged_ + slot, attributes + taken, sizeof(std::uint32_t) * length);
+        // Written in place already, or to be copied.
+        if (const float *from = coordinates + 2 * taken; from != reinterpret_cast<float *>(next_))
+            std::memcpy(next_, from, sizeof(StoredPoint) * length);
+        stage(staged_ + slot, taken, length);
         next_ += length;
         taken += length;
     }
     return taken;
+}
+
+int PointStore::appendTaken(const float *coordinates, const std::uint32_t *attributes, int count)
+{
+    return appendGroups(coordinates, count,
+                        [attributes](std::uint32_t *slots, int from, int length) {
+                            std::memcpy(slots, attributes + from, sizeof(std::uint32_t) * length);
+                        });
+}
+
+void PointStore::packStaged(unsigned count) const
+{
+    if (packedSlots_ == 0) {
+        packGroup(staged_, count, width_, word_);
+        return;
+    }
+    // One bit a point, the first packedSlots_ in the word already.
+    if (count <= packedSlots_)
+        return;
+    std::uint64_t bits = 0;
+    for (unsigned i = packedSlots_; i < count; ++i)
+        bits |= std::uint64_t(staged_[i]) << i;
+    const std::uint64_t packed = (std::uint64_t(1) << packedSlots_) - 1;
+    storePackedWord(*word_, (loadPackedWord(*word_) & packed) | bits);
+}
+
+namespace {
+
+// The flags of `count` (at most 64) points as the low bits of a word.
+std::uint64_t flagBits(const bool *flags, int count)
+{
+    std::uint64_t bits = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= count; i += 16) {
+        // Each flag, 0 or 1, to the top bit of its byte.
+        const __m128i vector =
+            _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(flags + i)), 7);
+        bits |= std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(vector))) << i;
+    }
+#endif
+    for (; i < count; ++i)
+        bits |= std::uint64_t(std::bit_cast<std::uint8_t>(flags[i])) << i;
+    return bits;
+}
+
+} // namespace
+
+int PointStore::appendChosen(const float *coordinates, const bool *flags, std::uint32_t whenSet,
+                             std::uint32_t whenClear, int count)
+{
+    if (width_ == 1 && (whenSet | whenClear) <= 1) {
+        // One bit a point: a group's flags go to its word at once.
+        const std::uint64_t clear = 0 - std::uint64_t(whenClear);
+        const std::uint64_t differ = 0 - std::uint64_t(whenSet ^ whenClear);
+        return appendGroups(coordinates, count, [&](std::uint32_t *slots, int from, int length) {
+            const auto slot = static_cast<unsigned>(slots - staged_);
+            // What was staged before goes to the word first.
+            if (packedSlots_ != slot)
+                packStaged(slot);
+            const std::uint64_t bits = clear ^ (flagBits(flags + from, length) & differ);
+            const std::uint64_t before = (std::uint64_t(1) << slot) - 1;
+            const std::uint64_t taken =
+                length + slot >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << (slot + length)) - 1;
+            storePackedWord(*word_, (loadPackedWord(*word_) & before) | ((bits << slot) & taken));
+            packedSlots_ = slot + static_cast<unsigned>(length);
+        });
+    }
+    const std::uint32_t differ = whenSet ^ whenClear;
+    return appendGroups(coordinates, count, [&](std::uint32_t *slots, int from, int length) {
+        // Without a branch, from the flags' bytes (GCC vectorises no bool's conversion).
+        for (int i = 0; i < length; ++i)
+            slots[i] = whenClear ^
+                (differ & (0u - std::uint32_t(std::bit_cast<std::uint8_t>(flags[from + i]))));
+    });
 }
 
 void PointStore::keepOrderOf(const float *coordinates, int count)
@@ -276,6 +360,7 @@ void PointStore::clear()
     next_ = end_ = chunkEnd_ = nullptr;
     markAhead_ = false;
     word_ = nullptr;
+    packedSlots_ = 0;
     width_ = 0;
     mask_ = 0;
     widest_ = 0;

@@ -91,7 +91,20 @@ public:
     // since it was last cleared: the same as tryAppendTaken for each in turn, but a group's
     // worth copied at once. Returns how many it took, fewer than `count` when grow() must come
     // first.
+    // `coordinates` may be the place placeFor() gave for them.
     int appendTaken(const float *coordinates, const std::uint32_t *attributes, int count);
+    // The same with attribute `whenSet` for the points whose flag is set and `whenClear` for the
+    // others, without an attribute a point to pass on: how a series of two kinds of point adds
+    // a block.
+    int appendChosen(const float *coordinates, const bool *flags, std::uint32_t whenSet,
+                     std::uint32_t whenClear, int count);
+    // Where the next `count` points go, when the current chunk has room for them all: their
+    // coordinates may be written there, x and y in turn, before appendTaken takes them from
+    // there. Null when the chunk has less room. Nothing past the points added reads it.
+    float *placeFor(int count)
+    {
+        return chunkEnd_ - next_ >= count ? reinterpret_cast<float *>(next_) : nullptr;
+    }
     bool hasRoom() const { return next_ != chunkEnd_; }
 
     // Takes a new chunk, booked with MemoryGuard, with attributes as wide as the widest chunk's
@@ -185,7 +198,7 @@ private:
     static constexpr unsigned groupPoints = packGroupPoints;
     static_assert(chunkPoints % groupPoints == 0 && readyMark % groupPoints == 0);
     // Packs the staged attributes of the group's first `count` points into its words.
-    void packStaged(unsigned count) const { packGroup(staged_, count, width_, word_); }
+    void packStaged(unsigned count) const;
     // At the end of a group: packs the group, has the next chunk made ready at the ready mark
     // and starts the next group; false at the chunk's end.
     bool startNextGroup();
@@ -200,6 +213,10 @@ private:
             lastOrderedX_ = x;
         }
     }
+    // Appends up to `count` points, a group's worth at a time, the attributes of each stretch
+    // staged by stage(slots, from, length); returns how many it took.
+    template <class Stage>
+    int appendGroups(const float *coordinates, int count, Stage &&stage);
     // keepOrder for `count` points, x and y in turn, about to follow the last one.
     void keepOrderOf(const float *coordinates, int count);
     // As stored in the words, without what is pending.
@@ -239,6 +256,9 @@ private:
     unsigned width_ = 0;
     std::uint64_t mask_ = 0;
     std::uint32_t staged_[groupPoints] = {};
+    // At a width of one bit, the group's first slots whose attributes went to its word at
+    // once, not staged (appendChosen's): the staged ones are packed after them.
+    unsigned packedSlots_ = 0;
     // The widest attributes of any chunk.
     unsigned widest_ = 0;
     // Whether every point is in ascending x, the last x being lastOrderedX_; if not, the first

@@ -201,6 +201,71 @@ TEST(PointSeries, PointsAddedInBlocksAreThePointsAddedOneByOne)
     }
 }
 
+// Two colours' points handed over a block at a time by flag (now and then a block one by one
+// between), or written where the series offered room for them, are the points added one by one. Room is offered exactly where the
+// chunk holds the whole block; the first blocks bring both colours to the series, and later
+// ones cross the first chunk's end.
+TEST(PointSeries, PointsAddedByFlagOrInPlaceAreThePointsAddedOneByOne)
+{
+    const int count = PointStore::chunkPoints + 1000;
+    std::vector<float> coordinates;
+    std::vector<char> flags;
+    std::mt19937 random(11);
+    for (int i = 0; i < count; ++i) {
+        coordinates.push_back(static_cast<float>(random() % 20000) / 10000.0f - 1);
+        coordinates.push_back(static_cast<float>(i));
+        flags.push_back(i < 3 ? 0 : static_cast<char>(random() % 2));
+    }
+    const auto colourOf = [&](int i) { return flags[i] != 0 ? clRed : clBlue; };
+    TPointSeries oneByOne(nullptr);
+    for (int i = 0; i < count; ++i)
+        oneByOne.AddXY(coordinates[2 * i], coordinates[2 * i + 1], "", colourOf(i));
+    const std::vector<Point> stored = storedContents(oneByOne);
+
+    enum class Way { colourInPlace, flags, flagsInPlace };
+    for (const Way way : {Way::colourInPlace, Way::flags, Way::flagsInPlace}) {
+        for (const int block : {1, 63, 64, 65, 100, 257, 4099}) {
+            SCOPED_TRACE(testing::Message()
+                         << "way " << static_cast<int>(way) << ", block " << block);
+            TPointSeries series(nullptr);
+            for (int first = 0; first < count; first += block) {
+                const int length = std::min(block, count - first);
+                const float *from = coordinates.data() + 2 * first;
+                if (way != Way::flags) {
+                    const int held = series.Count() % PointStore::chunkPoints;
+                    const bool fits = held != 0 && PointStore::chunkPoints - held >= length;
+                    float *place = series.placeForPoints(length);
+                    ASSERT_EQ(place != nullptr, fits) << "at " << first;
+                    if (place != nullptr) {
+                        std::copy(from, from + 2 * length, place);
+                        from = place;
+                    }
+                }
+                int added = 0;
+                if (way == Way::flags && first / block % 7 == 3) {
+                    // Now and then one by one, so that points come both ways into one group.
+                    for (; added < length; ++added)
+                        series.AddXY(from[2 * added], from[2 * added + 1], "",
+                                     colourOf(first + added));
+                } else if (way == Way::colourInPlace) {
+                    std::vector<TColor> colours;
+                    for (int i = 0; i < length; ++i)
+                        colours.push_back(colourOf(first + i));
+                    series.addPoints(from, colours.data(), length, added);
+                } else {
+                    series.addPointsChoosing(from,
+                                             reinterpret_cast<const bool *>(flags.data()) + first,
+                                             clRed, clBlue, length, added);
+                }
+                ASSERT_EQ(added, length) << "at " << first;
+            }
+            ASSERT_EQ(series.Count(), count);
+            EXPECT_TRUE(storedContents(series) == stored);
+            EXPECT_EQ(series.countWithColour(clRed), oneByOne.countWithColour(clRed));
+        }
+    }
+}
+
 // A point refused inside a block stops it there: the call raises what AddXY raises for it,
 // with `added` at it and the series holding the points before it; the block can go on after it.
 TEST(PointSeries, APointRefusedInABlockStopsItThere)
@@ -219,6 +284,9 @@ TEST(PointSeries, APointRefusedInABlockStopsItThere)
     coordinates[2 * 37] = nan;
     coordinates[2 * 100 + 1] = -inf;
     coordinates[2 * 367] = inf;
+    // Finite, though their sum is not: kept.
+    const float largest = std::numeric_limits<float>::max();
+    coordinates[2 * 500 + 1] = coordinates[2 * 501 + 1] = largest;
     const auto addXYMessage = [](float x, float y) {
         TPointSeries other(nullptr);
         try {
@@ -229,32 +297,50 @@ TEST(PointSeries, APointRefusedInABlockStopsItThere)
         return std::string("no error");
     };
 
-    TPointSeries series(nullptr);
-    // Colours met before, so that the blocks take the quick way up to the refused point.
-    series.AddXY(-1, 0, "", clRed);
-    series.AddXY(-2, 0, "", clBlue);
-    int added = 0;
-    int refusedBefore = 0;
-    for (const int refused : {37, 100, 367}) {
-        SCOPED_TRACE(refused);
-        std::string message = "no error";
-        try {
-            series.addPoints(coordinates.data(), colours.data(), 600, added);
-        } catch (const Exception &e) {
-            message = e.Message();
+    // By colour, and by a flag for red.
+    bool red[600];
+    for (int i = 0; i < 600; ++i)
+        red[i] = colours[i] == clRed;
+    for (const bool byFlag : {false, true}) {
+        SCOPED_TRACE(byFlag ? "by flag" : "by colour");
+        const auto add = [&](TPointSeries &series, int &added) {
+            if (byFlag)
+                series.addPointsChoosing(coordinates.data(), red, clRed, clBlue, 600, added);
+            else
+                series.addPoints(coordinates.data(), colours.data(), 600, added);
+        };
+        TPointSeries series(nullptr);
+        // Colours met before, so that the blocks take the quick way up to the refused point.
+        series.AddXY(-1, 0, "", clRed);
+        series.AddXY(-2, 0, "", clBlue);
+        int added = 0;
+        int refusedBefore = 0;
+        for (const int refused : {37, 100, 367}) {
+            SCOPED_TRACE(refused);
+            std::string message = "no error";
+            try {
+                add(series, added);
+            } catch (const Exception &e) {
+                message = e.Message();
+            }
+            EXPECT_EQ(added, refused);
+            EXPECT_EQ(message,
+                      addXYMessage(coordinates[2 * refused], coordinates[2 * refused + 1]));
+            EXPECT_EQ(series.Count(), 2 + refused - refusedBefore);
+            ++refusedBefore;
+            ++added;
         }
-        EXPECT_EQ(added, refused);
-        EXPECT_EQ(message, addXYMessage(coordinates[2 * refused], coordinates[2 * refused + 1]));
-        EXPECT_EQ(series.Count(), 2 + refused - refusedBefore);
-        ++refusedBefore;
-        ++added;
+        add(series, added);
+        EXPECT_EQ(added, 600);
+        ASSERT_EQ(series.Count(), 2 + 597);
+        EXPECT_EQ(series.XValue(series.Count() - 1), 599.0);
+        EXPECT_EQ(series.ValueColor(series.Count() - 1), clRed);
+        EXPECT_EQ(series.ValueColor(2 + 1), clRed);
+        EXPECT_EQ(series.ValueColor(2 + 3), clBlue);
+        EXPECT_EQ(series.XValue(2 + 37), 38.0);
+        EXPECT_EQ(series.YValue(2 + 497), largest);
+        EXPECT_EQ(series.YValue(2 + 498), largest);
     }
-    series.addPoints(coordinates.data(), colours.data(), 600, added);
-    EXPECT_EQ(added, 600);
-    ASSERT_EQ(series.Count(), 2 + 597);
-    EXPECT_EQ(series.XValue(series.Count() - 1), 599.0);
-    EXPECT_EQ(series.ValueColor(series.Count() - 1), clRed);
-    EXPECT_EQ(series.XValue(2 + 37), 38.0);
 }
 
 TEST(PointSeries, DefaultColourIsTheSeriesColour)

@@ -246,9 +246,10 @@ TEST(ConvergenceRecorder, KeepsTheLatestRunsAndHandsOnEvery)
     EXPECT_EQ(handedOn.size(), 25u);
 }
 
-// Points counted a block at once make the curves that the same points counted one by one
-// make: blocks that end before, at and after a sample, a run's last point inside a block
-// (the points after it count for the run it interrupted), and points with no run open.
+// Points counted a block at once, looked at or with the block's count inside given, make the
+// curves that the same points counted one by one make: blocks that end before, at and after a
+// sample, a run's last point inside a block (the points after it count for the run it
+// interrupted), and points with no run open.
 TEST(ConvergenceRecorder, CountsABlockAtOnceAsPointByPoint)
 {
     std::mt19937 random(11);
@@ -259,19 +260,28 @@ TEST(ConvergenceRecorder, CountsABlockAtOnceAsPointByPoint)
         SCOPED_TRACE(block);
         ConvergenceRecorder oneByOne(10);
         ConvergenceRecorder atOnce(10);
+        ConvergenceRecorder counted(10);
         std::size_t next = 0;
         const auto feed = [&](int count) {
             for (int i = 0; i < count; ++i)
                 oneByOne.addPoint(inside[next + static_cast<std::size_t>(i)]);
-            for (int first = 0; first < count; first += block)
-                atOnce.addPoints(std::min(block, count - first), [&](int i) {
+            for (int first = 0; first < count; first += block) {
+                const int length = std::min(block, count - first);
+                const auto isInside = [&](int i) {
                     return inside[next + static_cast<std::size_t>(first + i)];
-                });
+                };
+                atOnce.addPoints(length, isInside);
+                std::int32_t insideCount = 0;
+                for (int i = 0; i < length; ++i)
+                    insideCount += isInside(i);
+                counted.addPoints(length, insideCount, isInside);
+            }
             next += static_cast<std::size_t>(count);
         };
         const auto begin = [&](std::int32_t points) {
             oneByOne.beginRun(points);
             atOnce.beginRun(points);
+            counted.beginRun(points);
         };
         feed(50);
         begin(20000);
@@ -291,6 +301,10 @@ TEST(ConvergenceRecorder, CountsABlockAtOnceAsPointByPoint)
             EXPECT_EQ(atOnce.curves()[c].run, oneByOne.curves()[c].run);
             EXPECT_EQ(atOnce.curves()[c].inside, oneByOne.curves()[c].inside) << c;
         }
+        EXPECT_EQ(counted.openCurve(0).inside, oneByOne.openCurve(0).inside);
+        ASSERT_EQ(counted.curves().size(), 2u);
+        for (std::size_t c = 0; c < 2; ++c)
+            EXPECT_EQ(counted.curves()[c].inside, oneByOne.curves()[c].inside) << c;
         EXPECT_EQ(oneByOne.curves()[0].points, 1234);
     }
 }

@@ -37,6 +37,11 @@ Event event(Event::Kind kind, std::uint32_t a = 0, std::uint32_t b = 0, std::str
     return {kind, a, b, std::move(text)};
 }
 
+// How a window takes a run's points: one addPoint each, as windows do by default; a block at
+// a time by colour; or a block at a time as the run classified it, its coordinates written
+// where the window offered room for them (every other block: the others come from the run's own).
+enum class Taking { pointByPoint, inBlocks, inPlace };
+
 class TraceWindow : public WindowOperations {
 public:
     explicit TraceWindow(std::string countText) : countText(std::move(countText)) {}
@@ -76,17 +81,44 @@ public:
     {
         take(static_cast<float>(x), static_cast<float>(y), colour);
     }
-    // Takes a block at once when `bulk`, else one addPoint a point as windows do by default.
-    bool bulk = false;
+    Taking taking = Taking::pointByPoint;
     void addPoints(const float *coordinates, const TColor *colours, int count, int &added) override
     {
-        if (!bulk) {
+        if (taking == Taking::pointByPoint) {
             WindowOperations::addPoints(coordinates, colours, count, added);
             return;
         }
         for (; added < count; ++added)
             take(coordinates[2 * added], coordinates[2 * added + 1], colours[added]);
     }
+    float *placeForPoints(int count) override
+    {
+        offered_ = nullptr;
+        if (taking == Taking::inPlace && ++placesAsked_ % 2 == 0 &&
+            count <= static_cast<int>(place_.size()) / 2)
+            offered_ = place_.data();
+        return offered_;
+    }
+    void addClassifiedPoints(const float *coordinates, const bool *inside, int insideCount,
+                             int count, int &added) override
+    {
+        if (taking != Taking::inPlace) {
+            WindowOperations::addClassifiedPoints(coordinates, inside, insideCount, count, added);
+            return;
+        }
+        placesMissed += insideCount != std::count(inside, inside + count, true);
+        if (offered_ != nullptr) {
+            ++placesUsed;
+            placesMissed += coordinates != offered_;
+        }
+        for (; added < count; ++added)
+            take(coordinates[2 * added], coordinates[2 * added + 1],
+                 inside[added] ? clRed : clBlue);
+    }
+    // Blocks handed over at the place offered for them, and those handed over elsewhere
+    // although a place was or with a count inside that is not theirs.
+    int placesUsed = 0;
+    int placesMissed = 0;
     void take(float x, float y, TColor colour)
     {
         if (++pointsAdded == failAtPoint)
@@ -105,7 +137,25 @@ public:
     }
     void appendResult(const RunResult &) override {}
     std::string lastCountLine;
+
+private:
+    std::vector<float> place_ = std::vector<float>(200);
+    float *offered_ = nullptr;
+    int placesAsked_ = 0;
 };
+
+const char *takingName(Taking taking)
+{
+    switch (taking) {
+    case Taking::pointByPoint:
+        return "point_by_point";
+    case Taking::inBlocks:
+        return "block_at_a_time";
+    case Taking::inPlace:
+        return "in_place";
+    }
+    return "";
+}
 
 // The run as it reads when written plainly: one draw at a time, the event pass after every
 // 100th point. The block form must do exactly this.
@@ -334,13 +384,17 @@ TEST(RunOnAGenerator, MatchesThePlainRunForRunsOfManySizes)
     UniformGenerator generator = wornGenerator();
     ShuffleTable plainTable = generator.table();
     for (std::int32_t n : sizes) {
-        for (bool bulk : {false, true}) {
+        for (Taking taking : {Taking::pointByPoint, Taking::inBlocks, Taking::inPlace}) {
             TraceWindow blocks(std::to_string(n));
             TraceWindow plain(std::to_string(n));
-            blocks.bulk = bulk;
+            blocks.taking = taking;
             runEstimation(blocks, generator);
             plainRun(plain, plainTable);
-            ASSERT_EQ(blocks.trace, plain.trace) << "run of " << n << (bulk ? ", in blocks" : "");
+            ASSERT_EQ(blocks.trace, plain.trace) << "run of " << n << ", " << takingName(taking);
+            EXPECT_EQ(blocks.placesMissed, 0) << "run of " << n;
+            if (taking == Taking::inPlace && n >= 2) {
+                EXPECT_GT(blocks.placesUsed, 0) << "run of " << n;
+            }
         }
         ASSERT_EQ(generator.table(), plainTable) << "after the run of " << n;
     }
@@ -375,14 +429,19 @@ TEST_P(NestedRuns, MatchThePlainRun)
             }
         };
     };
-    TraceWindow blocks(c.outer);
-    TraceWindow plain(c.outer);
-    nestAt(blocks, [&] { runEstimation(blocks, generator); });
-    nestAt(plain, [&] { plainRun(plain, plainTable); });
-    runEstimation(blocks, generator);
-    plainRun(plain, plainTable);
-    EXPECT_EQ(blocks.trace, plain.trace);
-    EXPECT_EQ(generator.table(), plainTable);
+    for (Taking taking : {Taking::pointByPoint, Taking::inPlace}) {
+        SCOPED_TRACE(takingName(taking));
+        TraceWindow blocks(c.outer);
+        TraceWindow plain(c.outer);
+        blocks.taking = taking;
+        nestAt(blocks, [&] { runEstimation(blocks, generator); });
+        nestAt(plain, [&] { plainRun(plain, plainTable); });
+        runEstimation(blocks, generator);
+        plainRun(plain, plainTable);
+        EXPECT_EQ(blocks.trace, plain.trace);
+        EXPECT_EQ(blocks.placesMissed, 0);
+        EXPECT_EQ(generator.table(), plainTable);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -394,8 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NestedCase{"last_pass_of_an_uneven_run", "1234", "77", {13}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Whether the window takes the points one by one or a block at a time.
-class WindowError : public testing::TestWithParam<bool> {};
+class WindowError : public testing::TestWithParam<Taking> {};
 
 TEST_P(WindowError, LeavesTheGeneratorAsThePlainRunLeavesIt)
 {
@@ -404,7 +462,7 @@ TEST_P(WindowError, LeavesTheGeneratorAsThePlainRunLeavesIt)
         ShuffleTable plainTable = generator.table();
         TraceWindow blocks("1000");
         TraceWindow plain("1000");
-        blocks.bulk = GetParam();
+        blocks.taking = GetParam();
         blocks.failAtPoint = plain.failAtPoint = failAt;
         EXPECT_THROW(runEstimation(blocks, generator), Exception);
         EXPECT_THROW(plainRun(plain, plainTable), Exception);
@@ -420,9 +478,9 @@ TEST_P(WindowError, LeavesTheGeneratorAsThePlainRunLeavesIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, WindowError, testing::Values(false, true), [](const auto &info) {
-    return std::string(info.param ? "block_at_a_time" : "point_by_point");
-});
+INSTANTIATE_TEST_SUITE_P(Windows, WindowError,
+                         testing::Values(Taking::pointByPoint, Taking::inBlocks, Taking::inPlace),
+                         [](const auto &info) { return std::string(takingName(info.param)); });
 
 TEST(CountInside, CountsWhatTheWindowRunShows)
 {
