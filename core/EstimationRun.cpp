@@ -32,7 +32,7 @@ public:
     float *placeFor(int count) { return window_.placeForPoints(count); }
     void add(const point_loop::Block &block, int count, std::int32_t inside, int &added)
     {
-        window_.addClassifiedPoints(block.coordinates, block.inside, inside, count, added);
+        window_.addClassifiedPoints(block.coordinates, block.insideBits, inside, count, added);
     }
     bool pass(std::int32_t index)
     {

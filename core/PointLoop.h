@@ -9,6 +9,7 @@
 #include "UniformGenerator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 namespace point_loop {
@@ -16,16 +17,53 @@ namespace point_loop {
 // The points between two event passes: the first block is point 0 alone.
 inline constexpr int blockCapacity = pointsPerEventPass;
 
+// Words of one bit a point, point i's bit i % 64 of word i / 64.
+inline constexpr int blockWords = (blockCapacity + 63) / 64;
+
 // A block's points: their coordinates (x and y in turn) and whether each is inside. The
-// coordinates go to the block's own room, or straight to where a sink will keep them.
+// coordinates go to the block's own room, or straight to where a sink will keep them. Whether
+// a point is inside is a bit, set where it is: a word is written once for 64 points, where a
+// flag a point took a store of its own and a byte-wise reading after.
 struct Block {
     Block() = default;
     Block(const Block &) = delete;
     Block &operator=(const Block &) = delete;
 
+    bool isInside(int i) const { return (insideBits[i >> 6] >> (i & 63) & 1) != 0; }
+
     float *coordinates = ownCoordinates;
-    bool inside[blockCapacity]{};
+    // Of the block's points only: a drawn block's words hold no bit past its count.
+    std::uint64_t insideBits[blockWords]{};
     float ownCoordinates[2 * blockCapacity]{};
+};
+
+// Gathers a block's bits point by point, in order from point 0, and writes each word once.
+class InsideBits {
+public:
+    explicit InsideBits(Block &block) : words_(block.insideBits) {}
+    [[gnu::always_inline]] void add(int i, bool isInside)
+    {
+        bits_ |= std::uint64_t(isInside) << (i & 63);
+        if ((i & 63) == 63) {
+            words_[i >> 6] = bits_;
+            bits_ = 0;
+        }
+    }
+    // After the last point, `count` in all: writes the last word if it is not full, and returns
+    // how many are inside.
+    std::int32_t finish(int count)
+    {
+        if (count % 64 != 0)
+            words_[count >> 6] = bits_;
+        std::int32_t inside = 0;
+        for (int w = 0; w <= (count - 1) >> 6; ++w)
+            inside += std::popcount(words_[w]);
+        return inside;
+    }
+
+private:
+    std::uint64_t *words_;
+    std::uint64_t bits_ = 0;
 };
 
 // A point's coordinate from a draw: 2u - 1 rounded to a single. In single precision 2u is exact
@@ -41,9 +79,7 @@ inline float coordinate(float uniform) { return roundToSingle(uniform + uniform 
     const float y = coordinate(v);
     block.coordinates[2 * i] = x;
     block.coordinates[2 * i + 1] = y;
-    const bool isInside = isInsideUnitCircle(x, y);
-    block.inside[i] = isInside;
-    return isInside;
+    return isInsideUnitCircle(x, y);
 }
 
 // How many points a point's values trail its draws by. The values are made from entries the chain
@@ -65,10 +101,11 @@ inline constexpr int valuesLag = 4;
         entries[2 * i] = shuffle.draw(uniform_generator::stateAfter(start, 2 * i + 1));
         entries[2 * i + 1] = shuffle.draw(uniform_generator::stateAfter(start, 2 * i + 2));
     };
-    std::int32_t inside = 0;
+    InsideBits inside(block);
     const auto makePoint = [&](int i) {
-        inside += putPoint(block, i, uniform_generator::valueOf(entries[2 * i]),
-                           uniform_generator::valueOf(entries[2 * i + 1]));
+        inside.add(i,
+                   putPoint(block, i, uniform_generator::valueOf(entries[2 * i]),
+                            uniform_generator::valueOf(entries[2 * i + 1])));
     };
     const int lead = std::min(count, valuesLag);
     int i = 0;
@@ -82,7 +119,7 @@ inline constexpr int valuesLag = 4;
         makePoint(i);
     shuffle.finish();
     seed = uniform_generator::stateAfter(start, 2 * count);
-    return inside;
+    return inside.finish(count);
 }
 
 // Two forms of runningBlock: the portable one, always built, and where the compiler and the
@@ -104,12 +141,12 @@ inline std::int32_t drawBlock(ShuffleTable &table, std::int32_t &seed, int count
     static_assert(2 * blockCapacity <= uniform_generator::maxBlockDraws);
     if (uniform_generator::isRunning(table, seed))
         return fastBlock(table, seed, count, block);
-    std::int32_t inside = 0;
+    InsideBits inside(block);
     for (int i = 0; i < count; ++i) {
         const float u = uniform_generator::draw(table, seed);
-        inside += putPoint(block, i, u, uniform_generator::draw(table, seed));
+        inside.add(i, putPoint(block, i, u, uniform_generator::draw(table, seed)));
     }
-    return inside;
+    return inside.finish(count);
 }
 
 // Runs n points from the state (table, seed) and returns the inside count. A sink has

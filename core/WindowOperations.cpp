@@ -3,11 +3,11 @@
 #include "EstimationRun.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 
-void WindowOperations::addClassifiedPoints(const float *coordinates, const bool *inside, int,
-                                           int count, int &added)
+void WindowOperations::addClassifiedPoints(const float *coordinates,
+                                           const std::uint64_t *insideBits, int, int count,
+                                           int &added)
 {
     // A stretch at a time, its colours on the stack.
     constexpr int stretch = 128;
@@ -16,11 +16,11 @@ void WindowOperations::addClassifiedPoints(const float *coordinates, const bool 
         const int first = added;
         const int length = std::min(count - first, stretch);
         // Without a branch: where the points fall is as good as random, and a mispredicted
-        // branch a point costs more than the rest of this loop. From the flags' bytes, since
-        // GCC does not vectorise a bool's conversion.
+        // branch a point costs more than the rest of this loop.
         for (int i = 0; i < length; ++i) {
+            const int point = first + i;
             const TColor mask =
-                0u - static_cast<TColor>(std::bit_cast<std::uint8_t>(inside[first + i]));
+                0u - static_cast<TColor>(insideBits[point >> 6] >> (point & 63) & 1);
             colours[i] = (insideColour & mask) | (outsideColour & ~mask);
         }
         int taken = 0;

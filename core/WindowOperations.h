@@ -32,14 +32,16 @@ public:
         for (; added < count; ++added)
             addPoint(coordinates[2 * added], coordinates[2 * added + 1], noLabel, colours[added]);
     }
-    // The same points as the run classified them, whether each is inside, and how many of the
-    // `count` are: by default with the colour of each (red inside, blue outside) to addPoints.
-    // A window that keeps the two classes apart without colouring each point overrides it.
-    virtual void addClassifiedPoints(const float *coordinates, const bool *inside, int insideCount,
-                                     int count, int &added);
+    // The same points as the run classified them, whether each is inside (point i where bit
+    // i % 64 of insideBits[i / 64] is set), and how many of the `count` are: by default with the
+    // colour of each (red inside, blue outside) to addPoints. A window that keeps the two
+    // classes apart without colouring each point overrides it.
+    virtual void addClassifiedPoints(const float *coordinates, const std::uint64_t *insideBits,
+                                     int insideCount, int count, int &added);
     // Where the next `count` points' coordinates may be written, x and y in turn, by a run that
-    // then hands them to addPoints or addClassifiedPoints at this very place; null (the default) where they are to be
-    // handed over from elsewhere. Valid until the window's next call.
+    // then hands them to addPoints or addClassifiedPoints at this very place; null (the
+    // default) where they are to be handed over from elsewhere. Valid until the window's next
+    // call.
     virtual float *placeForPoints(int) { return nullptr; }
     virtual void appendResultLine(const std::string &line) = 0;
     // The run's results as numbers, once its three lines are appended.

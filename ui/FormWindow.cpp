@@ -121,21 +121,20 @@ void FormWindow::addPoints(const float *coordinates, const TColor *colours, int 
     }
 }
 
-void FormWindow::addClassifiedPoints(const float *coordinates, const bool *inside, int insideCount,
-                                     int count, int &added)
+void FormWindow::addClassifiedPoints(const float *coordinates, const std::uint64_t *insideBits,
+                                     int insideCount, int count, int &added)
 {
     if (paced_) [[unlikely]] {
         // One at a time, by colour.
-        WindowOperations::addClassifiedPoints(coordinates, inside, insideCount, count, added);
+        WindowOperations::addClassifiedPoints(coordinates, insideBits, insideCount, count, added);
         return;
     }
     try {
         addPointsCounted(
-            // As bytes: GCC vectorises no sum of bools.
-            curves_, [inside](int i) { return std::bit_cast<std::uint8_t>(inside[i]); }, added,
+            curves_, [insideBits](int i) { return insideBits[i >> 6] >> (i & 63) & 1; }, added,
             [&] {
-                points_.addPointsChoosing(coordinates, inside, insideColour, outsideColour, count,
-                                          added);
+                points_.addPointsChoosing(coordinates, insideBits, insideColour, outsideColour,
+                                          count, added);
             },
             WholeBlock{count, insideCount});
     } catch (const PointMemoryShort &) {

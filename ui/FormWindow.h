@@ -36,8 +36,8 @@ public:
     // The same for points at once.
     void addPoints(const float *coordinates, const TColor *colours, int count, int &added) override;
     // The same, the inside ones red and the others blue, without a colour a point at full speed.
-    void addClassifiedPoints(const float *coordinates, const bool *inside, int insideCount,
-                             int count, int &added) override;
+    void addClassifiedPoints(const float *coordinates, const std::uint64_t *insideBits,
+                             int insideCount, int count, int &added) override;
     // Straight into the series at full speed; a paced run's points go one at a time.
     float *placeForPoints(int count) override;
     void appendResultLine(const std::string &line) override;

@@ -234,8 +234,8 @@ void TPointSeries::addPoints(const float *coordinates, const TColor *colours, in
     }
 }
 
-void TPointSeries::addPointsChoosing(const float *coordinates, const bool *flags, TColor whenSet,
-                                     TColor whenClear, int count, int &added)
+void TPointSeries::addPointsChoosing(const float *coordinates, const std::uint64_t *flags,
+                                     TColor whenSet, TColor whenClear, int count, int &added)
 {
     constexpr int stretch = 256;
     while (added < count) {
@@ -245,7 +245,7 @@ void TPointSeries::addPointsChoosing(const float *coordinates, const bool *flags
         const std::uint32_t set = takenAttributePlusOne(whenSet);
         const std::uint32_t clear = takenAttributePlusOne(whenClear);
         if (set != 0 && clear != 0 && allFinite(xy, 2 * length)) {
-            const int taken = store_.appendChosen(xy, flags + first, set - 1, clear - 1, length);
+            const int taken = store_.appendChosen(xy, flags, first, set - 1, clear - 1, length);
             added += taken;
             if (taken != 0 && !liveSignalled_) [[unlikely]]
                 signalLive();
@@ -257,8 +257,10 @@ void TPointSeries::addPointsChoosing(const float *coordinates, const bool *flags
         const int from = added;
         const int rest = first + length - from;
         TColor colours[stretch];
-        for (int i = 0; i < rest; ++i)
-            colours[i] = flags[from + i] ? whenSet : whenClear;
+        for (int i = 0; i < rest; ++i) {
+            const int point = from + i;
+            colours[i] = (flags[point >> 6] >> (point & 63) & 1) != 0 ? whenSet : whenClear;
+        }
         int taken = 0;
         try {
             addPoints(coordinates + 2 * from, colours, rest, taken);

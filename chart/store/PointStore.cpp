@@ -15,10 +15,6 @@
 
 #include <sched.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 std::size_t PointStore::bytesFor(std::int64_t count, unsigned width)
 {
     const auto chunks = static_cast<std::size_t>(
@@ -138,28 +134,20 @@ void PointStore::packStaged(unsigned count) const
 
 namespace {
 
-// The flags of `count` (at most 64) points as the low bits of a word.
-std::uint64_t flagBits(const bool *flags, int count)
+// Bits from .. from + count - 1 (count at most 64) of words of bits, as the low bits of a word.
+std::uint64_t bitsAt(const std::uint64_t *words, int from, int count)
 {
-    std::uint64_t bits = 0;
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 16 <= count; i += 16) {
-        // Each flag, 0 or 1, to the top bit of its byte.
-        const __m128i vector =
-            _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(flags + i)), 7);
-        bits |= std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(vector))) << i;
-    }
-#endif
-    for (; i < count; ++i)
-        bits |= std::uint64_t(std::bit_cast<std::uint8_t>(flags[i])) << i;
-    return bits;
+    const auto shift = static_cast<unsigned>(from & 63);
+    std::uint64_t bits = words[from >> 6] >> shift;
+    if (shift != 0 && shift + static_cast<unsigned>(count) > 64)
+        bits |= words[(from >> 6) + 1] << (64 - shift);
+    return count == 64 ? bits : bits & ((std::uint64_t(1) << count) - 1);
 }
 
 } // namespace
 
-int PointStore::appendChosen(const float *coordinates, const bool *flags, std::uint32_t whenSet,
-                             std::uint32_t whenClear, int count)
+int PointStore::appendChosen(const float *coordinates, const std::uint64_t *flags, int firstFlag,
+                             std::uint32_t whenSet, std::uint32_t whenClear, int count)
 {
     if (width_ == 1 && (whenSet | whenClear) <= 1) {
         // One bit a point: a group's flags go to its word at once.
@@ -170,7 +158,7 @@ int PointStore::appendChosen(const float *coordinates, const bool *flags, std::u
             // What was staged before goes to the word first.
             if (packedSlots_ != slot)
                 packStaged(slot);
-            const std::uint64_t bits = clear ^ (flagBits(flags + from, length) & differ);
+            const std::uint64_t bits = clear ^ (bitsAt(flags, firstFlag + from, length) & differ);
             const std::uint64_t before = (std::uint64_t(1) << slot) - 1;
             const std::uint64_t taken =
                 length + slot >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << (slot + length)) - 1;
@@ -180,10 +168,12 @@ int PointStore::appendChosen(const float *coordinates, const bool *flags, std::u
     }
     const std::uint32_t differ = whenSet ^ whenClear;
     return appendGroups(coordinates, count, [&](std::uint32_t *slots, int from, int length) {
-        // Without a branch, from the flags' bytes (GCC vectorises no bool's conversion).
-        for (int i = 0; i < length; ++i)
-            slots[i] = whenClear ^
-                (differ & (0u - std::uint32_t(std::bit_cast<std::uint8_t>(flags[from + i]))));
+        // Without a branch.
+        for (int i = 0; i < length; ++i) {
+            const int point = firstFlag + from + i;
+            slots[i] =
+                whenClear ^ (differ & (0u - std::uint32_t(flags[point >> 6] >> (point & 63) & 1)));
+        }
     });
 }
 

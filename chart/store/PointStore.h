@@ -94,10 +94,10 @@ public:
     // `coordinates` may be the place placeFor() gave for them.
     int appendTaken(const float *coordinates, const std::uint32_t *attributes, int count);
     // The same with attribute `whenSet` for the points whose flag is set and `whenClear` for the
-    // others, without an attribute a point to pass on: how a series of two kinds of point adds
-    // a block.
-    int appendChosen(const float *coordinates, const bool *flags, std::uint32_t whenSet,
-                     std::uint32_t whenClear, int count);
+    // others, the i-th point's flag bit (firstFlag + i) % 64 of flags[(firstFlag + i) / 64],
+    // without an attribute a point to pass on: how a series of two kinds of point adds a block.
+    int appendChosen(const float *coordinates, const std::uint64_t *flags, int firstFlag,
+                     std::uint32_t whenSet, std::uint32_t whenClear, int count);
     // Where the next `count` points go, when the current chunk has room for them all: their
     // coordinates may be written there, x and y in turn, before appendTaken takes them from
     // there. Null when the chunk has less room. Nothing past the points added reads it.

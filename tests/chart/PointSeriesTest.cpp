@@ -201,6 +201,17 @@ TEST(PointSeries, PointsAddedInBlocksAreThePointsAddedOneByOne)
     }
 }
 
+// Flags from .. from + count - 1 as bits, the first one's bit 0 of the first word.
+std::vector<std::uint64_t> flagBits(const std::vector<char> &flags, int from, int count)
+{
+    std::vector<std::uint64_t> bits(static_cast<std::size_t>(count + 63) / 64);
+    for (int i = 0; i < count; ++i) {
+        if (flags[static_cast<std::size_t>(from + i)] != 0)
+            bits[static_cast<std::size_t>(i) / 64] |= std::uint64_t(1) << (i % 64);
+    }
+    return bits;
+}
+
 // Two colours' points handed over a block at a time by flag (now and then a block one by one
 // between), or written where the series offered room for them, are the points added one by one. Room is offered exactly where the
 // chunk holds the whole block; the first blocks bring both colours to the series, and later
@@ -253,9 +264,8 @@ TEST(PointSeries, PointsAddedByFlagOrInPlaceAreThePointsAddedOneByOne)
                         colours.push_back(colourOf(first + i));
                     series.addPoints(from, colours.data(), length, added);
                 } else {
-                    series.addPointsChoosing(from,
-                                             reinterpret_cast<const bool *>(flags.data()) + first,
-                                             clRed, clBlue, length, added);
+                    const std::vector<std::uint64_t> bits = flagBits(flags, first, length);
+                    series.addPointsChoosing(from, bits.data(), clRed, clBlue, length, added);
                 }
                 ASSERT_EQ(added, length) << "at " << first;
             }
@@ -298,14 +308,15 @@ TEST(PointSeries, APointRefusedInABlockStopsItThere)
     };
 
     // By colour, and by a flag for red.
-    bool red[600];
-    for (int i = 0; i < 600; ++i)
-        red[i] = colours[i] == clRed;
+    std::vector<char> isRed;
+    for (const TColor colour : colours)
+        isRed.push_back(colour == clRed);
+    const std::vector<std::uint64_t> red = flagBits(isRed, 0, 600);
     for (const bool byFlag : {false, true}) {
         SCOPED_TRACE(byFlag ? "by flag" : "by colour");
         const auto add = [&](TPointSeries &series, int &added) {
             if (byFlag)
-                series.addPointsChoosing(coordinates.data(), red, clRed, clBlue, 600, added);
+                series.addPointsChoosing(coordinates.data(), red.data(), clRed, clBlue, 600, added);
             else
                 series.addPoints(coordinates.data(), colours.data(), 600, added);
         };

@@ -99,21 +99,28 @@ public:
             offered_ = place_.data();
         return offered_;
     }
-    void addClassifiedPoints(const float *coordinates, const bool *inside, int insideCount,
-                             int count, int &added) override
+    void addClassifiedPoints(const float *coordinates, const std::uint64_t *insideBits,
+                             int insideCount, int count, int &added) override
     {
         if (taking != Taking::inPlace) {
-            WindowOperations::addClassifiedPoints(coordinates, inside, insideCount, count, added);
+            WindowOperations::addClassifiedPoints(coordinates, insideBits, insideCount, count,
+                                                  added);
             return;
         }
-        placesMissed += insideCount != std::count(inside, inside + count, true);
+        const auto isInside = [insideBits](int i) {
+            return (insideBits[i >> 6] >> (i & 63) & 1) != 0;
+        };
+        int counted = 0;
+        for (int i = 0; i < count; ++i)
+            counted += isInside(i);
+        placesMissed += insideCount != counted;
         if (offered_ != nullptr) {
             ++placesUsed;
             placesMissed += coordinates != offered_;
         }
         for (; added < count; ++added)
             take(coordinates[2 * added], coordinates[2 * added + 1],
-                 inside[added] ? clRed : clBlue);
+                 isInside(added) ? clRed : clBlue);
     }
     // Blocks handed over at the place offered for them, and those handed over elsewhere
     // although a place was or with a count inside that is not theirs.
@@ -231,16 +238,33 @@ void oneCallBlock(ShuffleTable &table, std::int32_t &seed, int count, point_loop
         values[i] = uniform_generator::draw(table, seed);
     for (int i = 0; i < 2 * count; ++i)
         block.coordinates[i] = roundToSingle(2.0 * values[i] - 1.0);
-    for (int i = 0; i < count; ++i)
-        block.inside[i] =
-            isInsideUnitCircle(block.coordinates[2 * i], block.coordinates[2 * i + 1]);
+    std::fill(std::begin(block.insideBits), std::end(block.insideBits), 0);
+    for (int i = 0; i < count; ++i) {
+        if (isInsideUnitCircle(block.coordinates[2 * i], block.coordinates[2 * i + 1]))
+            block.insideBits[i / 64] |= std::uint64_t(1) << (i % 64);
+    }
 }
 
-// Whether two blocks hold the same first `count` points, bit for bit.
+// Whether two blocks hold the same first `count` points, bit for bit, and the first holds no
+// bit past them in the words that hold theirs.
 bool samePoints(const point_loop::Block &a, const point_loop::Block &b, int count)
 {
-    return std::memcmp(a.coordinates, b.coordinates, 2 * count * sizeof(float)) == 0 &&
-        std::equal(a.inside, a.inside + count, b.inside);
+    if (std::memcmp(a.coordinates, b.coordinates, 2 * count * sizeof(float)) != 0)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        if (a.isInside(i) != b.isInside(i))
+            return false;
+    }
+    const int words = (count + 63) / 64;
+    return count % 64 == 0 || a.insideBits[words - 1] >> (count % 64) == 0;
+}
+
+int insideOf(const point_loop::Block &block, int count)
+{
+    int inside = 0;
+    for (int i = 0; i < count; ++i)
+        inside += block.isInside(i);
+    return inside;
 }
 
 // The block form against the one-call form: blocks of every size, from states that need a
@@ -271,7 +295,7 @@ TEST(BlockForm, DrawsWhatOneCallAtATimeDraws)
                 oneCallBlock(oneTable, oneSeed, count, expected);
                 ASSERT_TRUE(samePoints(drawn, expected, count))
                     << start.name << ", from point " << points;
-                ASSERT_EQ(inside, std::count(expected.inside, expected.inside + count, true));
+                ASSERT_EQ(inside, insideOf(expected, count));
                 ASSERT_EQ(blockSeed, oneSeed) << start.name << ", from point " << points;
                 ASSERT_EQ(blockTable, oneTable) << start.name << ", from point " << points;
             }
@@ -309,7 +333,7 @@ TEST(BlockForms, DrawBlocksOfEverySizeAsOneCallAtATimeDoes)
                 const std::int32_t inside = form(formTable, formSeed, count, drawn);
                 oneCallBlock(oneTable, oneSeed, count, expected);
                 ASSERT_TRUE(samePoints(drawn, expected, count)) << name << ", a block of " << count;
-                ASSERT_EQ(inside, std::count(expected.inside, expected.inside + count, true));
+                ASSERT_EQ(inside, insideOf(expected, count));
                 ASSERT_EQ(formSeed, oneSeed) << name << ", a block of " << count;
                 ASSERT_EQ(formTable, oneTable) << name << ", a block of " << count;
             }
