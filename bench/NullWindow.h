@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 class NullWindow : public WindowOperations {
@@ -33,6 +34,18 @@ public:
             benchmark::DoNotOptimize(coordinates[2 * i + 1]);
             benchmark::DoNotOptimize(colours[i]);
         }
+        added = count;
+    }
+    // The run's own form of a block, looked at as it comes: no colour made a point.
+    void addClassifiedPoints(const float *coordinates, const std::uint64_t *insideBits, int,
+                             int count, int &added) override
+    {
+        for (int i = added; i < count; ++i) {
+            benchmark::DoNotOptimize(coordinates[2 * i]);
+            benchmark::DoNotOptimize(coordinates[2 * i + 1]);
+        }
+        for (int w = added / 64; w < (count + 63) / 64; ++w)
+            benchmark::DoNotOptimize(insideBits[w]);
         added = count;
     }
     void appendResultLine(const std::string &) override {}

@@ -83,6 +83,22 @@ void TerminalWindow::addPoints(const float *coordinates, const TColor *colours, 
     }
 }
 
+void TerminalWindow::addClassifiedPoints(const float *coordinates, const std::uint64_t *insideBits,
+                                         int, int count, int &added)
+{
+    if (points_ == nullptr) {
+        pointTotal_ += count - added;
+        added = count;
+        return;
+    }
+    for (; added < count; ++added) {
+        ++pointTotal_;
+        if (!points_->add(coordinates[2 * added], coordinates[2 * added + 1],
+                          (insideBits[added >> 6] >> (added & 63) & 1) != 0))
+            throw OutputFailure{OutputFailure::points};
+    }
+}
+
 void TerminalWindow::appendResultLine(const std::string &line)
 {
     endPointsRun();

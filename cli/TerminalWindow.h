@@ -48,6 +48,9 @@ public:
     void clearPoints() override { pointTotal_ = 0; }
     void addPoint(double x, double y, const std::string &, TColor colour) override;
     void addPoints(const float *coordinates, const TColor *colours, int count, int &added) override;
+    // The same as the run classified them: without --points only counted.
+    void addClassifiedPoints(const float *coordinates, const std::uint64_t *insideBits, int,
+                             int count, int &added) override;
     // Text: each line as it comes; CSV and JSON: a record made of the numbers.
     void appendResultLine(const std::string &line) override;
     void appendResult(const RunResult &result) override;

@@ -13,6 +13,16 @@ void ConvergenceTracking::addPoints(const float *coordinates, const TColor *colo
                      [&] { window_.addPoints(coordinates, colours, count, added); });
 }
 
+void ConvergenceTracking::addClassifiedPoints(const float *coordinates,
+                                              const std::uint64_t *insideBits, int insideCount,
+                                              int count, int &added)
+{
+    addPointsCounted(
+        recorder_, [insideBits](int i) { return insideBits[i >> 6] >> (i & 63) & 1; }, added,
+        [&] { window_.addClassifiedPoints(coordinates, insideBits, insideCount, count, added); },
+        WholeBlock{count, insideCount});
+}
+
 void runEstimationTracked(WindowOperations &window, ConvergenceRecorder &recorder)
 {
     const std::size_t openBefore = recorder.openRuns();

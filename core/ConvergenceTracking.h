@@ -32,6 +32,9 @@ public:
     // The block goes to the window as a block; the points it took are counted, a refused one
     // not.
     void addPoints(const float *coordinates, const TColor *colours, int count, int &added) override;
+    // The same for the block as the run classified it.
+    void addClassifiedPoints(const float *coordinates, const std::uint64_t *insideBits,
+                             int insideCount, int count, int &added) override;
     float *placeForPoints(int count) override { return window_.placeForPoints(count); }
     void appendResultLine(const std::string &line) override { window_.appendResultLine(line); }
     void appendResult(const RunResult &result) override { window_.appendResult(result); }
