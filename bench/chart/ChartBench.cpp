@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -290,10 +291,19 @@ void BM_AddPointsInBlocks(benchmark::State &state)
         coordinates.push_back(p.y[static_cast<std::size_t>(i)]);
     }
     const std::vector<TColor> colours(p.colour.begin(), p.colour.begin() + cached);
+    // The same blocks as a run hands them to the main window: whether each point is inside, as
+    // bits, each block's from its own first word.
+    constexpr int words = (block + 63) / 64;
+    std::vector<std::uint64_t> insideBits(static_cast<std::size_t>(cached / block * words));
+    for (int i = 0; i < cached; ++i) {
+        if (colours[static_cast<std::size_t>(i)] == clRed)
+            insideBits[static_cast<std::size_t>(i / block * words + i % block / 64)] |=
+                std::uint64_t(1) << (i % block % 64);
+    }
     const auto count = static_cast<int>(p.x.size());
     TPointSeries series(nullptr);
     const std::string noLabel;
-    double oneByOne = 0, blocks = 0;
+    double oneByOne = 0, blocks = 0, inPlace = 0;
     for (auto _ : state) {
         series.Clear();
         auto start = Clock::now();
@@ -311,6 +321,23 @@ void BM_AddPointsInBlocks(benchmark::State &state)
                              std::min(block, count - first), added);
         }
         blocks += secondsSince(start);
+        // Written where the series has room for them, as the run writes its coordinates, and
+        // handed over by bit.
+        series.Clear();
+        start = Clock::now();
+        for (int first = 0; first < count; first += block) {
+            const int at = first % cached;
+            const int length = std::min(block, count - first);
+            const float *from = coordinates.data() + 2 * at;
+            if (float *place = series.placeForPoints(length)) {
+                std::copy(from, from + 2 * length, place);
+                from = place;
+            }
+            int added = 0;
+            series.addPointsChoosing(from, insideBits.data() + at / block * words, clRed, clBlue,
+                                     length, added);
+        }
+        inPlace += secondsSince(start);
     }
     if (series.Count() != count)
         state.SkipWithError("the blocks did not all go in");
@@ -318,6 +345,8 @@ void BM_AddPointsInBlocks(benchmark::State &state)
     state.counters["one_by_one_ns_per_point"] = oneByOne * 1e9 / points;
     state.counters["blocks_ns_per_point"] = blocks * 1e9 / points;
     state.counters["blocks_over_one_by_one"] = blocks / oneByOne;
+    state.counters["in_place_ns_per_point"] = inPlace * 1e9 / points;
+    state.counters["in_place_over_blocks"] = inPlace / blocks;
 }
 BENCHMARK(BM_AddPointsInBlocks)->Iterations(5)->Unit(benchmark::kMillisecond);
 
