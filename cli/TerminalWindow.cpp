@@ -67,8 +67,8 @@ void TerminalWindow::addPoint(double x, double y, const std::string &, TColor co
         throw OutputFailure{OutputFailure::points};
 }
 
-void TerminalWindow::addPoints(const float *coordinates, const TColor *colours, int count,
-                               int &added)
+template <class IsInside>
+void TerminalWindow::takePoints(const float *coordinates, int count, int &added, IsInside isInside)
 {
     if (points_ == nullptr) {
         pointTotal_ += count - added;
@@ -77,26 +77,22 @@ void TerminalWindow::addPoints(const float *coordinates, const TColor *colours, 
     }
     for (; added < count; ++added) {
         ++pointTotal_;
-        if (!points_->add(coordinates[2 * added], coordinates[2 * added + 1],
-                          colours[added] == insideColour))
+        if (!points_->add(coordinates[2 * added], coordinates[2 * added + 1], isInside(added)))
             throw OutputFailure{OutputFailure::points};
     }
+}
+
+void TerminalWindow::addPoints(const float *coordinates, const TColor *colours, int count,
+                               int &added)
+{
+    takePoints(coordinates, count, added, [colours](int i) { return colours[i] == insideColour; });
 }
 
 void TerminalWindow::addClassifiedPoints(const float *coordinates, const std::uint64_t *insideBits,
                                          int, int count, int &added)
 {
-    if (points_ == nullptr) {
-        pointTotal_ += count - added;
-        added = count;
-        return;
-    }
-    for (; added < count; ++added) {
-        ++pointTotal_;
-        if (!points_->add(coordinates[2 * added], coordinates[2 * added + 1],
-                          (insideBits[added >> 6] >> (added & 63) & 1) != 0))
-            throw OutputFailure{OutputFailure::points};
-    }
+    takePoints(coordinates, count, added,
+               [insideBits](int i) { return (insideBits[i >> 6] >> (i & 63) & 1) != 0; });
 }
 
 void TerminalWindow::appendResultLine(const std::string &line)

@@ -63,6 +63,10 @@ public:
     void wipeProgress();
 
 private:
+    // The points from `added` on to the points file, if there is one, isInside(i) telling
+    // whether point i is inside; counted either way. Raises OutputFailure.
+    template <class IsInside>
+    void takePoints(const float *coordinates, int count, int &added, IsInside isInside);
     void writeResults(const std::string &text);
     // Ends the points file's run at the run's first result; raises OutputFailure.
     void endPointsRun();
