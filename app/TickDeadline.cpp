@@ -31,7 +31,6 @@ void TickDeadline::startFrom(const Pair &pair)
 {
     anchored_ = true;
     calibrated_ = false;
-    haveKnown_ = false;
     stretches_ = 0;
     anchor_ = pair;
     last_ = pair;
@@ -52,22 +51,17 @@ void TickDeadline::calibrate(const Pair &pair)
     const Bounds stretch = between(last_, pair);
     if (stretch.low <= 0.0 || stretch.high - stretch.low > stretch.low / stretchShare)
         return;
-    if (haveKnown_ &&
+    if (stretches_ != 0 &&
         (stretch.high < known_.low * (1.0 - 1.0 / agreeShare) ||
          stretch.low > known_.high * (1.0 + 1.0 / agreeShare))) {
         startFrom(pair);
         return;
     }
     known_ = between(anchor_, pair);
-    haveKnown_ = true;
     last_ = pair;
     ++stretches_;
     // Two stretches at least, so that the first was checked against the second.
     calibrated_ = stretches_ >= 2 && known_.high - known_.low <= known_.low / exactShare;
-    if (calibrated_) {
-        rate_ = (known_.low + known_.high) / 2.0;
-        rateLow_ = known_.low;
-    }
 }
 
 void TickDeadline::arm(std::uint64_t ticks, std::int64_t nowNs, std::int64_t deadlineNs)
@@ -81,5 +75,6 @@ void TickDeadline::arm(std::uint64_t ticks, std::int64_t nowNs, std::int64_t dea
     // The counter was read before the clock, so counting from it errs early as well. However
     // absurd the rate measured, the span stays a number of ticks.
     constexpr double longestSpan = 0x1p62;
-    span_ = static_cast<std::uint64_t>(std::min({early * rate_, left * rateLow_, longestSpan}));
+    span_ = static_cast<std::uint64_t>(
+        std::min({early * rate(), left * rateLowerBound(), longestSpan}));
 }

@@ -31,8 +31,8 @@ public:
     void calibrate(const Pair &pair);
     bool calibrated() const { return calibrated_; }
     // Ticks a nanosecond: the measured rate and its lower bound; 0 until calibrated.
-    double rate() const { return calibrated_ ? rate_ : 0.0; }
-    double rateLowerBound() const { return calibrated_ ? rateLow_ : 0.0; }
+    double rate() const { return calibrated_ ? (known_.low + known_.high) / 2.0 : 0.0; }
+    double rateLowerBound() const { return calibrated_ ? known_.low : 0.0; }
 
     // Sets the deadline from a counter reading taken just before the clock read nowNs. Until
     // calibrated, or where the deadline has come, nothing shows "not yet".
@@ -56,12 +56,10 @@ private:
     bool calibrated_ = false;
     Pair anchor_{};
     Pair last_{};
-    // The rate from the anchor to the last pair, once there is a stretch between them.
-    bool haveKnown_ = false;
+    // The rate from the anchor to the last pair, once there is a stretch between them (and so
+    // stretches_ is not 0).
     Bounds known_{};
     int stretches_ = 0;
-    double rate_ = 0.0;
-    double rateLow_ = 0.0;
     std::uint64_t armedAt_ = 0;
     std::uint64_t span_ = 0;
 };

@@ -92,7 +92,7 @@ void TerminalWindow::addClassifiedPoints(const float *coordinates, const std::ui
                                          int, int count, int &added)
 {
     takePoints(coordinates, count, added,
-               [insideBits](int i) { return (insideBits[i >> 6] >> (i & 63) & 1) != 0; });
+               [insideBits](int i) { return insideBit(insideBits, i) != 0; });
 }
 
 void TerminalWindow::appendResultLine(const std::string &line)

@@ -18,7 +18,7 @@ void ConvergenceTracking::addClassifiedPoints(const float *coordinates,
                                               int count, int &added)
 {
     addPointsCounted(
-        recorder_, [insideBits](int i) { return insideBits[i >> 6] >> (i & 63) & 1; }, added,
+        recorder_, [insideBits](int i) { return insideBit(insideBits, i); }, added,
         [&] { window_.addClassifiedPoints(coordinates, insideBits, insideCount, count, added); },
         WholeBlock{count, insideCount});
 }

@@ -8,7 +8,6 @@
 #include "RunResult.h"
 #include "UniformGenerator.h"
 
-#include <bit>
 #include <cstdint>
 
 namespace {

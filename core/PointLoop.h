@@ -17,7 +17,7 @@ namespace point_loop {
 // The points between two event passes: the first block is point 0 alone.
 inline constexpr int blockCapacity = pointsPerEventPass;
 
-// Words of one bit a point, point i's bit i % 64 of word i / 64.
+// Words of one bit a point, as insideBit reads them.
 inline constexpr int blockWords = (blockCapacity + 63) / 64;
 
 // A block's points: their coordinates (x and y in turn) and whether each is inside. The
@@ -29,7 +29,7 @@ struct Block {
     Block(const Block &) = delete;
     Block &operator=(const Block &) = delete;
 
-    bool isInside(int i) const { return (insideBits[i >> 6] >> (i & 63) & 1) != 0; }
+    bool isInside(int i) const { return insideBit(insideBits, i) != 0; }
 
     float *coordinates = ownCoordinates;
     // Of the block's points only: a drawn block's words hold no bit past its count.

@@ -18,9 +18,7 @@ void WindowOperations::addClassifiedPoints(const float *coordinates,
         // Without a branch: where the points fall is as good as random, and a mispredicted
         // branch a point costs more than the rest of this loop.
         for (int i = 0; i < length; ++i) {
-            const int point = first + i;
-            const TColor mask =
-                0u - static_cast<TColor>(insideBits[point >> 6] >> (point & 63) & 1);
+            const TColor mask = 0u - static_cast<TColor>(insideBit(insideBits, first + i));
             colours[i] = (insideColour & mask) | (outsideColour & ~mask);
         }
         int taken = 0;

@@ -10,6 +10,13 @@
 #include <cstdint>
 #include <string>
 
+// Whether point i is inside, of words of one bit a point (point i's bit i % 64 of word i / 64),
+// as the run hands a block over: 1 or 0.
+inline std::uint64_t insideBit(const std::uint64_t *insideBits, int i)
+{
+    return insideBits[i >> 6] >> (i & 63) & 1;
+}
+
 class WindowOperations {
 public:
     virtual ~WindowOperations() = default;
@@ -32,8 +39,8 @@ public:
         for (; added < count; ++added)
             addPoint(coordinates[2 * added], coordinates[2 * added + 1], noLabel, colours[added]);
     }
-    // The same points as the run classified them, whether each is inside (point i where bit
-    // i % 64 of insideBits[i / 64] is set), and how many of the `count` are: by default with the
+    // The same points as the run classified them, whether each is inside (insideBit), and how
+    // many of the `count` are: by default with the
     // colour of each (red inside, blue outside) to addPoints. A window that keeps the two
     // classes apart without colouring each point overrides it.
     virtual void addClassifiedPoints(const float *coordinates, const std::uint64_t *insideBits,

@@ -5,7 +5,6 @@
 #include "Unit1.h"
 #include "WindowSaving.h"
 
-#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -131,7 +130,7 @@ void FormWindow::addClassifiedPoints(const float *coordinates, const std::uint64
     }
     try {
         addPointsCounted(
-            curves_, [insideBits](int i) { return insideBits[i >> 6] >> (i & 63) & 1; }, added,
+            curves_, [insideBits](int i) { return insideBit(insideBits, i); }, added,
             [&] {
                 points_.addPointsChoosing(coordinates, insideBits, insideColour, outsideColour,
                                           count, added);

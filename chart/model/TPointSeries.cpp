@@ -257,10 +257,9 @@ void TPointSeries::addPointsChoosing(const float *coordinates, const std::uint64
         const int from = added;
         const int rest = first + length - from;
         TColor colours[stretch];
-        for (int i = 0; i < rest; ++i) {
-            const int point = from + i;
-            colours[i] = (flags[point >> 6] >> (point & 63) & 1) != 0 ? whenSet : whenClear;
-        }
+        for (int i = 0; i < rest; ++i)
+            colours[i] =
+                readPacked(flags, 1, static_cast<std::size_t>(from + i)) != 0 ? whenSet : whenClear;
         int taken = 0;
         try {
             addPoints(coordinates + 2 * from, colours, rest, taken);

@@ -66,8 +66,9 @@ public:
     // refused one's. The points of colours added before go into the store a group at a time.
     void addPoints(const float *coordinates, const TColor *colours, int count, int &added);
     // The same for points each of one of two colours, `whenSet` where its flag is set and
-    // `whenClear` where not, point i's flag bit i % 64 of flags[i / 64]: once both colours are
-    // the series', a stretch goes into the store without a colour looked up a point.
+    // `whenClear` where not, the flags packed one bit a point (point i's bit i % 64 of
+    // flags[i / 64], as readPacked reads them at a width of 1): once both colours are the
+    // series', a stretch goes into the store without a colour looked up a point.
     void addPointsChoosing(const float *coordinates, const std::uint64_t *flags, TColor whenSet,
                            TColor whenClear, int count, int &added);
     // Where the next `count` points go when the series can keep them where they stand: their

@@ -169,11 +169,10 @@ int PointStore::appendChosen(const float *coordinates, const std::uint64_t *flag
     const std::uint32_t differ = whenSet ^ whenClear;
     return appendGroups(coordinates, count, [&](std::uint32_t *slots, int from, int length) {
         // Without a branch.
-        for (int i = 0; i < length; ++i) {
-            const int point = firstFlag + from + i;
-            slots[i] =
-                whenClear ^ (differ & (0u - std::uint32_t(flags[point >> 6] >> (point & 63) & 1)));
-        }
+        for (int i = 0; i < length; ++i)
+            slots[i] = whenClear ^
+                (differ &
+                 (0u - readPacked(flags, 1, static_cast<std::size_t>(firstFlag + from + i))));
     });
 }
 
