@@ -8,6 +8,7 @@
 #include "OutputFile.h"
 #include "PointLines.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,29 @@ public:
         Block &block = *blocks_[current_];
         block.points[block.count++] = {x, y, inside};
         return block.count < blockPoints || submit();
+    }
+    // Adds points `added` to `count` - 1 of a run's block, whose coordinates are x and y in turn,
+    // and moves `added` past those it took. A block filled on the way is handed on; when that
+    // fails, it returns false with `added` at the point that filled it. The same as add() point
+    // by point, with the block looked up once for as many points as fit in it.
+    template <class IsInside>
+    bool addPoints(const float *coordinates, int count, int &added, IsInside isInside)
+    {
+        while (added < count) {
+            Block &block = *blocks_[current_];
+            const int take = static_cast<int>(std::min<std::size_t>(
+                blockPoints - block.count, static_cast<std::size_t>(count - added)));
+            Point *to = block.points.data() + block.count;
+            for (int k = 0, i = added; k < take; ++k, ++i)
+                to[k] = {coordinates[2 * i], coordinates[2 * i + 1], isInside(i)};
+            block.count += static_cast<std::size_t>(take);
+            added += take;
+            if (block.count == blockPoints && !submit()) {
+                --added;
+                return false;
+            }
+        }
+        return true;
     }
     bool endRun();
 

@@ -75,11 +75,12 @@ void TerminalWindow::takePoints(const float *coordinates, int count, int &added,
         added = count;
         return;
     }
-    for (; added < count; ++added) {
-        ++pointTotal_;
-        if (!points_->add(coordinates[2 * added], coordinates[2 * added + 1], isInside(added)))
-            throw OutputFailure{OutputFailure::points};
-    }
+    const int from = added;
+    const bool written = points_->addPoints(coordinates, count, added, isInside);
+    // The point whose block could not be written counts, as each point counts once it is handed on.
+    pointTotal_ += added - from + (written ? 0 : 1);
+    if (!written)
+        throw OutputFailure{OutputFailure::points};
 }
 
 void TerminalWindow::addPoints(const float *coordinates, const TColor *colours, int count,

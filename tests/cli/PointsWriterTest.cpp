@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iterator>
@@ -18,8 +19,10 @@ struct Written {
     bool ok = true;
 };
 
-// Writes `runs` runs of the given sizes, point i of a run at (i / 2^20, -i / 2^21).
-Written writePoints(unsigned formatters, std::initializer_list<std::size_t> runs)
+// Writes `runs` runs of the given sizes, point i of a run at (i / 2^20, -i / 2^21), one point
+// at a time or, as a run hands them on, in blocks of 100 (the last one shorter).
+Written writePoints(unsigned formatters, std::initializer_list<std::size_t> runs,
+                    bool inBlocks = false)
 {
     std::FILE *file = std::tmpfile();
     Written written;
@@ -31,10 +34,26 @@ Written writePoints(unsigned formatters, std::initializer_list<std::size_t> runs
             std::int32_t run = 0;
             for (const std::size_t count : runs) {
                 writer.beginRun(++run);
-                for (std::size_t i = 0; i < count; ++i)
-                    written.ok = writer.add(static_cast<float>(i) / 0x1p20f,
-                                            -static_cast<float>(i) / 0x1p21f, i % 3 == 0) &&
+                if (!inBlocks) {
+                    for (std::size_t i = 0; i < count; ++i)
+                        written.ok = writer.add(static_cast<float>(i) / 0x1p20f,
+                                                -static_cast<float>(i) / 0x1p21f, i % 3 == 0) &&
+                            written.ok;
+                }
+                for (std::size_t first = 0; inBlocks && first < count; first += 100) {
+                    const int length = static_cast<int>(std::min<std::size_t>(100, count - first));
+                    float coordinates[200];
+                    for (int k = 0; k < length; ++k) {
+                        coordinates[2 * k] = static_cast<float>(first + k) / 0x1p20f;
+                        coordinates[2 * k + 1] = -static_cast<float>(first + k) / 0x1p21f;
+                    }
+                    int added = 0;
+                    written.ok =
+                        writer.addPoints(coordinates, length, added,
+                                         [first](int k) { return (first + k) % 3 == 0; }) &&
                         written.ok;
+                    EXPECT_EQ(added, length);
+                }
                 written.ok = writer.endRun() && written.ok;
             }
         }
@@ -78,6 +97,12 @@ TEST(PointsWriter, WritesTheLinesInOrderWithOrWithoutThreads)
         EXPECT_TRUE(threaded.ok) << formatters;
         EXPECT_TRUE(threaded.text == reference.text) << formatters << " threads";
     }
+    // Handed on in blocks, which straddle the writer's own: the same text.
+    for (const unsigned formatters : {0u, 3u}) {
+        const Written inBlocks = writePoints(formatters, sizes, true);
+        EXPECT_TRUE(inBlocks.ok) << formatters;
+        EXPECT_TRUE(inBlocks.text == reference.text) << formatters << " threads, in blocks";
+    }
     const std::string lastOfFirstRun = "\n1," + std::to_string(block * 3 + 17) + ",";
     EXPECT_NE(reference.text.find(lastOfFirstRun), std::string::npos);
     EXPECT_NE(reference.text.find("\n2,1,0,-0,1\n"), std::string::npos);
@@ -97,6 +122,26 @@ TEST(PointsWriter, AFullDiskIsReportedWithItsReason)
         EXPECT_FALSE(ok) << formatters;
         EXPECT_FALSE(writer.endRun()) << formatters;
         EXPECT_EQ(output.reason(), "No space left on device") << formatters;
+    }
+    // In blocks: the block that fills the writer's own stops at the point that filled it.
+    for (const unsigned formatters : {0u, 2u}) {
+        OutputFile output(open("/dev/full", O_WRONLY | O_CLOEXEC), true);
+        PointsWriter writer(output, formatters);
+        EXPECT_FALSE(writer.writeHeader()) << formatters;
+        writer.beginRun(1);
+        const float coordinates[2 * 100] = {};
+        const int fullBlocks = static_cast<int>(PointsWriter::blockPoints / 100);
+        for (int b = 0; b < fullBlocks; ++b) {
+            int added = 0;
+            ASSERT_TRUE(writer.addPoints(coordinates, 100, added, [](int) { return true; }));
+            ASSERT_EQ(added, 100);
+        }
+        int added = 0;
+        EXPECT_FALSE(writer.addPoints(coordinates, 100, added, [](int) { return true; }))
+            << formatters;
+        EXPECT_EQ(added, static_cast<int>(PointsWriter::blockPoints) - 100 * fullBlocks - 1)
+            << formatters;
+        EXPECT_FALSE(writer.endRun()) << formatters;
     }
 }
 
