@@ -91,13 +91,18 @@ protected:
         return gate->tickPathActive();
     }
 
-    // Full passes until the gate sees nothing waiting; false if that never comes.
+    // Full passes until the gate sees nothing waiting; false if that never comes within two
+    // seconds. After the first hundred the passes are a little apart: on a loaded machine a
+    // burst of passes may all fall in the millisecond before a timer of the test is due.
     bool settled()
     {
-        for (int i = 0; i < 1000; ++i) {
+        const auto until = std::chrono::steady_clock::now() + 2s;
+        for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
             Application->ProcessMessages();
             if (!gate->anythingWaits())
                 return true;
+            if (i >= 100)
+                std::this_thread::sleep_for(100us);
         }
         return false;
     }
