@@ -1,6 +1,6 @@
 #include "PointsWriter.h"
 
-#include <sched.h>
+#include "Processors.h"
 
 #include <functional>
 #include <system_error>
@@ -55,10 +55,7 @@ unsigned PointsWriter::suitableFormatters()
 {
     // The cores this process may run on (a CPU set or taskset may give it fewer than the
     // machine has).
-    unsigned cores = std::thread::hardware_concurrency();
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+    const unsigned cores = usableProcessors();
     // Formatting a point costs about one and a half times drawing it. Four formatters with two
     // blocks each keep the run going on two cores (1.5 to 1.7 times the run without points;
     // 2.3 to 2.8 with one formatter, 1.5 to 1.9 with six of one block each) and on eight (1.3 to

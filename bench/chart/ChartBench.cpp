@@ -14,6 +14,7 @@
 #include "model/TLineSeries.h"
 #include "model/TPointSeries.h"
 #include "model/TReferenceLine.h"
+#include "render/PointsLayer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -381,7 +382,9 @@ void BM_DrawNewPoints(benchmark::State &state)
 }
 BENCHMARK(BM_DrawNewPoints)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// A full repaint of the chart holding a run of 10,000,000 points, as after a resize.
+// A full repaint of the chart holding a run of 10,000,000 points, as after a resize, with the
+// threads the chart draws a large series with (drawing_threads, repaint_ms) and, alternately in
+// the same iterations, with one (over_one_thread: the first over the second).
 double fullRepaintSeconds = 0;
 
 void BM_FullRepaint(benchmark::State &state)
@@ -391,16 +394,27 @@ void BM_FullRepaint(benchmark::State &state)
     runEstimation(window);
     QImage target = targetFor(picture.chart, QSize(688 + 1, 721));
     int width = 688;
-    double seconds = 0;
-    for (auto _ : state) {
+    const auto repaint = [&] {
         width = width == 688 ? 689 : 688;
         const auto start = Clock::now();
         picture.chart.resize(width, 721);
         picture.chart.render(&target);
-        seconds += secondsSince(start);
+        return secondsSince(start);
+    };
+    const unsigned threads = PointsLayer::drawingThreads();
+    double seconds = 0;
+    double oneThreadSeconds = 0;
+    for (auto _ : state) {
+        seconds += repaint();
+        PointsLayer::setDrawingThreads(1);
+        oneThreadSeconds += repaint();
+        PointsLayer::setDrawingThreads(0);
     }
     fullRepaintSeconds = seconds / static_cast<double>(state.iterations());
     state.counters["x_core"] = fullRepaintSeconds / coreRunSeconds();
+    state.counters["repaint_ms"] = fullRepaintSeconds * 1e3;
+    state.counters["drawing_threads"] = threads;
+    state.counters["over_one_thread"] = seconds / oneThreadSeconds;
 }
 BENCHMARK(BM_FullRepaint)->Iterations(10)->Unit(benchmark::kMillisecond);
 

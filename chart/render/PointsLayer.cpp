@@ -3,7 +3,16 @@
 #include "model/TPointSeries.h"
 #include "render/ChartColour.h"
 
+#include "MemoryGuard.h"
+#include "Processors.h"
+
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -100,27 +109,66 @@ void PointsLayer::drawStored(const PointStore &store, int to, QRgb *bits, qsizet
     drawn_ = to;
 }
 
-template <class Cell>
-void PointsLayer::draw(const PointStore &store, int from, int to, std::vector<Cell> &ownerCells,
-                       QRgb *bits, qsizetype stride)
+// The markers still to be stamped, a batch at a time, small enough to stay in the first-level
+// cache.
+class PointsLayer::Stamps {
+public:
+    Stamps(PointsLayer &layer, QRgb *bits, qsizetype stride)
+        : layer_(layer), bits_(bits), stride_(stride)
+    {}
+    Stamps(const Stamps &) = delete;
+    Stamps &operator=(const Stamps &) = delete;
+    ~Stamps() { flush(); }
+
+    void add(const PendingStamp &stamp)
+    {
+        pending_[waiting_++] = stamp;
+        if (waiting_ == batch) [[unlikely]]
+            flush();
+    }
+    void flush()
+    {
+        layer_.stampAll(bits_, stride_, pending_, pending_ + waiting_);
+        waiting_ = 0;
+    }
+
+private:
+    static constexpr int batch = 1024;
+    PointsLayer &layer_;
+    QRgb *bits_;
+    qsizetype stride_;
+    PendingStamp pending_[batch];
+    int waiting_ = 0;
+};
+
+namespace {
+
+// 0: from the processors.
+std::atomic<unsigned> drawingThreadsSetting{0};
+
+} // namespace
+
+void PointsLayer::setDrawingThreads(unsigned threads)
+{
+    drawingThreadsSetting.store(std::min(threads, maxDrawingThreads), std::memory_order_relaxed);
+}
+
+unsigned PointsLayer::drawingThreads()
+{
+    static const unsigned fromProcessors = std::min(usableProcessors(), maxDrawingThreads);
+    const unsigned set = drawingThreadsSetting.load(std::memory_order_relaxed);
+    return set != 0 ? set : fromProcessors;
+}
+
+template <class Centre>
+[[gnu::always_inline]] inline void PointsLayer::forEachCentre(const PointStore &store, int from,
+                                                              int to, Centre &&centre) const
 {
     const PixelMapping m = mapping_;
     const double left = plot_.left();
     const double top = plot_.top();
     const double right = plot_.left() + plot_.width();
     const double bottom = plot_.top() + plot_.height();
-    const int width = plot_.width();
-    const int plotLeft = plot_.left();
-    const int plotTop = plot_.top();
-    Cell *owner = ownerCells.data();
-
-    // The attribute pass only notes the markers to stamp, a batch at a time, small enough to
-    // stay in the first-level cache. Once the picture fills, few points change their pixel's
-    // attribute, so the test is well predicted and skips the note; a branchless note of every
-    // point measured no faster over a whole run.
-    constexpr int batch = 1024;
-    PendingStamp pending[batch];
-    int waiting = 0;
     store.forEachPublishedRun(
         from, to,
         [&](const StoredPoint *begin, const StoredPoint *end, PackedAttributes attributes) {
@@ -154,20 +202,175 @@ void PointsLayer::draw(const PointStore &store, int from, int to, std::vector<Ce
                 const int x = static_cast<int>(px);
                 const int y = static_cast<int>(py);
 #endif
-                Cell &cell = owner[std::size_t(y - plotTop) * std::size_t(width) +
-                                   std::size_t(x - plotLeft)];
-                const auto value = static_cast<Cell>(attribute + 1);
-                if (cell == value) [[likely]]
-                    continue;
-                cell = value;
-                pending[waiting++] = {x, y, attribute};
-                if (waiting == batch) [[unlikely]] {
-                    stampAll(bits, stride, pending, pending + waiting);
-                    waiting = 0;
-                }
+                centre(x, y, attribute);
             }
         });
-    stampAll(bits, stride, pending, pending + waiting);
+}
+
+template <class Cell>
+void PointsLayer::draw(const PointStore &store, int from, int to, std::vector<Cell> &ownerCells,
+                       QRgb *bits, qsizetype stride)
+{
+    lastDrawingThreads_ = 1;
+    if (!drawInPieces(store, from, to, ownerCells, bits, stride))
+        drawFromPoints(store, from, to, ownerCells, bits, stride);
+}
+
+template <class Cell>
+void PointsLayer::drawFromPoints(const PointStore &store, int from, int to,
+                                 std::vector<Cell> &ownerCells, QRgb *bits, qsizetype stride)
+{
+    const std::size_t width = static_cast<std::size_t>(plot_.width());
+    const int plotLeft = plot_.left();
+    const int plotTop = plot_.top();
+    Cell *owner = ownerCells.data();
+
+    // The attribute pass only notes the markers to stamp. Once the picture fills, few points
+    // change their pixel's attribute, so the test is well predicted and skips the note; a
+    // branchless note of every point measured no faster over a whole run.
+    Stamps stamps(*this, bits, stride);
+    forEachCentre(store, from, to, [&](int x, int y, std::uint32_t attribute) {
+        Cell &cell = owner[std::size_t(y - plotTop) * width + std::size_t(x - plotLeft)];
+        const auto value = static_cast<Cell>(attribute + 1);
+        if (cell == value) [[likely]]
+            return;
+        cell = value;
+        stamps.add({x, y, attribute});
+    });
+}
+
+template <class Cell>
+bool PointsLayer::drawInPieces(const PointStore &store, int from, int to,
+                               std::vector<Cell> &ownerCells, QRgb *bits, qsizetype stride)
+{
+    const std::int64_t stretch = std::int64_t{to} - from;
+    const auto threads =
+        static_cast<unsigned>(std::min<std::int64_t>(drawingThreads(), stretch / piecePoints));
+    if (threads < 2)
+        return false;
+    // As few rounds of pieces as the largest piece allows: a piece's first point at each cell is
+    // a change to be looked at again, so the fewer pieces, the less is left for this thread.
+    const std::int64_t piece =
+        std::min<std::int64_t>(largestPiecePoints, (stretch + threads - 1) / threads);
+    const std::size_t cells = cellCount();
+    // Room for a change at every cell and at an eighth of the piece's points beyond: a piece
+    // with more (points of many attributes) is drawn here from its points instead.
+    const std::size_t changeRoom = cells + static_cast<std::size_t>(piece / 8);
+    // Each piece's attribute per cell and its changes; booked as a spare, since one thread can
+    // always draw without them.
+    const std::size_t scratchBytes =
+        threads * (cells * sizeof(Cell) + changeRoom * sizeof(PendingStamp));
+    if (!MemoryGuard::takeSpare(scratchBytes))
+        return false;
+    struct Piece {
+        std::vector<Cell> seen;
+        // Left uninitialised: only the changes found are written.
+        std::unique_ptr<PendingStamp[]> changes;
+        std::size_t changeCount = 0;
+        int from = 0;
+        int to = 0;
+        bool complete = false;
+    };
+    std::vector<Piece> pieces;
+    std::vector<std::thread> helpers;
+    try {
+        pieces.resize(threads);
+        for (Piece &p : pieces) {
+            p.seen.resize(cells);
+            p.changes.reset(new PendingStamp[changeRoom]);
+        }
+        helpers.reserve(threads);
+    } catch (const std::bad_alloc &) {
+        MemoryGuard::give(scratchBytes);
+        return false;
+    }
+
+    const std::size_t width = static_cast<std::size_t>(plot_.width());
+    const int plotLeft = plot_.left();
+    const int plotTop = plot_.top();
+    const auto cellOf = [width, plotLeft, plotTop](int x, int y) {
+        return std::size_t(y - plotTop) * width + std::size_t(x - plotLeft);
+    };
+    // A piece's changes as if it were drawn onto an empty picture: where each of its points
+    // gives its cell another attribute than the piece's points before it there. Stops, not
+    // complete, where they do not fit the room reserved.
+    const auto findChanges = [this, &store, cellOf, changeRoom](Piece &p) {
+        // In locals of its own, which the changes written cannot alias: the loop keeps them in
+        // registers.
+        const auto cellAt = cellOf;
+        const std::size_t room = changeRoom;
+        std::fill(p.seen.begin(), p.seen.end(), Cell{0});
+        Cell *seen = p.seen.data();
+        PendingStamp *changes = p.changes.get();
+        std::size_t found = 0;
+        bool fits = true;
+        forEachCentre(store, p.from, p.to, [&](int x, int y, std::uint32_t attribute) {
+            Cell &cell = seen[cellAt(x, y)];
+            const auto value = static_cast<Cell>(attribute + 1);
+            if (cell == value) [[likely]]
+                return;
+            cell = value;
+            if (found == room) [[unlikely]] {
+                fits = false;
+                return;
+            }
+            changes[found++] = {x, y, attribute};
+        });
+        p.changeCount = found;
+        p.complete = fits;
+    };
+
+    Cell *owner = ownerCells.data();
+    Stamps stamps(*this, bits, stride);
+    for (std::int64_t start = from; start < to;) {
+        unsigned used = 0;
+        for (; used < threads && start < to; ++used) {
+            pieces[used].from = static_cast<int>(start);
+            start = std::min<std::int64_t>(to, start + piece);
+            pieces[used].to = static_cast<int>(start);
+        }
+        // The other pieces on threads of their own while this one takes the first; a piece
+        // whose thread cannot be started is taken here too.
+        helpers.clear();
+        for (unsigned k = 1; k < used; ++k) {
+            try {
+                helpers.emplace_back(findChanges, std::ref(pieces[k]));
+            } catch (const std::system_error &) {
+                break;
+            }
+        }
+        lastDrawingThreads_ = std::max(lastDrawingThreads_, unsigned(helpers.size()) + 1);
+        findChanges(pieces[0]);
+        for (std::size_t k = helpers.size() + 1; k < used; ++k)
+            findChanges(pieces[k]);
+        for (std::thread &helper : helpers)
+            helper.join();
+        // In the points' order, each change that still changes the picture: a piece's first
+        // point at a cell does only where the pieces before left another attribute there.
+        for (unsigned k = 0; k < used; ++k) {
+            if (!pieces[k].complete) {
+                // From here on the points themselves, onto the picture as the pieces before
+                // left it.
+                stamps.flush();
+                MemoryGuard::give(scratchBytes);
+                drawFromPoints(store, pieces[k].from, to, ownerCells, bits, stride);
+                return true;
+            }
+            const PendingStamp *changes = pieces[k].changes.get();
+            for (std::size_t c = 0; c < pieces[k].changeCount; ++c) {
+                const PendingStamp &change = changes[c];
+                Cell &cell = owner[cellOf(change.x, change.y)];
+                const auto value = static_cast<Cell>(change.attribute + 1);
+                if (cell == value)
+                    continue;
+                cell = value;
+                stamps.add(change);
+            }
+        }
+    }
+    stamps.flush();
+    MemoryGuard::give(scratchBytes);
+    return true;
 }
 
 void PointsLayer::stampAll(QRgb *bits, qsizetype stride, const PendingStamp *begin,

@@ -64,17 +64,39 @@ public:
     // layer knows.
     void drawStored(const PointStore &store, int to, QRgb *bits, qsizetype stride);
 
+    // A stretch of at least two pieces of piecePoints (a full repaint of a large series) is
+    // drawn in pieces of up to largestPiecePoints by up to drawingThreads() threads, each
+    // finding the changes its piece makes, which this thread then stamps in the points' order:
+    // the same picture as one thread draws.
+    static constexpr int piecePoints = 1 << 20;
+    static constexpr int largestPiecePoints = 1 << 23;
+    static constexpr unsigned maxDrawingThreads = 4;
+    // At most maxDrawingThreads; 0 (the default) takes the processors the process may use.
+    static void setDrawingThreads(unsigned threads);
+    static unsigned drawingThreads();
+    // How many threads found the changes of the last stretch drawn (1: drawn in order here).
+    unsigned lastDrawingThreads() const { return lastDrawingThreads_; }
+
 private:
     void updatePalette(const TPointSeries &series);
+    template <class Centre>
+    void forEachCentre(const PointStore &store, int from, int to, Centre &&centre) const;
     template <class Cell>
     void draw(const PointStore &store, int from, int to, std::vector<Cell> &owner, QRgb *bits,
               qsizetype stride);
+    template <class Cell>
+    void drawFromPoints(const PointStore &store, int from, int to, std::vector<Cell> &owner,
+                        QRgb *bits, qsizetype stride);
+    template <class Cell>
+    bool drawInPieces(const PointStore &store, int from, int to, std::vector<Cell> &owner,
+                      QRgb *bits, qsizetype stride);
     // A marker still to be stamped.
     struct PendingStamp {
         int x;
         int y;
         std::uint32_t attribute;
     };
+    class Stamps;
     void stampAll(QRgb *bits, qsizetype stride, const PendingStamp *begin, const PendingStamp *end);
     std::size_t cellCount() const;
 
@@ -91,6 +113,7 @@ private:
     QRect changed_;
     bool started_ = false;
     int drawn_ = 0;
+    unsigned lastDrawingThreads_ = 1;
     std::uint64_t contentsGeneration_ = 0;
     std::uint64_t orderGeneration_ = 0;
 };

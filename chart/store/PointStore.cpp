@@ -4,6 +4,8 @@
 #include "store/PageFaulter.h"
 #include "store/PointOrdering.h"
 
+#include "Processors.h"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -12,8 +14,6 @@
 #include <new>
 #include <system_error>
 #include <utility>
-
-#include <sched.h>
 
 std::size_t PointStore::bytesFor(std::int64_t count, unsigned width)
 {
@@ -241,11 +241,7 @@ std::atomic<unsigned> chunksAheadSetting{0};
 // beyond those can bring in a chunk of its own.
 unsigned chunksAheadForCpuSet()
 {
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
-        return 1;
-    const int spare = CPU_COUNT(&cpus) - 2;
+    const int spare = static_cast<int>(usableProcessors()) - 2;
     return static_cast<unsigned>(std::clamp(spare, 1, int(PointStore::maxChunksAhead)));
 }
 
