@@ -53,8 +53,6 @@ void PointsWriter::stopFormatters()
 
 unsigned PointsWriter::suitableFormatters()
 {
-    // The cores this process may run on (a CPU set or taskset may give it fewer than the
-    // machine has).
     const unsigned cores = usableProcessors();
     // Formatting a point costs about one and a half times drawing it. Four formatters with two
     // blocks each keep the run going on two cores (1.5 to 1.7 times the run without points;

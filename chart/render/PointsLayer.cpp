@@ -146,6 +146,34 @@ namespace {
 // 0: from the processors.
 std::atomic<unsigned> drawingThreadsSetting{0};
 
+// Where the cell of a centre pixel is among a layer's cells: the plotting area's rows one after
+// another. A value of its own, so that a loop that holds it keeps it in registers whatever it
+// writes.
+struct CellIndex {
+    std::size_t width;
+    int left;
+    int top;
+
+    explicit CellIndex(const QRect &plot)
+        : width(static_cast<std::size_t>(plot.width())), left(plot.left()), top(plot.top())
+    {}
+    std::size_t operator()(int x, int y) const
+    {
+        return std::size_t(y - top) * width + std::size_t(x - left);
+    }
+};
+
+// Gives a cell the attribute of a point centred there; true where that changes it.
+template <class Cell>
+bool takeAttribute(Cell &cell, std::uint32_t attribute)
+{
+    const auto value = static_cast<Cell>(attribute + 1);
+    if (cell == value) [[likely]]
+        return false;
+    cell = value;
+    return true;
+}
+
 } // namespace
 
 void PointsLayer::setDrawingThreads(unsigned threads)
@@ -220,9 +248,7 @@ template <class Cell>
 void PointsLayer::drawFromPoints(const PointStore &store, int from, int to,
                                  std::vector<Cell> &ownerCells, QRgb *bits, qsizetype stride)
 {
-    const std::size_t width = static_cast<std::size_t>(plot_.width());
-    const int plotLeft = plot_.left();
-    const int plotTop = plot_.top();
+    const CellIndex cellOf(plot_);
     Cell *owner = ownerCells.data();
 
     // The attribute pass only notes the markers to stamp. Once the picture fills, few points
@@ -230,12 +256,8 @@ void PointsLayer::drawFromPoints(const PointStore &store, int from, int to,
     // branchless note of every point measured no faster over a whole run.
     Stamps stamps(*this, bits, stride);
     forEachCentre(store, from, to, [&](int x, int y, std::uint32_t attribute) {
-        Cell &cell = owner[std::size_t(y - plotTop) * width + std::size_t(x - plotLeft)];
-        const auto value = static_cast<Cell>(attribute + 1);
-        if (cell == value) [[likely]]
-            return;
-        cell = value;
-        stamps.add({x, y, attribute});
+        if (takeAttribute(owner[cellOf(x, y)], attribute))
+            stamps.add({x, y, attribute});
     });
 }
 
@@ -285,12 +307,7 @@ bool PointsLayer::drawInPieces(const PointStore &store, int from, int to,
         return false;
     }
 
-    const std::size_t width = static_cast<std::size_t>(plot_.width());
-    const int plotLeft = plot_.left();
-    const int plotTop = plot_.top();
-    const auto cellOf = [width, plotLeft, plotTop](int x, int y) {
-        return std::size_t(y - plotTop) * width + std::size_t(x - plotLeft);
-    };
+    const CellIndex cellOf(plot_);
     // A piece's changes as if it were drawn onto an empty picture: where each of its points
     // gives its cell another attribute than the piece's points before it there. Stops, not
     // complete, where they do not fit the room reserved.
@@ -305,11 +322,8 @@ bool PointsLayer::drawInPieces(const PointStore &store, int from, int to,
         std::size_t found = 0;
         bool fits = true;
         forEachCentre(store, p.from, p.to, [&](int x, int y, std::uint32_t attribute) {
-            Cell &cell = seen[cellAt(x, y)];
-            const auto value = static_cast<Cell>(attribute + 1);
-            if (cell == value) [[likely]]
+            if (!takeAttribute(seen[cellAt(x, y)], attribute))
                 return;
-            cell = value;
             if (found == room) [[unlikely]] {
                 fits = false;
                 return;
@@ -322,7 +336,10 @@ bool PointsLayer::drawInPieces(const PointStore &store, int from, int to,
 
     Cell *owner = ownerCells.data();
     Stamps stamps(*this, bits, stride);
-    for (std::int64_t start = from; start < to;) {
+    // Where a piece with more changes than its room begins: from there on the points themselves
+    // are drawn, onto the picture as the pieces before left it.
+    std::int64_t fromPoints = to;
+    for (std::int64_t start = from; start < to && fromPoints == to;) {
         unsigned used = 0;
         for (; used < threads && start < to; ++used) {
             pieces[used].from = static_cast<int>(start);
@@ -349,27 +366,22 @@ bool PointsLayer::drawInPieces(const PointStore &store, int from, int to,
         // point at a cell does only where the pieces before left another attribute there.
         for (unsigned k = 0; k < used; ++k) {
             if (!pieces[k].complete) {
-                // From here on the points themselves, onto the picture as the pieces before
-                // left it.
-                stamps.flush();
-                MemoryGuard::give(scratchBytes);
-                drawFromPoints(store, pieces[k].from, to, ownerCells, bits, stride);
-                return true;
+                fromPoints = pieces[k].from;
+                break;
             }
             const PendingStamp *changes = pieces[k].changes.get();
             for (std::size_t c = 0; c < pieces[k].changeCount; ++c) {
                 const PendingStamp &change = changes[c];
-                Cell &cell = owner[cellOf(change.x, change.y)];
-                const auto value = static_cast<Cell>(change.attribute + 1);
-                if (cell == value)
-                    continue;
-                cell = value;
-                stamps.add(change);
+                if (takeAttribute(owner[cellOf(change.x, change.y)], change.attribute))
+                    stamps.add(change);
             }
         }
     }
     stamps.flush();
+    pieces.clear();
     MemoryGuard::give(scratchBytes);
+    if (fromPoints < to)
+        drawFromPoints(store, static_cast<int>(fromPoints), to, ownerCells, bits, stride);
     return true;
 }
 
