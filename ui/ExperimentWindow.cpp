@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <cmath>
 #include <new>
 #include <numbers>
 #include <vector>
@@ -36,8 +37,9 @@
 namespace {
 
 constexpr std::int32_t defaultPoints = 1000;
-// Enough bins to show the shape, few enough that each is wide on screen.
-constexpr std::size_t histogramBins = 40;
+// Enough bins to show the shape, few enough that each is wide on screen; the summary's
+// chi-square test starts from the same bins.
+constexpr std::size_t histogramBins = experimentHistogramBins;
 // Points of the running mean drawn, spread over the runs done.
 constexpr std::size_t meanPoints = 1000;
 
@@ -205,12 +207,12 @@ void ExperimentWindow::designCharts()
     bars_->SetTitle("Runs");
     bars_->SetSeriesColor(barColour);
     bars_->setOutlineColour(0x00805030);
+    // One step across each bin at the runs it expects: a line from bin to bin would say
+    // something of the estimates between them, which no bin holds.
     expected_ = new TLineSeries(histogram_);
     expected_->SetTitle("Expected");
     expected_->SetSeriesColor(expectedColour);
-    expected_->Pointer().SetVisible(true);
-    expected_->Pointer().SetStyle(psCircle);
-    expected_->setLineWidth(1);
+    expected_->setLineWidth(2);
     histogramPi_ = new TReferenceLine(histogram_);
     histogramPi_->setOrientation(TReferenceLine::Orientation::vertical);
     histogramPi_->setValue(std::numbers::pi);
@@ -226,7 +228,7 @@ void ExperimentWindow::designCharts()
     meanChart_->BottomAxis().SetTitle("Runs");
     meanChart_->LeftAxis().SetTitle("Mean");
     meanBand_ = new TBandSeries(meanChart_);
-    meanBand_->SetTitle("± 2 standard errors");
+    meanBand_->SetTitle("95 % of means: π ± 1.96 σ/√m");
     meanBand_->SetSeriesColor(bandColour);
     mean_ = new TLineSeries(meanChart_);
     mean_->SetTitle("Mean");
@@ -442,8 +444,8 @@ void ExperimentWindow::showHistogram()
     std::vector<double> ys;
     for (const HistogramBin &bin : histogram.bins) {
         bars_->add(bin.low, bin.high, static_cast<double>(bin.runs));
-        xs.push_back((bin.low + bin.high) / 2);
-        ys.push_back(bin.expectedRuns);
+        xs.insert(xs.end(), {bin.low, bin.high, std::nan("")});
+        ys.insert(ys.end(), {bin.expectedRuns, bin.expectedRuns, std::nan("")});
     }
     expected_->addBlock(xs.data(), ys.data(), xs.size());
     const std::optional<ExperimentSummary> summary = statistics_->summary();
@@ -484,8 +486,8 @@ void ExperimentWindow::showRunningMean()
     }
     const RunningMeanPoint &last = points.back();
     meanChart_->setAccessibleDescription(
-        QStringLiteral("Mean of the estimates after %1 runs: %2, two standard errors either "
-                       "side from %3 to %4.")
+        QStringLiteral("Mean of the estimates after %1 runs: %2; 95 % of means of as many "
+                       "independent runs lie from %3 to %4.")
             .arg(last.runs)
             .arg(decimals(last.mean, 5), decimals(last.low, 5), decimals(last.high, 5)));
 }

@@ -1,8 +1,9 @@
 // The Experiment window: M runs of N points on a generator of the experiment's own, run on a
 // worker thread, and how their estimates spread against what theory expects: a histogram with
-// the binomial's expected counts over it, the running mean with two standard errors either
-// side, and a table of the statistics. It takes the main window's count as its N at first and
-// otherwise never touches the main window: the two draw from different generators.
+// the binomial's expected count of each bin over it, the running mean in the funnel where 95 %
+// of means of independent runs lie, and a table of the statistics and their tests against
+// theory. It takes the main window's count as its N at first and otherwise never touches the
+// main window: the two draw from different generators.
 #pragma once
 
 #include "ExperimentStatistics.h"
