@@ -1,7 +1,7 @@
 // The Experiment window worked as a user works it: its runs against circle-area-cli's, Stop and
 // closing, the main window's runs beside it, its fields' errors, its keyboard and its files.
 
-#include "ExperimentWindow.h"
+#include "experiment/ExperimentWindow.h"
 #include "ContextMenus.h"
 #include "ErrorBoxes.h"
 #include "ShownForm.h"
