@@ -96,7 +96,8 @@ std::int64_t firstHolding(std::int64_t last, std::int64_t guess, Holds holds)
         }
     } else {
         low = guess;
-        for (std::int64_t at = guess + step; high > last && low < last; step *= 2, at = low + step) {
+        for (std::int64_t at = guess + step; high > last && low < last;
+             step *= 2, at = low + step) {
             at = std::min(at, last);
             if (holds(at)) {
                 high = at;
@@ -125,17 +126,18 @@ double errorQuantilePercent(std::int32_t n, double probability)
     };
     const boost::math::normal normal;
     const double spread = std::sqrt(mean * (1 - insideChance));
-    const auto guess = static_cast<std::int64_t>(
-        boost::math::quantile(normal, (1 + probability) / 2) * spread);
+    const auto guess =
+        static_cast<std::int64_t>(boost::math::quantile(normal, (1 + probability) / 2) * spread);
     // The nearest count above the mean whose distance reaches the probability, and below it.
     const std::int64_t above = firstHolding(n - ceilMean, guess, [&](std::int64_t m) {
         const std::int64_t k = ceilMean + m;
-        return within(static_cast<std::int64_t>(std::ceil(2 * mean - static_cast<double>(k))),
-                      k) >= probability;
+        return within(static_cast<std::int64_t>(std::ceil(2 * mean - static_cast<double>(k))), k) >=
+            probability;
     });
     const std::int64_t below = firstHolding(floorMean, guess, [&](std::int64_t m) {
         const std::int64_t k = floorMean - m;
-        return within(k, static_cast<std::int64_t>(std::floor(2 * mean - static_cast<double>(k)))) >=
+        return within(k,
+                      static_cast<std::int64_t>(std::floor(2 * mean - static_cast<double>(k)))) >=
             probability;
     });
     double distance = std::numeric_limits<double>::infinity();

@@ -24,8 +24,7 @@ EstimateInterval wilsonInterval(std::int64_t inside, std::int64_t n)
     const double share = static_cast<double>(inside) / count;
     const double z2n = z * z / count;
     const double centre = (share + z2n / 2) / (1 + z2n);
-    const double half =
-        z * std::sqrt(share * (1 - share) / count + z2n / (4 * count)) / (1 + z2n);
+    const double half = z * std::sqrt(share * (1 - share) / count + z2n / (4 * count)) / (1 + z2n);
     // Within 0 .. 1 in exact arithmetic; rounding may step a hair outside at 0 or n inside.
     return {std::max(0.0, 4 * (centre - half)), std::min(4.0, 4 * (centre + half))};
 }

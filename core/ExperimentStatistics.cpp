@@ -18,8 +18,9 @@ double twoSided(double below, double above) { return std::min(1.0, 2 * std::min(
 TheoryTest normalTest(double z)
 {
     const boost::math::normal normal;
-    return {z, twoSided(boost::math::cdf(normal, z),
-                        boost::math::cdf(boost::math::complement(normal, z)))};
+    return {z,
+            twoSided(boost::math::cdf(normal, z),
+                     boost::math::cdf(boost::math::complement(normal, z)))};
 }
 
 // The observed runs against the expected over the bins, merged from the lowest up until each
@@ -119,8 +120,8 @@ std::optional<ExperimentSummary> ExperimentStatistics::summary() const
     summary.band = band_;
     summary.runsInBand = runsInBand_;
     summary.expectedShareInBand = bandCoverage(points_);
-    summary.shareInBandError = std::sqrt(
-        summary.expectedShareInBand * (1 - summary.expectedShareInBand) / runCount);
+    summary.shareInBandError =
+        std::sqrt(summary.expectedShareInBand * (1 - summary.expectedShareInBand) / runCount);
     summary.runsHoldingPi = runsHoldingPi_;
     summary.expectedShareHoldingPi = intervalCoverage(points_);
     summary.smallestInside = smallest_;

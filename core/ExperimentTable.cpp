@@ -26,7 +26,8 @@ std::string percent(double share) { return decimals(100.0 * share, 2); }
 std::string probability(double value)
 {
     char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 4);
+    const auto written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 4);
     return std::string(text, written.ptr);
 }
 

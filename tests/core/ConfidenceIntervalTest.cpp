@@ -15,7 +15,8 @@ namespace {
 
 constexpr long double pi = 3.141592653589793238462643383279L;
 constexpr long double p = pi / 4;
-const long double z = boost::math::quantile(boost::math::normal_distribution<long double>(), 0.975L);
+const long double z =
+    boost::math::quantile(boost::math::normal_distribution<long double>(), 0.975L);
 
 struct Interval {
     long double low;
@@ -59,10 +60,10 @@ TEST(WilsonInterval, IsTheScoreIntervalTimesFour)
         std::int64_t inside;
         std::int64_t n;
     };
-    for (const Case &row : {Case{"one point outside", 0, 1}, Case{"one point inside", 1, 1},
-                            Case{"all inside", 10, 10}, Case{"near pi / 4", 785, 1000},
-                            Case{"far below", 700, 1000}, Case{"a million", 785398, 1000000},
-                            Case{"the largest count", 1686629713, 2147483647}}) {
+    for (const Case &row :
+         {Case{"one point outside", 0, 1}, Case{"one point inside", 1, 1},
+          Case{"all inside", 10, 10}, Case{"near pi / 4", 785, 1000}, Case{"far below", 700, 1000},
+          Case{"a million", 785398, 1000000}, Case{"the largest count", 1686629713, 2147483647}}) {
         const EstimateInterval interval = wilsonInterval(row.inside, row.n);
         const Interval expected = wilson(row.inside, row.n);
         EXPECT_NEAR(interval.low, static_cast<double>(expected.low), 1e-12) << row.name;
@@ -118,7 +119,9 @@ TEST(PointsForDecimals, AreTheCountsWhoseIntervalIsHalfAUnitWide)
         // The half-width of the interval at that count is within half a unit, and not a point
         // fewer would do.
         const long double half = 0.5L * std::pow(10.0L, -row.decimals);
-        const auto within = [&](long double n) { return z * 4 * std::sqrt(p * (1 - p) / n) <= half; };
+        const auto within = [&](long double n) {
+            return z * 4 * std::sqrt(p * (1 - p) / n) <= half;
+        };
         EXPECT_TRUE(within(row.points)) << row.decimals;
         EXPECT_FALSE(within(row.points - 1)) << row.decimals;
     }

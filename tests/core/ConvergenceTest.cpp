@@ -372,9 +372,9 @@ TEST(BandCoverage, IsTheExactShareOfRunsInTheBandAndAtLeastNinetyFivePercent)
         double share;
         double within;
     };
-    for (const Case &row : {Case{3, 0.990, 0.0005}, Case{37, 0.975, 0.0005},
-                            Case{100, 0.962, 0.0005}, Case{1000, 0.955, 0.0005},
-                            Case{10000000, 0.950041, 0.0000005}}) {
+    for (const Case &row :
+         {Case{3, 0.990, 0.0005}, Case{37, 0.975, 0.0005}, Case{100, 0.962, 0.0005},
+          Case{1000, 0.955, 0.0005}, Case{10000000, 0.950041, 0.0000005}}) {
         const double coverage = bandCoverage(row.n);
         EXPECT_NEAR(coverage, row.share, row.within) << "n = " << row.n;
         EXPECT_GE(coverage, 0.95) << "n = " << row.n;
@@ -413,8 +413,8 @@ TEST(ErrorQuantile, IsTheSizeOfErrorThatTheShareOfRunsStaysUnder)
 {
     for (const std::int32_t n : {1, 2, 3, 4, 10, 37, 100, 999, 1000, 5000}) {
         for (const double probability : {0.5, 0.95}) {
-            EXPECT_NEAR(errorQuantilePercent(n, probability),
-                        errorQuantileByHand(n, probability), 1e-9)
+            EXPECT_NEAR(errorQuantilePercent(n, probability), errorQuantileByHand(n, probability),
+                        1e-9)
                 << "n = " << n << ", probability " << probability;
         }
     }

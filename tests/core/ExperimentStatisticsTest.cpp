@@ -2,8 +2,8 @@
 // computation of their own, and the histogram's bins on the lattice of estimates 4 k / N with the
 // counts Binomial(N, pi/4) expects in them.
 #include "ExperimentStatistics.h"
-#include "ExperimentTable.h"
 #include "ConfidenceInterval.h"
+#include "ExperimentTable.h"
 
 #include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/normal.hpp>
@@ -119,8 +119,9 @@ TEST(ExperimentTable, RowsAndSummaryFormsHoldTheSameFields)
         const std::string json = std::string("\"").append(field.key).append("\":").append(
             field.value.empty() ? "null" : field.value);
         EXPECT_NE(summaryJson(summary).find(json), std::string::npos) << field.key;
-        const std::string line = std::string(field.label).append(": ").append(
-                                     field.value.empty() ? "none" : field.value) +
+        const std::string line = std::string(field.label)
+                                     .append(": ")
+                                     .append(field.value.empty() ? "none" : field.value) +
             '\n';
         EXPECT_NE(summaryText(summary).find(line), std::string::npos) << field.key;
     }
@@ -155,8 +156,8 @@ TEST(RunningMean, FollowsThePrefixesOfTheRuns)
                 sum += 4.0L * counts[i] / points;
             const long double mean = sum / m;
             // The funnel theory gives the mean of m runs, whatever the runs did.
-            const long double half = 1.959963984540054L * 4 * std::sqrt(pi / 4 * (1 - pi / 4) / points) /
-                std::sqrt(static_cast<long double>(m));
+            const long double half = 1.959963984540054L * 4 *
+                std::sqrt(pi / 4 * (1 - pi / 4) / points) / std::sqrt(static_cast<long double>(m));
             EXPECT_NEAR(point.mean, static_cast<double>(mean), 1e-12) << m;
             EXPECT_NEAR(point.low, static_cast<double>(pi - half), 1e-12) << m;
             EXPECT_NEAR(point.high, static_cast<double>(pi + half), 1e-12) << m;
@@ -348,8 +349,10 @@ TEST(TheoryTests, AgreeWithAComputationOfTheirOwn)
         EXPECT_EQ(summary.varianceTest->degrees, summary.runs - 1);
         const boost::math::chi_squared variance(static_cast<double>(summary.runs - 1));
         EXPECT_NEAR(summary.varianceTest->pValue,
-                    std::min(1.0, 2 * std::min(boost::math::cdf(variance, ratio),
-                                               boost::math::cdf(complement(variance, ratio)))),
+                    std::min(1.0,
+                             2 *
+                                 std::min(boost::math::cdf(variance, ratio),
+                                          boost::math::cdf(complement(variance, ratio)))),
                     1e-9);
 
         if (theory.histogramDegrees >= 1) {
@@ -387,7 +390,8 @@ TEST(TheoryTests, AgreeWithAComputationOfTheirOwn)
 TEST(TheoryTests, TellRunsThatAreAllTheSameFromIndependentOnes)
 {
     // What runs drawn from the same start do: every run the same count.
-    const ExperimentSummary same = *statisticsOf(1000, std::vector<std::int32_t>(500, 788)).summary();
+    const ExperimentSummary same =
+        *statisticsOf(1000, std::vector<std::int32_t>(500, 788)).summary();
     EXPECT_FALSE(same.lagOneCorrelation) << "no spread, no correlation";
     ASSERT_TRUE(same.varianceTest);
     EXPECT_EQ(same.varianceTest->statistic, 0.0);
@@ -412,7 +416,8 @@ TEST(TheoryTests, TellRunsThatAreAllTheSameFromIndependentOnes)
     EXPECT_FALSE(one.varianceTest);
     EXPECT_FALSE(one.lagOneCorrelation);
     EXPECT_FALSE(one.histogramTest);
-    EXPECT_NEAR(one.meanTest.statistic, (3.152 - static_cast<double>(pi)) / expectedEstimateDeviation(1000), 1e-9);
+    EXPECT_NEAR(one.meanTest.statistic,
+                (3.152 - static_cast<double>(pi)) / expectedEstimateDeviation(1000), 1e-9);
 }
 
 } // namespace

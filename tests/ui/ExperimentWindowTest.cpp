@@ -153,7 +153,8 @@ TEST_F(Experiment, OneRunOfOnePointDrawsAndSaysItHasNoSpread)
 {
     startWith("1", "1");
     ASSERT_TRUE(finished());
-    EXPECT_EQ(window->tableValue(QStringLiteral("standard deviation (divisor M - 1)")), QStringLiteral("none"));
+    EXPECT_EQ(window->tableValue(QStringLiteral("standard deviation (divisor M - 1)")),
+              QStringLiteral("none"));
     EXPECT_EQ(window->tableValue(QStringLiteral("runs done")), QStringLiteral("1"));
     EXPECT_TRUE(window->histogramChart()->accessibleDescription().contains(
         QStringLiteral("standard deviation none (one run)")));
