@@ -3,13 +3,13 @@
 // end, the values they tell as runs go on, and where the focus goes when a button or a field's
 // error moves it.
 
-#include "ConvergenceWindow.h"
 #include "ErrorBoxes.h"
-#include "ExperimentWindow.h"
 #include "HeardEvents.h"
-#include "ProgressBar.h"
-#include "ResultAnnouncement.h"
 #include "ShownForm.h"
+#include "controls/ProgressBar.h"
+#include "convergence/ConvergenceWindow.h"
+#include "experiment/ExperimentWindow.h"
+#include "main/ResultAnnouncement.h"
 
 #include <gtest/gtest.h>
 
@@ -58,9 +58,9 @@ protected:
     QList<QWidget *> focusMovesOf(Act act) const
     {
         QList<QWidget *> moves;
-        const QMetaObject::Connection watching = QObject::connect(
-            qApp, &QApplication::focusChanged, qApp,
-            [&](QWidget *, QWidget *now) { moves << now; });
+        const QMetaObject::Connection watching =
+            QObject::connect(qApp, &QApplication::focusChanged, qApp,
+                             [&](QWidget *, QWidget *now) { moves << now; });
         act();
         QObject::disconnect(watching);
         return moves;
@@ -155,13 +155,13 @@ TEST_F(ExperimentHeard, StoppedSaysAfterHowManyRunsAndMoreRunsSayWhatTheyAdd)
     window->runsEdit()->setText(QStringLiteral("1"));
     QTest::mouseClick(window->moreButton(), Qt::LeftButton);
     ASSERT_TRUE(finished());
-    const QString grouped =
-        QLocale(QLocale::English).toString(static_cast<qlonglong>(done));
+    const QString grouped = QLocale(QLocale::English).toString(static_cast<qlonglong>(done));
     const std::vector<QString> names =
         heard.names(QAccessible::NameChanged, &window->announcement());
     ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[0], QStringLiteral("Started 1 run more of 1,000 points each, after %1 runs.")
-                            .arg(grouped));
+    EXPECT_EQ(
+        names[0],
+        QStringLiteral("Started 1 run more of 1,000 points each, after %1 runs.").arg(grouped));
     EXPECT_TRUE(names[1].startsWith(
         QStringLiteral("Done: %1 runs. ")
             .arg(QLocale(QLocale::English).toString(static_cast<qlonglong>(done + 1)))))
@@ -196,8 +196,7 @@ TEST_F(ExperimentHeard, AFieldsErrorBoxBelongsToTheWindowAndTheFocusGoesBackToTh
         const char *message;
     };
     const Case cases[] = {
-        {"abc", "1000",
-         "Runs (M) must be a whole number from 1 to 1,000,000; 'abc' is not"},
+        {"abc", "1000", "Runs (M) must be a whole number from 1 to 1,000,000; 'abc' is not"},
         {"1000001", "1000",
          "Runs (M) must be a whole number from 1 to 1,000,000; '1000001' is not"},
         {"10", "",
@@ -209,8 +208,7 @@ TEST_F(ExperimentHeard, AFieldsErrorBoxBelongsToTheWindowAndTheFocusGoesBackToTh
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.runs) + " x " + c.points);
-        QLineEdit *wrong =
-            QString::fromLatin1(c.message).startsWith(QStringLiteral("Runs"))
+        QLineEdit *wrong = QString::fromLatin1(c.message).startsWith(QStringLiteral("Runs"))
             ? window->runsEdit()
             : window->pointsEdit();
         window->runsEdit()->setText(QString::fromLatin1(c.runs));
