@@ -264,12 +264,17 @@ TEST_F(Experiment, BadFieldsGetTheErrorBoxAndChangeNothing)
         const char *message;
     };
     const Case cases[] = {
-        {"abc", "1000", "'abc' is not a valid integer value"},
-        {"0", "1000", "The number of runs must be a whole number from 1 to 1000000"},
-        {"1000001", "1000", "The number of runs must be a whole number from 1 to 1000000"},
-        {"10", "", "'' is not a valid integer value"},
-        {"10", "0", "The number of points must be a whole number from 1 to 2147483647"},
-        {"10", "2147483648", "'2147483648' is not a valid integer value"},
+        {"abc", "1000", "Runs (M) must be a whole number from 1 to 1,000,000; 'abc' is not"},
+        {"0", "1000", "Runs (M) must be a whole number from 1 to 1,000,000; '0' is not"},
+        {"1000001", "1000",
+         "Runs (M) must be a whole number from 1 to 1,000,000; '1000001' is not"},
+        {"10", "",
+         "Points per run (N) must be a whole number from 1 to 2,147,483,647; the field is empty"},
+        {"10", "0",
+         "Points per run (N) must be a whole number from 1 to 2,147,483,647; '0' is not"},
+        {"10", "2147483648",
+         "Points per run (N) must be a whole number from 1 to 2,147,483,647; '2147483648' is "
+         "not"},
     };
     for (QPushButton *button : {window->startButton(), window->moreButton()}) {
         for (const Case &c : cases) {
