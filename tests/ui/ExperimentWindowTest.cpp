@@ -130,7 +130,7 @@ TEST_F(Experiment, ItsSummaryIsTheCommandLineToolsToTheLastDigit)
                    QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("1000")}));
     // The table shows the same numbers.
     EXPECT_EQ(window->tableValue(QStringLiteral("mean")), QStringLiteral("3.18412000"));
-    EXPECT_EQ(window->tableValue(QStringLiteral("standard deviation")),
+    EXPECT_EQ(window->tableValue(QStringLiteral("standard deviation (divisor M - 1)")),
               QStringLiteral("0.02973529"));
     EXPECT_EQ(window->tableValue(QStringLiteral("total points")), QStringLiteral("100000"));
     EXPECT_FALSE(window->tableValue(QStringLiteral("points a second")).isEmpty());
@@ -154,7 +154,8 @@ TEST_F(Experiment, OneRunOfOnePointDrawsAndSaysItHasNoSpread)
 {
     startWith("1", "1");
     ASSERT_TRUE(finished());
-    EXPECT_EQ(window->tableValue(QStringLiteral("standard deviation")), QStringLiteral("none"));
+    EXPECT_EQ(window->tableValue(QStringLiteral("standard deviation (divisor M - 1)")),
+              QStringLiteral("none"));
     EXPECT_EQ(window->tableValue(QStringLiteral("runs done")), QStringLiteral("1"));
     EXPECT_TRUE(window->histogramChart()->accessibleDescription().contains(
         QStringLiteral("standard deviation none (one run)")));
@@ -292,12 +293,17 @@ TEST_F(Experiment, BadFieldsGetTheErrorBoxAndChangeNothing)
         const char *message;
     };
     const Case cases[] = {
-        {"abc", "1000", "'abc' is not a valid integer value"},
-        {"0", "1000", "The number of runs must be a whole number from 1 to 1000000"},
-        {"1000001", "1000", "The number of runs must be a whole number from 1 to 1000000"},
-        {"10", "", "'' is not a valid integer value"},
-        {"10", "0", "The number of points must be a whole number from 1 to 2147483647"},
-        {"10", "2147483648", "'2147483648' is not a valid integer value"},
+        {"abc", "1000", "Runs (M) must be a whole number from 1 to 1,000,000; 'abc' is not"},
+        {"0", "1000", "Runs (M) must be a whole number from 1 to 1,000,000; '0' is not"},
+        {"1000001", "1000",
+         "Runs (M) must be a whole number from 1 to 1,000,000; '1000001' is not"},
+        {"10", "",
+         "Points per run (N) must be a whole number from 1 to 2,147,483,647; the field is empty"},
+        {"10", "0",
+         "Points per run (N) must be a whole number from 1 to 2,147,483,647; '0' is not"},
+        {"10", "2147483648",
+         "Points per run (N) must be a whole number from 1 to 2,147,483,647; '2147483648' is "
+         "not"},
     };
     for (QPushButton *button : {window->startButton(), window->moreButton()}) {
         for (const Case &c : cases) {
