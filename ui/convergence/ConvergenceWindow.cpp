@@ -5,6 +5,7 @@
 #include "Exception.h"
 #include "RunResult.h"
 #include "TChart.h"
+#include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
 #include "controls/WindowLoss.h"
 #include "model/TBandSeries.h"
@@ -51,10 +52,7 @@ constexpr double largestErrorShown = 100.0;
 // How often the summary changes while a run goes on, in milliseconds.
 constexpr qint64 summaryInterval = 250;
 
-QString grouped(std::int64_t value)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(value));
-}
+QString grouped(std::int64_t value) { return groupedNumber(value); }
 
 // The axis of n from 1 to the run's count; a decade at least, so that a short run has an axis.
 double axisEnd(std::int32_t points) { return std::max(10.0, static_cast<double>(points)); }
