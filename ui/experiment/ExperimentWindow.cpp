@@ -6,6 +6,7 @@
 #include "TChart.h"
 #include "controls/KeyboardConventions.h"
 #include "controls/ProgressBar.h"
+#include "controls/WindowLoss.h"
 #include "main/ResultAnnouncement.h"
 #include "model/TBandSeries.h"
 #include "model/TBarSeries.h"
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -109,6 +111,12 @@ ExperimentWindow::ExperimentWindow(QWidget *owner, const QString &points)
     showLater_.setSingleShot(true);
     connect(&showLater_, &QTimer::timeout, this, [this] { showResults(); });
     sinceShown_.start();
+    windowLoss_ = std::make_unique<WindowLoss>(
+        [this] { return internalWinId(); },
+        [this] {
+            QMetaObject::invokeMethod(this, &ExperimentWindow::windowLost, Qt::QueuedConnection);
+        });
+    QCoreApplication::instance()->installNativeEventFilter(windowLoss_.get());
     createControls();
     designCharts();
     createActions();
@@ -329,6 +337,12 @@ bool ExperimentWindow::eventFilter(QObject *watched, QEvent *event)
     menu.exec(at);
     menuChart_ = nullptr;
     return true;
+}
+
+void ExperimentWindow::windowLost()
+{
+    close();
+    destroy();
 }
 
 void ExperimentWindow::closeEvent(QCloseEvent *event)
