@@ -2,7 +2,7 @@
 
 #include "MemoryGuard.h"
 #include "VisibleText.h"
-#include "WindowLoss.h"
+#include "controls/WindowLoss.h"
 
 #ifdef CIRCLE_AREA_EVENT_GATE
 #include "GatedDispatcher.h"

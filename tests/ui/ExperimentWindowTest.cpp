@@ -6,6 +6,7 @@
 #include "ErrorBoxes.h"
 #include "ShownForm.h"
 #include "TChart.h"
+#include "WindowSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,34 @@ TEST_F(Experiment, ClosingItsWindowEndsTheRunsAtOnceAndKeepsWhatTheyDid)
     form->showExperiment();
     EXPECT_EQ(form->experimentWindow(), window);
     EXPECT_EQ(window->tableValue(QStringLiteral("state")), QStringLiteral("stopped after 0 runs"));
+}
+
+// Another program destroys the window through the window system (xdotool windowclose): as a
+// close, the runs end and what they did stays, and the next opening shows it in a new one.
+TEST_F(Experiment, DestroyedFromOutsideItEndsTheRunsAsAClosingDoesAndOpensAnew)
+{
+    startWith("1000000", "20000");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->statistics()->runs() >= 2; }));
+    const quintptr lost = window->internalWinId();
+    ASSERT_NE(lost, 0u);
+    windowSystemDestroys(lost);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 2000));
+    EXPECT_EQ(ExperimentWorker::threadsAlive(), 0);
+    EXPECT_FALSE(window->isVisible());
+    const auto done = static_cast<int>(window->statistics()->runs());
+    EXPECT_EQ(window->tableValue(QStringLiteral("state")),
+              QStringLiteral("stopped after %1 runs").arg(done));
+
+    form->showExperiment();
+    EXPECT_EQ(form->experimentWindow(), window);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_NE(window->internalWinId(), lost) << "a new window of the window system's";
+    EXPECT_EQ(window->dataCsv(), cliRuns(done, 20000));
+    // And the new one is watched in its turn.
+    startWith("1000000", "20000");
+    ASSERT_TRUE(window->running());
+    windowSystemDestroys(window->internalWinId());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 2000));
 }
 
 TEST(ExperimentClosing, TheProgramsClosingEndsTheRunsAtOnce)

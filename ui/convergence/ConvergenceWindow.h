@@ -16,20 +16,24 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class QAction;
 class QLabel;
+class QTableWidget;
 class TBandSeries;
 class TChart;
 class TLineSeries;
 class TReferenceLine;
+class WindowLoss;
 
 class ConvergenceWindow : public QWidget {
 public:
     // A window of its own over `owner` (closed with it), showing the curves of `recorder`.
     ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &recorder);
+    ~ConvergenceWindow() override;
 
     // Runs began or ended: shown, the window catches up now and follows a run in progress.
     void runsChanged();
@@ -44,6 +48,7 @@ public:
     QAction *copyPictureAction() const { return copyPicture_; }
     QAction *savePictureAction() const { return savePicture_; }
     QAction *saveDataAction() const { return saveData_; }
+    QAction *showTableAction() const { return showTable_; }
 
     // How file names are asked for; the file dialog unless replaced.
     void setAskFileName(AskSaveFileName ask) { ask_ = std::move(ask); }
@@ -54,6 +59,15 @@ public:
     void saveData();
     // The kept curves as the data file holds them: a header and one row a sampled n.
     QByteArray dataFile();
+    // The latest run's sampled n, estimate, error and band in a table of a window of its own,
+    // to be read cell by cell; the window, made at the first call.
+    QWidget &showTable();
+    QTableWidget *table() const { return table_; }
+
+    // What the plots tell assistive technology: the latest run decade by decade, the estimate
+    // against the band, or the error and how it shrank from one decade to the next.
+    QString estimateDescription() const;
+    QString errorDescription() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -63,12 +77,16 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Another program destroyed the window through the window system: as a close, and the next
+    // show() makes the window anew, with what it showed.
+    void windowLost();
     // The run the strong line shows: the innermost one in progress, else the one that ended
     // last; null before the first run.
     const ConvergenceCurve *latest() const;
     void rebuild();
     void appendLatest();
     void showSummary();
+    void fillTable();
     // Keeps the summary as high as the longest summary needs at its width: were its height to
     // follow the text from frame to frame, both plots would be resized, laid out and painted
     // anew with it.
@@ -89,11 +107,15 @@ private:
     QAction *copyPicture_;
     QAction *savePicture_;
     QAction *saveData_;
+    QAction *showTable_;
     QAction *close_;
+    QWidget *tableWindow_ = nullptr;
+    QTableWidget *table_ = nullptr;
     // Follows a run in progress at the screen's pace.
     QTimer follow_;
     // Since the summary last changed.
     QElapsedTimer summaryShown_;
+    std::unique_ptr<WindowLoss> windowLoss_;
 
     // What the plots show: the runs begun and open when they were last rebuilt (every run that
     // begins or ends changes one of them); the earlier runs' numbers and lengths; the count the

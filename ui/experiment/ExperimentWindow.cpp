@@ -6,6 +6,7 @@
 #include "TChart.h"
 #include "controls/KeyboardConventions.h"
 #include "controls/ProgressBar.h"
+#include "controls/WindowLoss.h"
 #include "main/ResultAnnouncement.h"
 #include "model/TBandSeries.h"
 #include "model/TBarSeries.h"
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -109,6 +111,12 @@ ExperimentWindow::ExperimentWindow(QWidget *owner, const QString &points)
     showLater_.setSingleShot(true);
     connect(&showLater_, &QTimer::timeout, this, [this] { showResults(); });
     sinceShown_.start();
+    windowLoss_ = std::make_unique<WindowLoss>(
+        [this] { return internalWinId(); },
+        [this] {
+            QMetaObject::invokeMethod(this, &ExperimentWindow::windowLost, Qt::QueuedConnection);
+        });
+    QCoreApplication::instance()->installNativeEventFilter(windowLoss_.get());
     createControls();
     designCharts();
     createActions();
@@ -158,6 +166,10 @@ void ExperimentWindow::createControls()
     meanChart_ = new TChart(this);
     meanChart_->setObjectName(QStringLiteral("runningMean"));
     meanChart_->setAccessibleName(QStringLiteral("Running mean"));
+    histogram_->setAccessibleDescription(
+        QStringLiteral("Histogram of the estimates: no experiment yet."));
+    meanChart_->setAccessibleDescription(
+        QStringLiteral("Mean of the estimates: no experiment yet."));
     for (TChart *chart : {histogram_, meanChart_}) {
         chart->setMinimumSize(320, 200);
         // Rebuilt as runs arrive: painted at the screen's pace and for a tenth of the time at
@@ -325,6 +337,12 @@ bool ExperimentWindow::eventFilter(QObject *watched, QEvent *event)
     menu.exec(at);
     menuChart_ = nullptr;
     return true;
+}
+
+void ExperimentWindow::windowLost()
+{
+    close();
+    destroy();
 }
 
 void ExperimentWindow::closeEvent(QCloseEvent *event)
@@ -609,6 +627,15 @@ void ExperimentWindow::showTable()
     table_->setRowCount(static_cast<int>(rows.size()));
     bool currentChanged = false;
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        // The row's hidden header is what assistive technology reads as a cell's row: the
+        // statistic, not a row number.
+        QTableWidgetItem *header = table_->verticalHeaderItem(row);
+        if (header == nullptr) {
+            header = new QTableWidgetItem;
+            table_->setVerticalHeaderItem(row, header);
+        }
+        if (header->text() != rows[row].first)
+            header->setText(rows[row].first);
         for (int column = 0; column < 2; ++column) {
             const QString &text = column == 0 ? rows[row].first : rows[row].second;
             QTableWidgetItem *item = table_->item(row, column);

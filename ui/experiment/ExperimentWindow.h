@@ -30,6 +30,7 @@ class TBarSeries;
 class TChart;
 class TLineSeries;
 class TReferenceLine;
+class WindowLoss;
 
 class ExperimentWindow : public QWidget {
 public:
@@ -89,6 +90,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Another program destroyed the window through the window system: as a close, and the next
+    // show() makes the window anew, with what it showed.
+    void windowLost();
     void createControls();
     void createActions();
     void designCharts();
@@ -143,6 +147,7 @@ private:
 
     std::unique_ptr<ExperimentWorker> worker_;
     std::unique_ptr<ExperimentStatistics> statistics_;
+    std::unique_ptr<WindowLoss> windowLoss_;
     bool running_ = false;
     // Runs asked for by the last Start or More runs, and how many of them had been done before.
     std::int64_t runsAskedFor_ = 0;
