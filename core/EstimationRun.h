@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class UniformGenerator;
 
@@ -31,6 +32,10 @@ inline bool isInsideUnitCircle(float x, float y)
 
 // How many points pass between two event passes and progress updates.
 inline constexpr std::int32_t pointsPerEventPass = 100;
+
+// The count a run takes from the count text; raises Exception, as the run does, when the text is
+// no whole number from 1 to 2147483647.
+std::int32_t acceptedPointCount(const std::string &text);
 
 // Performs one run on the process-wide generator state (the one RandomUniform draws from).
 // Raises Exception, before anything changes, when the count text is no whole number from 1 to

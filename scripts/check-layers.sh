@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the house's layers: every arrow between the folders, from an #include of another
 # folder's header or from a CMake target linking another folder's target, points down
-#     runtime <- core <- cli,   runtime <- chart,   core, chart <- ui <- app
+#     runtime <- core <- cli,   runtime <- chart,   core, chart <- ui <- app,   core <- web
 # Inside chart/ the rooms point down too, and the two at the bottom use no Qt:
 #     store <- model <- render <- live <- the widget TChart (chart/ itself)
 # and the files of chart/ include one another without a circle (a header and its source count
@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-layers=(runtime core chart cli ui app)
+layers=(runtime core chart cli ui app web)
 declare -A allowed=(
     [runtime]=""
     [core]="runtime"
@@ -18,6 +18,7 @@ declare -A allowed=(
     [cli]="core runtime"
     [ui]="core chart runtime"
     [app]="ui core chart runtime"
+    [web]="core runtime"
 )
 
 status=0
