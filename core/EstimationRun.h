@@ -4,6 +4,7 @@
 // WindowOperations, so the run works the same in the window, on a terminal and in tests.
 #pragma once
 
+#include "PointClasses.h"
 #include "WindowOperations.h"
 
 #include <atomic>
@@ -19,19 +20,6 @@ inline constexpr char errorPrefix[] = "오차(%) : ";
 
 // Every run restarts the congruential sequence here; the shuffle state carries on.
 inline constexpr std::int32_t runSeed = 12323;
-
-// Colours of the points inside (or on) the circle and outside it.
-inline constexpr TColor insideColour = clRed;
-inline constexpr TColor outsideColour = clBlue;
-
-// Inside or on the circle. Exact: x and y are singles, so the sum of squares is exact in double.
-inline bool isInsideUnitCircle(float x, float y)
-{
-    return static_cast<double>(x) * x + static_cast<double>(y) * y <= 1.0;
-}
-
-// How many points pass between two event passes and progress updates.
-inline constexpr std::int32_t pointsPerEventPass = 100;
 
 // The count a run takes from the count text; raises Exception, as the run does, when the text is
 // no whole number from 1 to 2147483647.

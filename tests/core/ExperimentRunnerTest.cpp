@@ -4,7 +4,7 @@
 #include "ExperimentRunner.h"
 #include "EstimationRun.h"
 #include "Exception.h"
-#include "RandomUniformState.h"
+#include "internal/RandomUniformState.h"
 
 #include "FreshProcess.h"
 #include "RecordingWindow.h"

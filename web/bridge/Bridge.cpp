@@ -13,8 +13,8 @@
 #include "ExperimentRunner.h"
 #include "ExperimentStatistics.h"
 #include "ExperimentTable.h"
-#include "PageWindow.h"
 #include "RunResult.h"
+#include "bridge/PageWindow.h"
 
 #include <emscripten.h>
 

@@ -1,4 +1,4 @@
-#include "PageWindow.h"
+#include "bridge/PageWindow.h"
 
 #include "EstimationRun.h"
 
