@@ -3,8 +3,9 @@
 // own 95 % interval for pi and up to 19 earlier ones faint, pi and the band where at least 95 %
 // of runs of n points end; below, the size of the latest run's error against n with its root
 // mean square, its median and the region 95 % of runs' errors lie in, from the exact binomial;
-// a summary line under both, and what a number of correct decimals costs. It reads the curves from a ConvergenceRecorder that the main window feeds and never
-// touches the main window's controls; it follows a run at the screen's pace while it is shown.
+// a summary line under both, and what a number of correct decimals costs. It reads the curves
+// from a ConvergenceRecorder that the main window feeds and never touches the main window's
+// controls; it follows a run at the screen's pace while it is shown.
 #pragma once
 
 #include "ConvergenceRecorder.h"
@@ -17,6 +18,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -27,11 +29,13 @@ class TBandSeries;
 class TChart;
 class TLineSeries;
 class TReferenceLine;
+class WindowLoss;
 
 class ConvergenceWindow : public QWidget {
 public:
     // A window of its own over `owner` (closed with it), showing the curves of `recorder`.
     ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &recorder);
+    ~ConvergenceWindow() override;
 
     // Runs began or ended: shown, the window catches up now and follows a run in progress.
     void runsChanged();
@@ -65,6 +69,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Another program destroyed the window through the window system: as a close, and the next
+    // show() makes the window anew, with what it showed.
+    void windowLost();
     // The run the strong line shows: the innermost one in progress, else the one that ended
     // last; null before the first run.
     const ConvergenceCurve *latest() const;
@@ -107,6 +114,7 @@ private:
     QTimer follow_;
     // Since the summary last changed.
     QElapsedTimer summaryShown_;
+    std::unique_ptr<WindowLoss> windowLoss_;
 
     // What the plots show: the runs begun and open when they were last rebuilt (every run that
     // begins or ends changes one of them); the earlier runs' numbers and lengths; the count the
