@@ -58,8 +58,7 @@ private:
 
 void runOn(WindowOperations &window, ShuffleTable &table, std::int32_t &seed)
 {
-    const std::int32_t n = StrToInt(window.pointCountText());
-    refuseCount(n);
+    const std::int32_t n = acceptedPointCount(window.pointCountText());
 
     window.setProgressMax(n);
     if (window.pointCount() > 0)
@@ -79,6 +78,13 @@ void runOn(WindowOperations &window, ShuffleTable &table, std::int32_t &seed)
 }
 
 } // namespace
+
+std::int32_t acceptedPointCount(const std::string &text)
+{
+    const std::int32_t n = StrToInt(text);
+    refuseCount(n);
+    return n;
+}
 
 void runEstimation(WindowOperations &window)
 {
