@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+class PhiloxStream;
 class UniformGenerator;
 
 // The result-line prefixes, UTF-8.
@@ -37,9 +38,18 @@ inline constexpr std::int32_t pointsPerEventPass = 100;
 // 2147483647; errors raised by the window operations pass through unchanged.
 void runEstimation(WindowOperations &window);
 
+// Where a run on the design's generator starts its sequence: at runSeed, as every run of the
+// main window does (only the table carries on), or where the last run's sequence ended.
+enum class SequenceStart { restart, carryOn };
+
 // The same run on a generator of the caller's: its table carries on from run to run as the
-// process-wide one does, and its seed is left where the run's sequence ended.
-void runEstimation(WindowOperations &window, UniformGenerator &generator);
+// process-wide one does, and its seed is left where the run's sequence ended; with carryOn the
+// run starts from that seed instead of runSeed.
+void runEstimation(WindowOperations &window, UniformGenerator &generator,
+                   SequenceStart start = SequenceStart::restart);
+
+// The same run with independent points: run `run` (from 1) of `stream`. Nothing else changes.
+void runEstimation(WindowOperations &window, const PhiloxStream &stream, std::uint64_t run);
 
 // What a run without a window counted.
 struct InsideCount {
@@ -52,4 +62,5 @@ struct InsideCount {
 // points) it checks `stop`, when given, and ends there once it is set, the generator left as
 // the points drawn so far leave it. Raises Exception for n < 1, before anything changes.
 InsideCount countInside(UniformGenerator &generator, std::int32_t n,
-                        const std::atomic<bool> *stop = nullptr);
+                        const std::atomic<bool> *stop = nullptr,
+                        SequenceStart start = SequenceStart::restart);
