@@ -2,7 +2,7 @@
 // main window Form1.
 #include "Application.h"
 #include "Entry.h"
-#include "Unit1.h"
+#include "main/Unit1.h"
 
 #include <QDir>
 #include <QIcon>

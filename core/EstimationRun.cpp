@@ -2,11 +2,11 @@
 
 #include "Conversions.h"
 #include "Exception.h"
-#include "FloatRounding.h"
-#include "PointLoop.h"
-#include "RandomUniformState.h"
 #include "RunResult.h"
 #include "UniformGenerator.h"
+#include "internal/FloatRounding.h"
+#include "internal/PointLoop.h"
+#include "internal/RandomUniformState.h"
 
 #include <cstdint>
 

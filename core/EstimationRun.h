@@ -4,6 +4,7 @@
 // WindowOperations, so the run works the same in the window, on a terminal and in tests.
 #pragma once
 
+#include "PointClasses.h"
 #include "WindowOperations.h"
 
 #include <atomic>
@@ -19,19 +20,6 @@ inline constexpr char errorPrefix[] = "오차(%) : ";
 
 // Every run restarts the congruential sequence here; the shuffle state carries on.
 inline constexpr std::int32_t runSeed = 12323;
-
-// Colours of the points inside (or on) the circle and outside it.
-inline constexpr TColor insideColour = clRed;
-inline constexpr TColor outsideColour = clBlue;
-
-// Inside or on the circle. Exact: x and y are singles, so the sum of squares is exact in double.
-inline bool isInsideUnitCircle(float x, float y)
-{
-    return static_cast<double>(x) * x + static_cast<double>(y) * y <= 1.0;
-}
-
-// How many points pass between two event passes and progress updates.
-inline constexpr std::int32_t pointsPerEventPass = 100;
 
 // Performs one run on the process-wide generator state (the one RandomUniform draws from).
 // Raises Exception, before anything changes, when the count text is no whole number from 1 to
@@ -50,12 +38,6 @@ void runEstimation(WindowOperations &window, UniformGenerator &generator,
 
 // The same run with independent points: run `run` (from 1) of `stream`. Nothing else changes.
 void runEstimation(WindowOperations &window, const PhiloxStream &stream, std::uint64_t run);
-
-// What a run without a window counted.
-struct InsideCount {
-    std::int32_t points = 0; // the points drawn: all of them, or fewer when stopped
-    std::int32_t inside = 0;
-};
 
 // A run of n points on `generator` without a window, exactly as runEstimation would draw them,
 // at full speed: no point is kept and no event pass is made. Where a pass would be (every 100

@@ -3,6 +3,9 @@
 #include "Conversions.h"
 #include "RunResult.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace {
 
 std::string decimals(double value, int digits) { return FloatToStrF(value, ffFixed, 17, digits); }
@@ -15,6 +18,34 @@ std::string statistic(const std::optional<double> &value)
 }
 
 std::string countText(std::int64_t value) { return std::to_string(value); }
+
+std::string percent(double share) { return decimals(100.0 * share, 2); }
+
+// Four significant digits, in exponent form when small: a p-value of 3e-12 says something that
+// 0.0000 hides.
+std::string probability(double value)
+{
+    char text[32];
+    const auto written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 4);
+    return std::string(text, written.ptr);
+}
+
+// A test's statistic, degrees of freedom and p-value; empty where there is no test.
+std::string statisticText(const std::optional<TheoryTest> &test)
+{
+    return test ? decimals(test->statistic, 4) : std::string();
+}
+
+std::string degreesText(const std::optional<TheoryTest> &test)
+{
+    return test ? countText(test->degrees) : std::string();
+}
+
+std::string probabilityText(const std::optional<TheoryTest> &test)
+{
+    return test ? probability(test->pValue) : std::string();
+}
 
 std::string areaText(std::int32_t inside, std::int32_t points)
 {
@@ -33,24 +64,48 @@ std::string runResultCsvRow(std::int64_t run, std::int32_t points, std::int32_t 
 std::vector<SummaryField> summaryFields(const ExperimentSummary &summary)
 {
     const auto runs = static_cast<double>(summary.runs);
-    const double expectedShare = insideCountAtMost(summary.points, summary.band.high) -
-        insideCountAtMost(summary.points, summary.band.low - 1);
+    const std::optional<double> &lagOne = summary.lagOneCorrelation;
     return {
         {"points", "points per run", countText(summary.points)},
         {"runs", "runs", countText(summary.runs)},
         {"mean", "mean", statistic(summary.mean)},
-        {"standard_deviation", "standard deviation", statistic(summary.standardDeviation)},
-        {"expected_standard_deviation", "expected standard deviation",
+        {"standard_deviation", "standard deviation (divisor M - 1)",
+         statistic(summary.standardDeviation)},
+        {"expected_standard_deviation", "expected standard deviation (sigma)",
          statistic(summary.expectedStandardDeviation)},
         {"standard_error", "standard error of the mean", statistic(summary.standardError)},
         {"mean_minus_pi", "mean - pi", statistic(summary.meanMinusPi)},
-        {"band_low", "95 % band from", areaText(summary.band.low, summary.points)},
-        {"band_high", "95 % band to", areaText(summary.band.high, summary.points)},
+        {"mean_z", "z of the mean, (mean - pi) / (sigma / sqrt(M))",
+         decimals(summary.meanTest.statistic, 4)},
+        {"mean_p_value", "p-value of z (two-sided)", probability(summary.meanTest.pValue)},
+        {"variance_chi_square", "variance test, (M - 1) s^2 / sigma^2",
+         statisticText(summary.varianceTest)},
+        {"variance_degrees", "variance test's degrees of freedom",
+         degreesText(summary.varianceTest)},
+        {"variance_p_value", "variance test's p-value (two-sided)",
+         probabilityText(summary.varianceTest)},
+        {"histogram_chi_square", "histogram's chi-square (bins expecting 5 runs or more)",
+         statisticText(summary.histogramTest)},
+        {"histogram_degrees", "histogram's degrees of freedom", degreesText(summary.histogramTest)},
+        {"histogram_p_value", "histogram's p-value", probabilityText(summary.histogramTest)},
+        {"lag_one_correlation", "correlation of each run with the next",
+         lagOne ? decimals(*lagOne, 4) : std::string()},
+        {"lag_one_bound", "independent runs keep it within +-",
+         lagOne ? decimals(2 / std::sqrt(runs), 4) : std::string()},
+        {"band_low", "band of at least 95 % from", areaText(summary.band.low, summary.points)},
+        {"band_high", "band of at least 95 % to", areaText(summary.band.high, summary.points)},
         {"runs_in_band", "runs in the band", countText(summary.runsInBand)},
         {"share_in_band_percent", "share in the band (%)",
-         decimals(100.0 * static_cast<double>(summary.runsInBand) / runs, 2)},
+         percent(static_cast<double>(summary.runsInBand) / runs)},
+        {"share_in_band_error_percent", "standard error of the share (%)",
+         percent(summary.shareInBandError)},
         {"expected_share_in_band_percent", "expected share in the band (%)",
-         decimals(100.0 * expectedShare, 2)},
+         percent(summary.expectedShareInBand)},
+        {"runs_holding_pi", "runs whose 95 % interval holds pi", countText(summary.runsHoldingPi)},
+        {"share_holding_pi_percent", "share whose interval holds pi (%)",
+         percent(static_cast<double>(summary.runsHoldingPi) / runs)},
+        {"expected_share_holding_pi_percent", "expected share holding pi (%)",
+         percent(summary.expectedShareHoldingPi)},
         {"smallest", "smallest estimate", areaText(summary.smallestInside, summary.points)},
         {"largest", "largest estimate", areaText(summary.largestInside, summary.points)},
         {"total_points", "total points", countText(summary.totalPoints)},

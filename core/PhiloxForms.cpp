@@ -1,4 +1,4 @@
-#include "PhiloxLanes.h"
+#include "internal/PhiloxLanes.h"
 
 namespace philox {
 

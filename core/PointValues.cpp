@@ -1,4 +1,4 @@
-#include "PointLoop.h"
+#include "internal/PointLoop.h"
 
 namespace point_loop {
 

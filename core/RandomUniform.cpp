@@ -1,7 +1,7 @@
 #include "RandomUniform.h"
 
-#include "RandomUniformState.h"
 #include "UniformGenerator.h"
+#include "internal/RandomUniformState.h"
 
 namespace random_uniform_internals {
 

@@ -1,7 +1,7 @@
 #include "RunResult.h"
 
 #include "Conversions.h"
-#include "FloatRounding.h"
+#include "internal/FloatRounding.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // so runs can be made beside the window's without changing what the window's next run shows.
 #pragma once
 
-#include "FloatRounding.h"
+#include "internal/FloatRounding.h"
 
 #include <algorithm>
 #include <atomic>

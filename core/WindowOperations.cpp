@@ -1,6 +1,6 @@
 #include "WindowOperations.h"
 
-#include "EstimationRun.h"
+#include "PointClasses.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,17 +5,11 @@
 #pragma once
 
 #include "Colour.h"
+#include "PointClasses.h"
 #include "RunResult.h"
 
 #include <cstdint>
 #include <string>
-
-// Whether point i is inside, of words of one bit a point (point i's bit i % 64 of word i / 64),
-// as the run hands a block over: 1 or 0.
-inline std::uint64_t insideBit(const std::uint64_t *insideBits, int i)
-{
-    return insideBits[i >> 6] >> (i & 63) & 1;
-}
 
 class WindowOperations {
 public:

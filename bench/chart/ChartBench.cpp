@@ -6,8 +6,8 @@
 // Run headless: QT_QPA_PLATFORM=offscreen chart_bench
 
 #include "EstimationRun.h"
-#include "SquareAndCircle.h"
 #include "TChart.h"
+#include "main/SquareAndCircle.h"
 #include "model/TBandSeries.h"
 #include "model/TBarSeries.h"
 #include "model/TChartShape.h"

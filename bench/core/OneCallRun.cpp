@@ -3,7 +3,7 @@
 #include "Conversions.h"
 #include "EstimationRun.h"
 #include "Exception.h"
-#include "FloatRounding.h"
+#include "internal/FloatRounding.h"
 
 #include <cmath>
 

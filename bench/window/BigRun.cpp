@@ -6,7 +6,7 @@
 // tool's; exits with 1 when the run failed or the point more was taken.
 #include "Application.h"
 #include "MainWindow.h"
-#include "Unit1.h"
+#include "main/Unit1.h"
 
 #include <QElapsedTimer>
 #include <QEvent>

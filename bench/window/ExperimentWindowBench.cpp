@@ -13,9 +13,9 @@
 #include "Application.h"
 #include "BenchmarkMain.h"
 #include "EstimationRun.h"
-#include "ExperimentWindow.h"
 #include "NullWindow.h"
-#include "Unit1.h"
+#include "experiment/ExperimentWindow.h"
+#include "main/Unit1.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "Application.h"
 #include "MainWindow.h"
 #include "MemoryGuard.h"
-#include "Unit1.h"
+#include "main/Unit1.h"
 
 #include <QElapsedTimer>
 #include <QImage>

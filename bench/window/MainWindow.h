@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Application.h"
-#include "Unit1.h"
+#include "main/Unit1.h"
 
 #include <QtGlobal>
 

@@ -14,11 +14,11 @@
 // disk's time. file_MB is the size of the file written.
 // Runs offscreen unless QT_QPA_PLATFORM says else.
 #include "Application.h"
-#include "ChartPicture.h"
 #include "MainWindow.h"
-#include "Unit1.h"
-#include "WindowSaving.h"
+#include "main/Unit1.h"
 #include "render/ChartRenderer.h"
+#include "saving/ChartPicture.h"
+#include "saving/WindowSaving.h"
 
 #include <benchmark/benchmark.h>
 

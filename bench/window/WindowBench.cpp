@@ -22,10 +22,10 @@
 // Runs offscreen unless QT_QPA_PLATFORM says else.
 #include "Application.h"
 #include "BenchmarkMain.h"
-#include "ConvergenceWindow.h"
 #include "EstimationRun.h"
 #include "NullWindow.h"
-#include "Unit1.h"
+#include "convergence/ConvergenceWindow.h"
+#include "main/Unit1.h"
 
 #ifdef CIRCLE_AREA_EVENT_GATE
 #include "GatedDispatcher.h"

@@ -1,7 +1,7 @@
 // The window's event pass: the application hands the windows it creates its own, and a run in
 // the main window lets events in through the pass it was handed.
 #include "Application.h"
-#include "Unit1.h"
+#include "main/Unit1.h"
 
 #include <gtest/gtest.h>
 

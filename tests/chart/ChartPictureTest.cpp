@@ -1,6 +1,6 @@
 #include "PaintCounter.h"
-#include "SquareAndCircle.h"
 #include "TChart.h"
+#include "main/SquareAndCircle.h"
 #include "model/TChartShape.h"
 #include "model/TPointSeries.h"
 

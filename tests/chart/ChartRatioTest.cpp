@@ -5,8 +5,8 @@
 // outlines of square and circle stay unblended where their pens are a whole number of device
 // pixels wide.
 #include "FixedAxes.h"
-#include "SquareAndCircle.h"
 #include "TChart.h"
+#include "main/SquareAndCircle.h"
 #include "model/TChartShape.h"
 #include "model/TPointSeries.h"
 #include "render/ChartRenderer.h"

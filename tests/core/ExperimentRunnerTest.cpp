@@ -5,8 +5,8 @@
 #include "EstimationRun.h"
 #include "Exception.h"
 #include "PhiloxStream.h"
-#include "PointLoop.h"
-#include "RandomUniformState.h"
+#include "internal/PointLoop.h"
+#include "internal/RandomUniformState.h"
 
 #include "FreshProcess.h"
 #include "RecordingWindow.h"

@@ -10,7 +10,7 @@
 #include "EstimationRun.h"
 #include "Exception.h"
 #include "ExperimentStatistics.h"
-#include "PhiloxLanes.h"
+#include "internal/PhiloxLanes.h"
 
 #include <boost/math/distributions/chi_squared.hpp>
 #include <gtest/gtest.h>

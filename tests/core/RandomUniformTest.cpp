@@ -1,5 +1,5 @@
 #include "RandomUniform.h"
-#include "RandomUniformState.h"
+#include "internal/RandomUniformState.h"
 
 #include "FreshProcess.h"
 

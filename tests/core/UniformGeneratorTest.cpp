@@ -1,10 +1,10 @@
 #include "UniformGenerator.h"
 #include "EstimationRun.h"
 #include "Exception.h"
-#include "FloatRounding.h"
-#include "PointLoop.h"
 #include "RandomUniform.h"
-#include "RandomUniformState.h"
+#include "internal/FloatRounding.h"
+#include "internal/PointLoop.h"
+#include "internal/RandomUniformState.h"
 
 #include "FreshProcess.h"
 

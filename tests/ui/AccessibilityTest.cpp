@@ -5,7 +5,7 @@
 #include "ErrorBoxes.h"
 #include "ShownForm.h"
 
-#include "ResultAnnouncement.h"
+#include "main/ResultAnnouncement.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>

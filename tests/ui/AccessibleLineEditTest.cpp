@@ -3,7 +3,7 @@
 // texts answers (a watchdog ends the test should one hang), with the piece of the text it
 // names; and the box keeps its role, name, state and editing, in the main window and in any
 // other line edit the program shows.
-#include "Unit1.h"
+#include "main/Unit1.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The placing of aligned controls, from the window's two columns to sizes where the controls no
 // longer fit.
-#include "Alignment.h"
+#include "controls/Alignment.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "Application.h"
 #include "Entry.h"
 #include "EstimationRun.h"
-#include "RunPacing.h"
-#include "Unit1.h"
+#include "main/Unit1.h"
+#include "run/RunPacing.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // file dialog.
 #pragma once
 
-#include "WindowSaving.h"
+#include "saving/WindowSaving.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The window's own controls on their own: the progress bar's exact position and maximum and
 // the picture it hands to Qt, and a panel's caption.
-#include "Panel.h"
-#include "ProgressBar.h"
+#include "controls/Panel.h"
+#include "controls/ProgressBar.h"
 
 #include <gtest/gtest.h>
 

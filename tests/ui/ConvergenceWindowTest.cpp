@@ -7,16 +7,16 @@
 #include "ShownForm.h"
 
 #include "BinomialBand.h"
-#include "ChartPicture.h"
 #include "ConvergenceSampling.h"
-#include "ConvergenceWindow.h"
 #include "Exception.h"
 #include "RunResult.h"
 #include "TChart.h"
+#include "convergence/ConvergenceWindow.h"
 #include "model/TBandSeries.h"
 #include "model/TLineSeries.h"
 #include "model/TReferenceLine.h"
 #include "render/ChartRenderer.h"
+#include "saving/ChartPicture.h"
 
 #include <QAccessible>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The Experiment window's histogram as the screen shows it, at the pixel ratio the process runs
 // at (ctest runs it at 1, 2 and 3): the tallest bar and the line at pi where they must be.
 
-#include "ExperimentWindow.h"
 #include "ShownForm.h"
 #include "TChart.h"
+#include "experiment/ExperimentWindow.h"
 #include "model/TChartSeries.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The Experiment window worked as a user works it: its runs against circle-area-cli's, Stop and
 // closing, the main window's runs beside it, its fields' errors, its keyboard and its files.
 
-#include "ExperimentWindow.h"
+#include "experiment/ExperimentWindow.h"
 #include "ContextMenus.h"
 #include "ErrorBoxes.h"
 #include "ShownForm.h"
@@ -129,7 +129,7 @@ TEST_F(Experiment, ItsSummaryIsTheCommandLineToolsToTheLastDigit)
                    QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("1000")}));
     // The table shows the same numbers.
     EXPECT_EQ(window->tableValue(QStringLiteral("mean")), QStringLiteral("3.18412000"));
-    EXPECT_EQ(window->tableValue(QStringLiteral("standard deviation")),
+    EXPECT_EQ(window->tableValue(QStringLiteral("standard deviation (divisor M - 1)")),
               QStringLiteral("0.02973529"));
     EXPECT_EQ(window->tableValue(QStringLiteral("total points")), QStringLiteral("100000"));
     EXPECT_FALSE(window->tableValue(QStringLiteral("points a second")).isEmpty());
@@ -153,7 +153,8 @@ TEST_F(Experiment, OneRunOfOnePointDrawsAndSaysItHasNoSpread)
 {
     startWith("1", "1");
     ASSERT_TRUE(finished());
-    EXPECT_EQ(window->tableValue(QStringLiteral("standard deviation")), QStringLiteral("none"));
+    EXPECT_EQ(window->tableValue(QStringLiteral("standard deviation (divisor M - 1)")),
+              QStringLiteral("none"));
     EXPECT_EQ(window->tableValue(QStringLiteral("runs done")), QStringLiteral("1"));
     EXPECT_TRUE(window->histogramChart()->accessibleDescription().contains(
         QStringLiteral("standard deviation none (one run)")));

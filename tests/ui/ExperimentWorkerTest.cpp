@@ -1,7 +1,7 @@
 // The Experiment window's worker without a window: its runs against the runner's own on this
 // thread, told once for every take, and stopped from this thread while it runs.
 
-#include "ExperimentWorker.h"
+#include "experiment/ExperimentWorker.h"
 
 #include "ExperimentRunner.h"
 

@@ -1,7 +1,7 @@
 // The window's font as the result lines and the label are drawn in it: Latin letters, digits and
 // punctuation from a Latin font, Hangul from a Korean one, at the design's 11 pixels.
-#include "DesignFont.h"
 #include "ShownForm.h"
+#include "controls/DesignFont.h"
 
 #include <QFontDatabase>
 #include <QGlyphRun>

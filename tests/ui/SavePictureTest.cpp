@@ -5,8 +5,8 @@
 #include "ErrorBoxes.h"
 #include "ShownForm.h"
 
-#include "ChartPicture.h"
 #include "render/ChartRenderer.h"
+#include "saving/ChartPicture.h"
 
 #include <QClipboard>
 #include <QComboBox>

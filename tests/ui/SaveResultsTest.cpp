@@ -5,7 +5,7 @@
 #include "ErrorBoxes.h"
 #include "ShownForm.h"
 
-#include "ResultsFile.h"
+#include "saving/ResultsFile.h"
 
 #include <QDir>
 #include <QFile>

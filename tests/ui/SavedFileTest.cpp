@@ -2,7 +2,7 @@
 // folder or a link to one of them is refused and left as it is; a file replaced keeps its
 // permissions and owner; a name as long as the system allows still saves; and every refusal
 // says its reason.
-#include "SavedFile.h"
+#include "saving/SavedFile.h"
 
 #include <QDir>
 #include <QFile>

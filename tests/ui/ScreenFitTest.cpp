@@ -2,8 +2,8 @@
 // shown on two headless screens: 1920 x 1080 at 100 % (the design's place and size to the pixel)
 // and 1280 x 720 logical pixels, as 1920 x 1080 at 150 % (too low for the design: inside and
 // smaller).
-#include "ScreenFit.h"
-#include "Unit1.h"
+#include "main/ScreenFit.h"
+#include "main/Unit1.h"
 
 #include "Application.h"
 

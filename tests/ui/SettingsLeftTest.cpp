@@ -4,8 +4,8 @@
 #include "ErrorBoxes.h"
 #include "ShownForm.h"
 
-#include "SaveDialog.h"
-#include "WindowSaving.h"
+#include "saving/SaveDialog.h"
+#include "saving/WindowSaving.h"
 
 #include <QComboBox>
 #include <QDirIterator>

@@ -5,7 +5,7 @@
 
 #include "EstimationRun.h"
 #include "FreshProcess.h"
-#include "Unit1.h"
+#include "main/Unit1.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // meet and at the ends, and, over texts of every kind and every offset, that the answers fit
 // together: the pieces cover the text without gaps, the one at an offset holds it, and the ones
 // before and after are its neighbours.
-#include "TextBoundaries.h"
+#include "controls/TextBoundaries.h"
 
 #include <gtest/gtest.h>
 

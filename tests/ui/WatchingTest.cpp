@@ -3,12 +3,12 @@
 // moves on itself; a pause holds; the newest points are ringed only while a slow run goes on;
 // and Keep Circle Round keeps the plotting area square at any window shape.
 // Before Qt's headers, which make `slots` a keyword.
-#include "RandomUniformState.h"
+#include "internal/RandomUniformState.h"
 
 #include "ShownForm.h"
 
-#include "RunPacing.h"
-#include "RunWatching.h"
+#include "run/RunPacing.h"
+#include "run/RunWatching.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,114 @@
+// The Convergence window: how the estimate of the runs closes in on pi as their points arrive.
+// Above, the estimate 4 k(n) / n against n on a logarithmic axis, the latest run strong and up
+// to 19 earlier ones faint, pi and the band where 95 % of runs of n points end; below, the size
+// of the latest run's error against n with the expected size of the error; a summary line under
+// both. It reads the curves from a ConvergenceRecorder that the main window feeds and never
+// touches the main window's controls; it follows a run at the screen's pace while it is shown.
+#pragma once
+
+#include "ConvergenceRecorder.h"
+#include "ConvergenceTable.h"
+#include "saving/SaveDialog.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class QAction;
+class QLabel;
+class TBandSeries;
+class TChart;
+class TLineSeries;
+class TReferenceLine;
+
+class ConvergenceWindow : public QWidget {
+public:
+    // A window of its own over `owner` (closed with it), showing the curves of `recorder`.
+    ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &recorder);
+
+    // Runs began or ended: shown, the window catches up now and follows a run in progress.
+    void runsChanged();
+    // Brings the plots and the summary up to the recorder's curves.
+    void sync();
+
+    TChart &estimatePlot() const { return *estimate_; }
+    TChart &errorPlot() const { return *error_; }
+    // The summary line under the plots.
+    QString summary() const;
+
+    QAction *copyPictureAction() const { return copyPicture_; }
+    QAction *savePictureAction() const { return savePicture_; }
+    QAction *saveDataAction() const { return saveData_; }
+
+    // How file names are asked for; the file dialog unless replaced.
+    void setAskFileName(AskSaveFileName ask) { ask_ = std::move(ask); }
+
+    // The commands. An error shows the standard error box and leaves nothing behind.
+    void copyPicture();
+    void savePicture();
+    void saveData();
+    // The kept curves as the data file holds them: a header and one row a sampled n.
+    QByteArray dataFile();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    // The run the strong line shows: the innermost one in progress, else the one that ended
+    // last; null before the first run.
+    const ConvergenceCurve *latest() const;
+    void rebuild();
+    void appendLatest();
+    void showSummary();
+    // Keeps the summary as high as the longest summary needs at its width: were its height to
+    // follow the text from frame to frame, both plots would be resized, laid out and painted
+    // anew with it.
+    void keepSummaryHeight();
+    SaveAnswer ask(const QString &caption, const QStringList &filters, QString &lastFilter,
+                   const QString &baseName);
+
+    const ConvergenceRecorder &recorder_;
+    TChart *estimate_;
+    TChart *error_;
+    TLineSeries *earlier_;
+    TLineSeries *latestLine_;
+    TBandSeries *band_;
+    TReferenceLine *pi_;
+    TLineSeries *errorLine_;
+    TLineSeries *expectedError_;
+    QLabel *summary_;
+    QAction *copyPicture_;
+    QAction *savePicture_;
+    QAction *saveData_;
+    QAction *close_;
+    // Follows a run in progress at the screen's pace.
+    QTimer follow_;
+    // Since the summary last changed.
+    QElapsedTimer summaryShown_;
+
+    // What the plots show: the runs begun and open when they were last rebuilt (every run that
+    // begins or ends changes one of them); the earlier runs' numbers and lengths; the count the
+    // band is for; the latest run's number and how many of its values they have.
+    std::int64_t shownBegun_ = -1;
+    std::size_t shownOpen_ = 0;
+    std::vector<std::pair<std::int64_t, std::size_t>> shownEarlier_;
+    std::int32_t shownPoints_ = 0;
+    std::int64_t shownRun_ = 0;
+    std::size_t shownValues_ = 0;
+    // Computed once for each n: the runs of one count share their n.
+    mutable BandCache bands_;
+
+    AskSaveFileName ask_ = askWithFileDialog;
+    QString folder_;
+    QString pictureFilter_;
+    QString dataFilter_;
+};

@@ -1,0 +1,657 @@
+#include "experiment/ExperimentWindow.h"
+
+#include "Conversions.h"
+#include "Exception.h"
+#include "ExperimentTable.h"
+#include "TChart.h"
+#include "controls/KeyboardConventions.h"
+#include "model/TBandSeries.h"
+#include "model/TBarSeries.h"
+#include "model/TLineSeries.h"
+#include "model/TReferenceLine.h"
+#include "saving/ChartPicture.h"
+#include "saving/SavedFile.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <cmath>
+#include <new>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t defaultPoints = 1000;
+// Enough bins to show the shape, few enough that each is wide on screen; the summary's
+// chi-square test starts from the same bins.
+constexpr std::size_t histogramBins = experimentHistogramBins;
+// Points of the running mean drawn, spread over the runs done.
+constexpr std::size_t meanPoints = 1000;
+
+constexpr TColor barColour = 0x00E0B080;
+constexpr TColor expectedColour = 0x00202020;
+constexpr TColor piColour = 0x000000C0;
+constexpr TColor meanColour = 0x00A04000;
+constexpr TColor bandColour = 0x00E0A060;
+
+std::optional<std::int32_t> validCount(const QString &text)
+{
+    try {
+        const std::int32_t n = StrToInt(text.toStdString());
+        if (n >= 1)
+            return n;
+    } catch (const Exception &) {}
+    return std::nullopt;
+}
+
+QString decimals(double value, int digits) { return QString::number(value, 'f', digits); }
+
+// Seconds as the table shows them: tenths below a minute, then minutes and seconds.
+QString elapsedText(qint64 milliseconds)
+{
+    if (milliseconds < 60000)
+        return decimals(static_cast<double>(milliseconds) / 1000.0, 1) + QStringLiteral(" s");
+    const qint64 seconds = milliseconds / 1000;
+    return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
+}
+
+// A rate in words a reader takes in at a glance: 88.5 million.
+QString rateText(double perSecond)
+{
+    if (perSecond >= 1e9)
+        return decimals(perSecond / 1e9, 2) + QStringLiteral(" billion");
+    if (perSecond >= 1e6)
+        return decimals(perSecond / 1e6, 1) + QStringLiteral(" million");
+    return QString::number(static_cast<qint64>(perSecond));
+}
+
+} // namespace
+
+ExperimentWindow::ExperimentWindow(QWidget *owner, const QString &points)
+    : QWidget(owner, Qt::Window),
+      folder_(QDir::homePath()),
+      pictureFilter_(pictureFilters().front()),
+      dataFilter_(QStringLiteral("CSV, one row per run (*.csv)")),
+      summaryFilter_(QStringLiteral("CSV (*.csv)"))
+{
+    setObjectName(QStringLiteral("Experiment"));
+    setWindowTitle(QStringLiteral("Experiment"));
+    showLater_.setSingleShot(true);
+    connect(&showLater_, &QTimer::timeout, this, [this] { showResults(); });
+    sinceShown_.start();
+    createControls();
+    designCharts();
+    createActions();
+    const std::optional<std::int32_t> n = validCount(points);
+    pointsEdit_->setText(QString::number(n.value_or(defaultPoints)));
+    resize(1000, 720);
+}
+
+ExperimentWindow::~ExperimentWindow()
+{
+    // The thread ends before the window's parts go.
+    worker_.reset();
+}
+
+void ExperimentWindow::createControls()
+{
+    auto *runsLabel = new QLabel(QStringLiteral("&Runs (M):"), this);
+    runsEdit_ = new QLineEdit(QStringLiteral("100"), this);
+    runsEdit_->setObjectName(QStringLiteral("runs"));
+    runsLabel->setBuddy(runsEdit_);
+    runsEdit_->setAccessibleName(QStringLiteral("Runs"));
+    runsEdit_->setAccessibleDescription(QStringLiteral("The number of runs, 1 to 1000000"));
+    auto *pointsLabel = new QLabel(QStringLiteral("&Points per run (N):"), this);
+    pointsEdit_ = new QLineEdit(this);
+    pointsEdit_->setObjectName(QStringLiteral("points"));
+    pointsLabel->setBuddy(pointsEdit_);
+    pointsEdit_->setAccessibleName(QStringLiteral("Points per run"));
+    pointsEdit_->setAccessibleDescription(
+        QStringLiteral("The number of points of each run, 1 to 2147483647"));
+
+    start_ = new QPushButton(QStringLiteral("&Start"), this);
+    start_->setObjectName(QStringLiteral("start"));
+    stop_ = new QPushButton(QStringLiteral("S&top"), this);
+    stop_->setObjectName(QStringLiteral("stop"));
+    more_ = new QPushButton(QStringLiteral("&More runs"), this);
+    more_->setObjectName(QStringLiteral("moreRuns"));
+    more_->setAccessibleDescription(QStringLiteral("Adds as many runs to the experiment shown"));
+    for (QPushButton *button : {start_, stop_, more_})
+        pressWithEnterWhenFocused(*button);
+    connect(start_, &QPushButton::clicked, this, &ExperimentWindow::startExperiment);
+    connect(stop_, &QPushButton::clicked, this, &ExperimentWindow::stopExperiment);
+    connect(more_, &QPushButton::clicked, this, &ExperimentWindow::moreRuns);
+
+    histogram_ = new TChart(this);
+    histogram_->setObjectName(QStringLiteral("histogram"));
+    histogram_->setAccessibleName(QStringLiteral("Histogram"));
+    meanChart_ = new TChart(this);
+    meanChart_->setObjectName(QStringLiteral("runningMean"));
+    meanChart_->setAccessibleName(QStringLiteral("Running mean"));
+    for (TChart *chart : {histogram_, meanChart_}) {
+        chart->setMinimumSize(320, 200);
+        // Rebuilt as runs arrive: painted at the screen's pace and for a tenth of the time at
+        // most, so that the paints never hold the window up.
+        chart->setPacedRepaint(true);
+    }
+
+    table_ = new QTableWidget(this);
+    table_->setObjectName(QStringLiteral("summary"));
+    table_->setAccessibleName(QStringLiteral("Summary"));
+    table_->setColumnCount(2);
+    table_->setHorizontalHeaderLabels({QStringLiteral("Statistic"), QStringLiteral("Value")});
+    table_->verticalHeader()->setVisible(false);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab leaves the table for the next control rather than walking its cells.
+    table_->setTabKeyNavigation(false);
+    table_->setMinimumWidth(300);
+
+    auto *fields = new QHBoxLayout;
+    fields->addWidget(runsLabel);
+    fields->addWidget(runsEdit_);
+    fields->addSpacing(12);
+    fields->addWidget(pointsLabel);
+    fields->addWidget(pointsEdit_);
+    fields->addSpacing(12);
+    fields->addWidget(start_);
+    fields->addWidget(stop_);
+    fields->addWidget(more_);
+    fields->addStretch();
+
+    auto *charts = new QVBoxLayout;
+    charts->addWidget(histogram_, 3);
+    charts->addWidget(meanChart_, 2);
+    auto *body = new QHBoxLayout;
+    body->addLayout(charts, 3);
+    body->addWidget(table_, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addLayout(body, 1);
+
+    setTabOrder(runsEdit_, pointsEdit_);
+    setTabOrder(pointsEdit_, start_);
+    setTabOrder(start_, stop_);
+    setTabOrder(stop_, more_);
+    setTabOrder(more_, table_);
+    runsEdit_->setFocus();
+    updateButtons();
+    showTable();
+}
+
+void ExperimentWindow::designCharts()
+{
+    histogram_->Title().Text().Clear();
+    histogram_->Title().Text().Add("Estimates of the runs");
+    histogram_->Legend().SetVisible(true);
+    histogram_->BottomAxis().SetTitle("Estimate");
+    histogram_->LeftAxis().SetTitle("Runs");
+    bars_ = new TBarSeries(histogram_);
+    bars_->SetTitle("Runs");
+    bars_->SetSeriesColor(barColour);
+    bars_->setOutlineColour(0x00805030);
+    // One step across each bin at the runs it expects: a line from bin to bin would say
+    // something of the estimates between them, which no bin holds.
+    expected_ = new TLineSeries(histogram_);
+    expected_->SetTitle("Expected");
+    expected_->SetSeriesColor(expectedColour);
+    expected_->setLineWidth(2);
+    histogramPi_ = new TReferenceLine(histogram_);
+    histogramPi_->setOrientation(TReferenceLine::Orientation::vertical);
+    histogramPi_->setValue(std::numbers::pi);
+    histogramPi_->setLabel("π");
+    histogramPi_->SetTitle("π");
+    histogramPi_->SetSeriesColor(piColour);
+    histogramPi_->setLineStyle(psSolid);
+    histogramPi_->setLineWidth(2);
+
+    meanChart_->Title().Text().Clear();
+    meanChart_->Title().Text().Add("Mean of the estimates");
+    meanChart_->Legend().SetVisible(true);
+    meanChart_->BottomAxis().SetTitle("Runs");
+    meanChart_->LeftAxis().SetTitle("Mean");
+    meanBand_ = new TBandSeries(meanChart_);
+    meanBand_->SetTitle("95 % of means: π ± 1.96 σ/√m");
+    meanBand_->SetSeriesColor(bandColour);
+    mean_ = new TLineSeries(meanChart_);
+    mean_->SetTitle("Mean");
+    mean_->SetSeriesColor(meanColour);
+    meanPi_ = new TReferenceLine(meanChart_);
+    meanPi_->setValue(std::numbers::pi);
+    meanPi_->setLabel("π");
+    meanPi_->SetTitle("π");
+    meanPi_->SetSeriesColor(piColour);
+    meanPi_->setLineStyle(psSolid);
+}
+
+void ExperimentWindow::createActions()
+{
+    copyPicture_ = new QAction(QStringLiteral("Copy Picture"), this);
+    savePicture_ = new QAction(QStringLiteral("Save Picture As\u2026"), this);
+    saveData_ = new QAction(QStringLiteral("Save Data As\u2026"), this);
+    saveSummary_ = new QAction(QStringLiteral("Save Summary As\u2026"), this);
+    copyPicture_->setObjectName(QStringLiteral("copyPicture"));
+    savePicture_->setObjectName(QStringLiteral("savePicture"));
+    saveData_->setObjectName(QStringLiteral("saveData"));
+    saveSummary_->setObjectName(QStringLiteral("saveSummary"));
+    // As in the main window: Ctrl+C copies text in the boxes, the picture takes Shift as well.
+    copyPicture_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    savePicture_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveData_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    saveSummary_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    auto *close = new QAction(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("close"));
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    for (QAction *action : {copyPicture_, savePicture_, saveData_, saveSummary_, close}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        addAction(action);
+    }
+    connect(copyPicture_, &QAction::triggered, this, &ExperimentWindow::copyPicture);
+    connect(savePicture_, &QAction::triggered, this, &ExperimentWindow::savePicture);
+    connect(saveData_, &QAction::triggered, this, &ExperimentWindow::saveData);
+    connect(saveSummary_, &QAction::triggered, this, &ExperimentWindow::saveSummary);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    for (QWidget *widget : {static_cast<QWidget *>(histogram_), static_cast<QWidget *>(meanChart_),
+                            static_cast<QWidget *>(table_), table_->viewport()})
+        widget->installEventFilter(this);
+    openContextMenusWithShiftF10(*this);
+}
+
+bool ExperimentWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::ContextMenu)
+        return false;
+    const auto &menuEvent = *static_cast<QContextMenuEvent *>(event);
+    QMenu menu(this);
+    menu.addAction(copyPicture_);
+    menu.addAction(savePicture_);
+    menu.addSeparator();
+    menu.addAction(saveData_);
+    menu.addAction(saveSummary_);
+    menuChart_ = watched == meanChart_ ? meanChart_ : histogram_;
+    QPoint at = menuEvent.globalPos();
+    if (menuEvent.reason() == QContextMenuEvent::Keyboard) {
+        const auto *widget = static_cast<QWidget *>(watched);
+        at = widget->mapToGlobal(widget->rect().center());
+    }
+    menu.exec(at);
+    menuChart_ = nullptr;
+    return true;
+}
+
+void ExperimentWindow::closeEvent(QCloseEvent *event)
+{
+    // Closing stops the runs; what they completed stays shown for the next opening.
+    if (running_)
+        stopExperiment();
+    QWidget::closeEvent(event);
+}
+
+std::int64_t ExperimentWindow::runsAsked() const
+{
+    const std::int32_t runs = StrToInt(runsEdit_->text().toStdString());
+    if (runs < 1 || runs > maxRuns)
+        throw Exception("The number of runs must be a whole number from 1 to 1000000");
+    return runs;
+}
+
+std::int32_t ExperimentWindow::pointsAsked() const
+{
+    const std::int32_t points = StrToInt(pointsEdit_->text().toStdString());
+    if (points < 1)
+        throw Exception("The number of points must be a whole number from 1 to 2147483647");
+    return points;
+}
+
+void ExperimentWindow::startExperiment()
+{
+    if (running_)
+        return;
+    // Both fields are read before anything changes.
+    const std::int64_t runs = runsAsked();
+    const std::int32_t points = pointsAsked();
+    auto statistics = std::make_unique<ExperimentStatistics>(points);
+    auto worker = std::make_unique<ExperimentWorker>(points, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { takeResults(); }, Qt::QueuedConnection);
+    });
+    worker_ = std::move(worker);
+    statistics_ = std::move(statistics);
+    elapsedBefore_ = 0;
+    run(runs);
+}
+
+void ExperimentWindow::moreRuns()
+{
+    if (running_)
+        return;
+    const std::int64_t runs = runsAsked();
+    const std::int32_t points = pointsAsked();
+    if (!worker_ || !statistics_)
+        throw Exception("There is no experiment to add runs to yet: press Start first");
+    if (points != statistics_->points())
+        throw Exception("More runs adds runs of " + std::to_string(statistics_->points()) +
+                        " points to the experiment shown; press Start for an experiment of " +
+                        std::to_string(points) + " points a run");
+    elapsedBefore_ = elapsed_;
+    run(runs);
+}
+
+void ExperimentWindow::run(std::int64_t runs)
+{
+    statistics_->reserve(static_cast<std::size_t>(statistics_->runs() + runs));
+    runsAskedFor_ = runs;
+    runsBefore_ = statistics_->runs();
+    stoppedAfter_.reset();
+    running_ = true;
+    const bool buttonHadFocus = start_->hasFocus() || more_->hasFocus();
+    updateButtons();
+    if (buttonHadFocus)
+        stop_->setFocus();
+    clock_.start();
+    worker_->start(runs, std::chrono::milliseconds(histogram_->liveRepaintInterval()));
+    showResults();
+}
+
+void ExperimentWindow::stopExperiment()
+{
+    if (!running_)
+        return;
+    worker_->stop();
+    takeResults();
+    if (running_)
+        finish(true);
+}
+
+void ExperimentWindow::takeResults()
+{
+    if (!running_ || !worker_)
+        return;
+    ExperimentWorker::Taken taken = worker_->take();
+    for (const std::int32_t inside : taken.inside)
+        statistics_->add(inside);
+    elapsed_ = elapsedBefore_ + clock_.elapsed();
+    if (taken.ended) {
+        finish(statistics_->runs() - runsBefore_ < runsAskedFor_);
+        return;
+    }
+    // Showing goes over every run so far: the window takes at most a tenth of the time the
+    // runs take, so that it costs them nothing worth saying on a machine with no core to spare.
+    const qint64 wait = 9 * lastShowNanoseconds_ / 1000000 - sinceShown_.elapsed();
+    if (wait <= 0)
+        showResults();
+    else if (!showLater_.isActive())
+        showLater_.start(static_cast<int>(wait));
+}
+
+void ExperimentWindow::finish(bool stopped)
+{
+    running_ = false;
+    if (stopped)
+        stoppedAfter_ = statistics_->runs();
+    const bool stopHadFocus = stop_->hasFocus();
+    updateButtons();
+    if (stopHadFocus)
+        more_->setFocus();
+    showResults();
+}
+
+void ExperimentWindow::updateButtons()
+{
+    start_->setEnabled(!running_);
+    stop_->setEnabled(running_);
+    more_->setEnabled(!running_ && statistics_ != nullptr);
+}
+
+void ExperimentWindow::showResults()
+{
+    showLater_.stop();
+    if (statistics_ == nullptr)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    showHistogram();
+    showRunningMean();
+    showTable();
+    lastShowNanoseconds_ = timer.nsecsElapsed();
+    sinceShown_.start();
+}
+
+void ExperimentWindow::showHistogram()
+{
+    const Histogram histogram = statistics_->histogram(histogramBins);
+    bars_->clear();
+    expected_->Clear();
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (const HistogramBin &bin : histogram.bins) {
+        bars_->add(bin.low, bin.high, static_cast<double>(bin.runs));
+        xs.insert(xs.end(), {bin.low, bin.high, std::nan("")});
+        ys.insert(ys.end(), {bin.expectedRuns, bin.expectedRuns, std::nan("")});
+    }
+    expected_->addBlock(xs.data(), ys.data(), xs.size());
+    const std::optional<ExperimentSummary> summary = statistics_->summary();
+    QString description;
+    if (!summary) {
+        description = QStringLiteral("Histogram of the estimates: no runs yet.");
+    } else {
+        description =
+            QStringLiteral("Histogram of %1 %2 of %3 points: mean %4, standard deviation %5.")
+                .arg(summary->runs)
+                .arg(summary->runs == 1 ? QStringLiteral("run") : QStringLiteral("runs"))
+                .arg(summary->points)
+                .arg(decimals(summary->mean, 5))
+                .arg(summary->standardDeviation ? decimals(*summary->standardDeviation, 5)
+                                                : QStringLiteral("none (one run)"));
+    }
+    histogram_->setAccessibleDescription(description);
+}
+
+void ExperimentWindow::showRunningMean()
+{
+    const std::vector<RunningMeanPoint> points = statistics_->runningMean(meanPoints);
+    mean_->Clear();
+    meanBand_->clear();
+    std::vector<double> xs;
+    std::vector<double> ys;
+    xs.reserve(points.size());
+    ys.reserve(points.size());
+    for (const RunningMeanPoint &point : points) {
+        xs.push_back(static_cast<double>(point.runs));
+        ys.push_back(point.mean);
+        meanBand_->add(static_cast<double>(point.runs), point.low, point.high);
+    }
+    mean_->addBlock(xs.data(), ys.data(), xs.size());
+    if (points.empty()) {
+        meanChart_->setAccessibleDescription(QStringLiteral("Mean of the estimates: no runs yet."));
+        return;
+    }
+    const RunningMeanPoint &last = points.back();
+    meanChart_->setAccessibleDescription(
+        QStringLiteral("Mean of the estimates after %1 runs: %2; 95 % of means of as many "
+                       "independent runs lie from %3 to %4.")
+            .arg(last.runs)
+            .arg(decimals(last.mean, 5), decimals(last.low, 5), decimals(last.high, 5)));
+}
+
+void ExperimentWindow::showTable()
+{
+    std::vector<std::pair<QString, QString>> rows;
+    QString state = QStringLiteral("not started");
+    if (stoppedAfter_)
+        state = QStringLiteral("stopped after %1 runs").arg(*stoppedAfter_);
+    else if (running_)
+        state = QStringLiteral("running");
+    else if (statistics_ != nullptr)
+        state = QStringLiteral("done");
+    rows.emplace_back(QStringLiteral("state"), state);
+    const std::optional<ExperimentSummary> summary =
+        statistics_ ? statistics_->summary() : std::nullopt;
+    rows.emplace_back(QStringLiteral("runs done"),
+                      QString::number(statistics_ ? statistics_->runs() : 0));
+    if (summary) {
+        for (const SummaryField &field : summaryFields(*summary)) {
+            if (std::string_view(field.key) == "runs")
+                continue;
+            rows.emplace_back(QString::fromUtf8(field.label),
+                              field.value.empty() ? QStringLiteral("none")
+                                                  : QString::fromStdString(field.value));
+        }
+        rows.emplace_back(QStringLiteral("elapsed time"), elapsedText(elapsed_));
+        const double seconds = static_cast<double>(elapsed_) / 1000.0;
+        rows.emplace_back(QStringLiteral("points a second"),
+                          seconds > 0
+                              ? rateText(static_cast<double>(summary->totalPoints) / seconds)
+                              : QStringLiteral("none"));
+    }
+    table_->setRowCount(static_cast<int>(rows.size()));
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const QString &text = column == 0 ? rows[row].first : rows[row].second;
+            QTableWidgetItem *item = table_->item(row, column);
+            if (item == nullptr) {
+                item = new QTableWidgetItem;
+                table_->setItem(row, column, item);
+            }
+            if (item->text() != text)
+                item->setText(text);
+        }
+    }
+    table_->resizeColumnToContents(0);
+}
+
+QString ExperimentWindow::tableValue(const QString &label) const
+{
+    for (int row = 0; row < table_->rowCount(); ++row)
+        if (table_->item(row, 0) != nullptr && table_->item(row, 0)->text() == label)
+            return table_->item(row, 1)->text();
+    return {};
+}
+
+QByteArray ExperimentWindow::dataCsv() const
+{
+    QByteArray out(runResultsCsvHeader);
+    if (statistics_ == nullptr)
+        return out;
+    std::int64_t run = 0;
+    for (const std::int32_t inside : statistics_->insideCounts())
+        out.append(
+            QByteArray::fromStdString(runResultCsvRow(++run, statistics_->points(), inside)));
+    return out;
+}
+
+QByteArray ExperimentWindow::summaryCsv() const
+{
+    const auto summary = statistics_ ? statistics_->summary() : std::nullopt;
+    if (!summary)
+        throw Exception("There is nothing to save yet: the experiment has no runs");
+    return QByteArray::fromStdString(summaryCsvHeader() + summaryCsvRow(*summary));
+}
+
+QByteArray ExperimentWindow::summaryJson() const
+{
+    const auto summary = statistics_ ? statistics_->summary() : std::nullopt;
+    if (!summary)
+        throw Exception("There is nothing to save yet: the experiment has no runs");
+    return QByteArray::fromStdString(::summaryJson(*summary));
+}
+
+TChart &ExperimentWindow::pictureChart() const
+{
+    return menuChart_ != nullptr ? *menuChart_ : *histogram_;
+}
+
+SaveAnswer ExperimentWindow::ask(const QString &caption, const QStringList &filters,
+                                 QString &lastFilter, const QString &baseName)
+{
+    return askRemembering(ask_, this, caption, filters, lastFilter, folder_, baseName);
+}
+
+void ExperimentWindow::copyPicture()
+{
+    runWithMemoryErrorsAsExceptions([this] {
+        QImage image;
+        try {
+            image = chartImage(pictureChart());
+        } catch (const Exception &error) {
+            throw Exception("Cannot copy the picture: " + error.Message());
+        }
+        QGuiApplication::clipboard()->setImage(image);
+    });
+}
+
+void ExperimentWindow::savePicture()
+{
+    runWithMemoryErrorsAsExceptions([this] {
+        TChart &chart = pictureChart();
+        const SaveAnswer answer =
+            ask(QStringLiteral("Save Picture As"), pictureFilters(), pictureFilter_,
+                &chart == meanChart_ ? QStringLiteral("mean") : QStringLiteral("histogram"));
+        if (answer.fileName.isEmpty())
+            return;
+        const PictureTarget target = pictureTarget(answer);
+        QByteArray contents;
+        try {
+            contents = chartPictureFile(chart, target.format, target.pngScale);
+        } catch (const Exception &error) {
+            throw cannotSave(target.fileName, QString::fromStdString(error.Message()));
+        }
+        saveFile(target.fileName, contents);
+    });
+}
+
+void ExperimentWindow::saveData()
+{
+    runWithMemoryErrorsAsExceptions([this] {
+        const QStringList filters{QStringLiteral("CSV, one row per run (*.csv)")};
+        const SaveAnswer answer =
+            ask(QStringLiteral("Save Data As"), filters, dataFilter_, QStringLiteral("runs"));
+        if (answer.fileName.isEmpty())
+            return;
+        saveFile(answer.fileName, dataCsv());
+    });
+}
+
+void ExperimentWindow::saveSummary()
+{
+    runWithMemoryErrorsAsExceptions([this] {
+        const QByteArray csv = summaryCsv();
+        const QStringList filters{QStringLiteral("CSV (*.csv)"), QStringLiteral("JSON (*.json)")};
+        const SaveAnswer answer = ask(QStringLiteral("Save Summary As"), filters, summaryFilter_,
+                                      QStringLiteral("summary"));
+        if (answer.fileName.isEmpty())
+            return;
+        QString fileName = answer.fileName;
+        QString suffix = QFileInfo(fileName).suffix().toLower();
+        if (suffix.isEmpty()) {
+            suffix = filterSuffix(answer.selectedFilter);
+            fileName += QLatin1Char('.') + suffix;
+        }
+        if (suffix == QLatin1String("csv"))
+            saveFile(fileName, csv);
+        else if (suffix == QLatin1String("json"))
+            saveFile(fileName, summaryJson());
+        else
+            throw cannotSave(fileName,
+                             QStringLiteral("a summary is saved as CSV or JSON; give the "
+                                            "name the suffix .csv or .json"));
+    });
+}

@@ -1,0 +1,147 @@
+// The Experiment window: M runs of N points on a generator of the experiment's own, run on a
+// worker thread, and how their estimates spread against what theory expects: a histogram with
+// the binomial's expected count of each bin over it, the running mean in the funnel where 95 %
+// of means of independent runs lie, and a table of the statistics and their tests against
+// theory. It takes the main window's count as its N at first and otherwise never touches the
+// main window: the two draw from different generators.
+#pragma once
+
+#include "ExperimentStatistics.h"
+#include "experiment/ExperimentWorker.h"
+#include "saving/SaveDialog.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class TBandSeries;
+class TBarSeries;
+class TChart;
+class TLineSeries;
+class TReferenceLine;
+
+class ExperimentWindow : public QWidget {
+public:
+    // A window of its own, owned by `owner` (destroyed with it); N starts as `points` when that
+    // is a valid count, else 1000.
+    ExperimentWindow(QWidget *owner, const QString &points);
+    ~ExperimentWindow() override;
+
+    // The limits of the runs field.
+    static constexpr std::int64_t maxRuns = 1000000;
+
+    QLineEdit *runsEdit() const { return runsEdit_; }
+    QLineEdit *pointsEdit() const { return pointsEdit_; }
+    QPushButton *startButton() const { return start_; }
+    QPushButton *stopButton() const { return stop_; }
+    QPushButton *moreButton() const { return more_; }
+    TChart *histogramChart() const { return histogram_; }
+    TChart *meanChart() const { return meanChart_; }
+    QTableWidget *table() const { return table_; }
+    QAction *copyPictureAction() const { return copyPicture_; }
+    QAction *savePictureAction() const { return savePicture_; }
+    QAction *saveDataAction() const { return saveData_; }
+    QAction *saveSummaryAction() const { return saveSummary_; }
+
+    // The commands behind the buttons. Start and More runs raise Exception for a field that
+    // holds no valid number, before anything changes.
+    void startExperiment();
+    void moreRuns();
+    void stopExperiment();
+
+    bool running() const { return running_; }
+    // The experiment shown; none before the first Start.
+    const ExperimentStatistics *statistics() const { return statistics_.get(); }
+    // The text the table shows in its row `label` ("runs done", "mean", ...); empty when there
+    // is no such row.
+    QString tableValue(const QString &label) const;
+
+    // The experiment's runs as the results file's rows, and its summary as CSV or JSON.
+    QByteArray dataCsv() const;
+    QByteArray summaryCsv() const;
+    QByteArray summaryJson() const;
+
+    // How file names are asked for; askWithFileDialog unless replaced.
+    void setAskFileName(AskSaveFileName ask) { ask_ = std::move(ask); }
+
+    void copyPicture();
+    void savePicture();
+    void saveData();
+    void saveSummary();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void createActions();
+    void designCharts();
+    // Starts runs of the worker's N: `runs` more.
+    void run(std::int64_t runs);
+    std::int64_t runsAsked() const;
+    std::int32_t pointsAsked() const;
+    // Takes what the worker has completed and shows it.
+    void takeResults();
+    void finish(bool stopped);
+    void showResults();
+    void showHistogram();
+    void showRunningMean();
+    void showTable();
+    void updateButtons();
+    // The chart the commands act on: the one whose menu is open, else the histogram.
+    TChart &pictureChart() const;
+    SaveAnswer ask(const QString &caption, const QStringList &filters, QString &lastFilter,
+                   const QString &baseName);
+
+    QLineEdit *runsEdit_ = nullptr;
+    QLineEdit *pointsEdit_ = nullptr;
+    QPushButton *start_ = nullptr;
+    QPushButton *stop_ = nullptr;
+    QPushButton *more_ = nullptr;
+    TChart *histogram_ = nullptr;
+    TChart *meanChart_ = nullptr;
+    QTableWidget *table_ = nullptr;
+    TBarSeries *bars_ = nullptr;
+    TLineSeries *expected_ = nullptr;
+    TReferenceLine *histogramPi_ = nullptr;
+    TBandSeries *meanBand_ = nullptr;
+    TLineSeries *mean_ = nullptr;
+    TReferenceLine *meanPi_ = nullptr;
+    QAction *copyPicture_ = nullptr;
+    QAction *savePicture_ = nullptr;
+    QAction *saveData_ = nullptr;
+    QAction *saveSummary_ = nullptr;
+
+    std::unique_ptr<ExperimentWorker> worker_;
+    std::unique_ptr<ExperimentStatistics> statistics_;
+    bool running_ = false;
+    // Runs asked for by the last Start or More runs, and how many of them had been done before.
+    std::int64_t runsAskedFor_ = 0;
+    std::int64_t runsBefore_ = 0;
+    std::optional<std::int64_t> stoppedAfter_;
+    // The time spent running, over Start and every More runs.
+    QElapsedTimer clock_;
+    qint64 elapsedBefore_ = 0;
+    qint64 elapsed_ = 0;
+    // How long showing the results took last time, and since when they have been shown; a
+    // batch that comes sooner than nine times that is shown when the time is up.
+    qint64 lastShowNanoseconds_ = 0;
+    QElapsedTimer sinceShown_;
+    QTimer showLater_;
+
+    TChart *menuChart_ = nullptr;
+    AskSaveFileName ask_ = askWithFileDialog;
+    QString folder_;
+    QString pictureFilter_;
+    QString dataFilter_;
+    QString summaryFilter_;
+};

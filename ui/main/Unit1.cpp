@@ -1,0 +1,432 @@
+#include "main/Unit1.h"
+
+#include "EstimationRun.h"
+#include "Exception.h"
+#include "controls/ControlAlignment.h"
+#include "controls/DesignFont.h"
+#include "controls/KeyboardConventions.h"
+#include "convergence/ConvergenceWindow.h"
+#include "experiment/ExperimentWindow.h"
+#include "main/ResultAnnouncement.h"
+#include "main/ScreenFit.h"
+#include "main/SquareAndCircle.h"
+#include "main/WindowAccessibility.h"
+#include "run/FormWindow.h"
+#include "run/RunPacing.h"
+#include "run/RunWatching.h"
+#include "saving/WindowSaving.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLocale>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QScreen>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+class RunInProgress {
+public:
+    explicit RunInProgress(int &count) : count_(count) { ++count_; }
+    ~RunInProgress() { --count_; }
+    RunInProgress(const RunInProgress &) = delete;
+    RunInProgress &operator=(const RunInProgress &) = delete;
+
+private:
+    int &count_;
+};
+
+// Restates the chart's contents for assistive technology when a run ends, whether it
+// finished or raised an error half way.
+class DescribeChartAfterwards {
+public:
+    explicit DescribeChartAfterwards(TForm1 &form) : form_(form) {}
+    ~DescribeChartAfterwards()
+    {
+        try {
+            form_.describeChart();
+        } catch (...) {
+            // Out of memory while unwinding: the description of the run before stays.
+        }
+    }
+    DescribeChartAfterwards(const DescribeChartAfterwards &) = delete;
+    DescribeChartAfterwards &operator=(const DescribeChartAfterwards &) = delete;
+
+private:
+    TForm1 &form_;
+};
+
+template <class Control>
+Control *designed(Control *control, const char *name, int left, int top, int width, int height)
+{
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(left, top, width, height);
+    return control;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *owner)
+    : QWidget(owner, Qt::Window) // owned by `owner`, yet a window of its own
+{
+    // Before any control exists: Qt keeps the first interface it made for an object.
+    installWindowAccessibility();
+    createControls();
+    createSavingActions();
+    FormCreate(this);
+    describeChart();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FitToScreen()
+{
+    // The left column keeps the design's width at any size.
+    fitToScreen(*this, Panel1->width());
+}
+
+void TForm1::setEventPass(std::function<void()> pass) { eventPass_ = std::move(pass); }
+
+void TForm1::eventPass() const
+{
+    if (eventPass_) {
+        eventPass_();
+        return;
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TForm1::createControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Form1"));
+    move(192, 107);
+    resize(947, 723);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    setFont(designFont(screen() != nullptr ? screen()->logicalDotsPerInchY() : 96));
+
+    Panel1 = designed(new TPanel(this), "Panel1", 0, 0, 257, 723);
+    SetAlign(Panel1, alLeft);
+    Panel1->SetCaption("Panel1");
+
+    Label1 = designed(new TLabel(QStringLiteral("Number of Random #"), Panel1), "Label1", 16, 488,
+                      102, 13);
+    // A label sizes itself to its text; where the stand-in font is wider than the designed one,
+    // the label grows rather than cut its text off.
+    Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
+
+    btnRun = designed(new TButton(QStringLiteral("Run"), Panel1), "btnRun", 16, 552, 105, 33);
+    // A focused push button is pressed by Enter as well as by Space; being no default button, it
+    // is not pressed by Enter elsewhere in the window.
+    pressWithEnterWhenFocused(*btnRun);
+    connect(btnRun, &QPushButton::clicked, this, [this] {
+        if (pacing_->waiting())
+            pacing_->holdClick();
+        else
+            runClicked();
+    });
+
+    edtNumbers =
+        designed(new TEdit(QStringLiteral("1000"), Panel1), "edtNumbers", 16, 512, 137, 21);
+    edtNumbers->setMaxLength(std::numeric_limits<int>::max());
+
+    Memo1 = designed(new TMemo(Panel1), "Memo1", 1, 1, 255, 424);
+    SetAlign(Memo1, alTop);
+    Memo1->setPlainText(QStringLiteral("Result..."));
+
+    ProgressBar1 = designed(new TProgressBar(Panel1), "ProgressBar1", 1, 689, 255, 33);
+    SetAlign(ProgressBar1, alBottom);
+
+    Panel2 = designed(new TPanel(this), "Panel2", 257, 0, 690, 723);
+    SetAlign(Panel2, alClient);
+    Panel2->SetCaption("Panel2");
+
+    Chart1 = designed(new TChart(Panel2), "Chart1", 1, 1, 688, 721);
+    SetAlign(Chart1, alClient);
+    Series1 = new TChartShape(Chart1);
+    Series2 = new TChartShape(Chart1);
+    Series3 = new TPointSeries(Chart1);
+    designChart();
+
+    nameForAssistiveTechnology();
+
+    setTabOrder(btnRun, edtNumbers);
+    setTabOrder(edtNumbers, Memo1);
+    // The first control in tab order has the focus when the window first shows.
+    btnRun->setFocus();
+
+    Realign(this);
+}
+
+void TForm1::nameForAssistiveTechnology()
+{
+    announcement_ = new ResultAnnouncement(*this);
+
+    // The label names the count box; the button and the label are named by their captions.
+    Label1->setBuddy(edtNumbers);
+    Memo1->setAccessibleName(QStringLiteral("Results"));
+    ProgressBar1->setAccessibleName(QStringLiteral("Run progress"));
+    Chart1->setAccessibleName(QStringLiteral("Chart"));
+    Panel1->setAccessibleName(QStringLiteral("Estimation"));
+    Panel2->setAccessibleName(QStringLiteral("Chart area"));
+}
+
+QString TForm1::chartDescription() const
+{
+    QStringList title;
+    const TStrings &lines = Chart1->Title().Text();
+    for (int i = 0; i < lines.Count(); ++i)
+        title.append(QString::fromStdString(lines[i]));
+
+    const int points = chartResult_ ? chartResult_->points : Series3->Count();
+    if (points == 0)
+        return title.join(u' ') + QStringLiteral(": no points.");
+    // Counted only where no finished run's numbers hold for the chart: at start, after a run
+    // that failed half way or one that another run interrupted. The colour of the points
+    // inside is the run's.
+    const int insideCount =
+        chartResult_ ? chartResult_->inside : Series3->countWithColour(insideColour);
+    if (points == 1)
+        return title.join(u' ') +
+            (insideCount == 1 ? QStringLiteral(": 1 point, inside the circle.")
+                              : QStringLiteral(": 1 point, outside the circle."));
+    return title.join(u' ') +
+        QStringLiteral(": %1 points, %2 of them inside the circle.").arg(points).arg(insideCount);
+}
+
+void TForm1::describeChart() { describeWatching(); }
+
+void TForm1::createSavingActions()
+{
+    saving_ = new WindowSaving(*this, *Chart1, *Memo1);
+    convergenceAction_ = new QAction(QStringLiteral("Convergence"), this);
+    convergenceAction_->setObjectName(QStringLiteral("showConvergence"));
+    convergenceAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+    convergenceAction_->setShortcutContext(Qt::WindowShortcut);
+    convergenceAction_->setShortcutVisibleInContextMenu(true);
+    addAction(convergenceAction_);
+    connect(convergenceAction_, &QAction::triggered, this, &TForm1::showConvergence);
+    saving_->addToChartMenu(convergenceAction_);
+    experimentAction_ = new QAction(QStringLiteral("Experiment\u2026"), this);
+    experimentAction_->setObjectName(QStringLiteral("showExperiment"));
+    experimentAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    experimentAction_->setShortcutContext(Qt::WindowShortcut);
+    experimentAction_->setShortcutVisibleInContextMenu(true);
+    addAction(experimentAction_);
+    connect(experimentAction_, &QAction::triggered, this, &TForm1::showExperiment);
+    saving_->addToChartMenu(experimentAction_);
+    pacing_ = std::make_unique<RunPacing>([this] { eventPass(); });
+    watching_ = new RunWatching(*this, *pacing_, *Chart1);
+    saving_->addChartMenuSection([this](QMenu &menu) { watching_->addTo(menu); });
+    pacing_->setChanged([this] {
+        watching_->showState();
+        if (pacing_->speed() != RunPacing::fullSpeed && pacing_->speed() <= slowestUnmarkedSpeed)
+            return describeWatching();
+        // Marks only at the slow paces; at full speed the run looks as it always has.
+        if (!pacing_->paused())
+            clearMarks();
+        describeWatching();
+    });
+    openContextMenusWithShiftF10(*this);
+}
+
+void TForm1::runClicked()
+{
+    const DescribeChartAfterwards describe(*this);
+    btnRunClick(btnRun);
+}
+
+void TForm1::startHeldRuns(int clicks)
+{
+    // Posted, so that the pass handles them as it handles a click: an error goes to its box
+    // and the run that made the pass goes on.
+    for (int i = 0; i < clicks; ++i)
+        QMetaObject::invokeMethod(
+            this, [this] { runClicked(); }, Qt::QueuedConnection);
+}
+
+void TForm1::pointWatched(int point, int of, double x, double y, bool inside)
+{
+    watched_.point = point;
+    watched_.of = of;
+    watched_.x = x;
+    watched_.y = y;
+    watched_.inside = inside;
+    const int speed = pacing_->speed();
+    if (pacing_->paused() || (speed != RunPacing::fullSpeed && speed <= slowestUnmarkedSpeed)) {
+        if (watched_.newest.size() == newestMarked)
+            watched_.newest.erase(watched_.newest.begin());
+        watched_.newest.emplace_back(x, y);
+        Chart1->setMarkedValues(watched_.newest);
+    }
+    // A screen reader hears of the newest point a few times a second at most, and at once
+    // while stepping.
+    const std::int64_t now = pacing_->clock().nanoseconds();
+    if (pacing_->paused() || now - watched_.describedAt >= 250'000'000) {
+        watched_.describedAt = now;
+        describeWatching();
+    }
+}
+
+void TForm1::clearMarks()
+{
+    watched_.newest.clear();
+    Chart1->setMarkedValues({});
+}
+
+QString TForm1::watchDescription() const
+{
+    QString pace;
+    if (pacing_->paused())
+        pace = QStringLiteral("Paused");
+    else if (pacing_->speed() == RunPacing::fullSpeed)
+        pace = QStringLiteral("As fast as possible");
+    else
+        pace = QStringLiteral("%1 points a second").arg(QLocale::c().toString(pacing_->speed()));
+    if (runsInProgress_ == 0 || watched_.point == 0)
+        return pacing_->paused() || pacing_->speed() != RunPacing::fullSpeed ? pace + u'.'
+                                                                             : QString();
+    return pace +
+        QStringLiteral(" at point %1 of %2; newest point (%3, %4), %5.")
+            .arg(watched_.point)
+            .arg(watched_.of)
+            .arg(watched_.x, 0, 'f', 5)
+            .arg(watched_.y, 0, 'f', 5)
+            .arg(watched_.inside ? QStringLiteral("inside") : QStringLiteral("outside"));
+}
+
+void TForm1::describeWatching()
+{
+    const QString watching = watchDescription();
+    Chart1->setAccessibleDescription(watching.isEmpty() ? chartDescription()
+                                                        : chartDescription() + u' ' + watching);
+}
+
+void TForm1::showExperiment()
+{
+    // The window reads the count box once, as its first N; it never reaches back.
+    if (experiment_ == nullptr)
+        experiment_ = new ExperimentWindow(this, edtNumbers->text());
+    experiment_->show();
+    experiment_->raise();
+    experiment_->activateWindow();
+}
+
+ConvergenceWindow &TForm1::convergenceWindow()
+{
+    if (convergenceWindow_ == nullptr)
+        convergenceWindow_ = new ConvergenceWindow(this, convergence_);
+    return *convergenceWindow_;
+}
+
+void TForm1::showConvergence()
+{
+    ConvergenceWindow &window = convergenceWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void TForm1::convergenceChanged()
+{
+    if (convergenceWindow_ != nullptr)
+        convergenceWindow_->runsChanged();
+}
+
+void TForm1::designChart()
+{
+    Chart1->BackWall().Brush().SetColor(clWhite);
+    Chart1->BackWall().Brush().SetStyle(bsClear);
+    Chart1->Title().Text().Clear();
+    Chart1->Title().Text().Add("TChart");
+    Chart1->Legend().SetVisible(false);
+    Chart1->SetView3D(false);
+
+    for (TChartShape *shape : {Series1, Series2}) {
+        shape->Marks().SetVisible(false);
+        shape->SetSeriesColor(clWhite);
+        shape->Brush().SetColor(clWhite);
+    }
+    // The set-up replaces these corners before anything is drawn.
+    Series1->SetX1(100);
+    Series1->SetY1(100);
+    Series2->SetX0(12.5);
+    Series2->SetX1(87.5);
+    Series2->SetY0(25);
+    Series2->SetY1(59);
+
+    Series3->Marks().SetVisible(false);
+    Series3->SetSeriesColor(clRed);
+    Series3->Pointer().SetStyle(psCircle);
+    Series3->Pointer().SetVisible(true);
+    Series3->Pointer().SetInflateMargins(true);
+}
+
+void TForm1::FormCreate(QObject *) { SetupChart(); }
+
+void TForm1::SetupChart()
+{
+    Chart1->Legend().SetVisible(false);
+    Chart1->Title().Text().Clear();
+    Chart1->Title().Font().SetSize(20);
+    Chart1->Title().Text().Add("Find Circle Area using random numbers");
+    setUpSquareAndCircle(*Chart1, *Series1, *Series2);
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Realign(this);
+    FormResize(this);
+}
+
+void TForm1::FormResize(QObject *)
+{
+    Panel1->SetCaption("");
+    Panel2->SetCaption("");
+    Panel2->SetWidth(Panel2->Height());
+}
+
+void TForm1::btnRunClick(QObject *)
+{
+    if (runsInProgress_ == maxRunsInProgress)
+        throw Exception("Too many runs at once: " + std::to_string(maxRunsInProgress) +
+                        " runs are already in progress, each started inside the one before. "
+                        "Wait for them to finish before pressing Run again.");
+    const RunInProgress run(runsInProgress_);
+    FormWindow window(*this);
+    const std::size_t curvesOpen = convergence_.openRuns();
+    try {
+        runEstimation(window);
+        // The picture after a run is the ordinary one.
+        clearMarks();
+        watched_.clear();
+    } catch (...) {
+        clearMarks();
+        watched_.clear();
+        // The run's curve, and those of runs inside it that the error ended too, keep what they
+        // reached, marked cut short.
+        while (convergence_.openRuns() > curvesOpen)
+            convergence_.cutShort();
+        convergenceChanged();
+        // A run that fails on its way (memory that other programs took meanwhile) leaves no
+        // progress showing.
+        if (window.progressStarted())
+            ProgressBar1->SetPosition(0);
+        // A run inside this one may have finished: its numbers no longer hold for the chart.
+        chartResult_.reset();
+        throw;
+    }
+    convergenceChanged();
+    // Said to a screen reader wherever the focus is; an error says itself in its box.
+    announcement_->announce(window.linesShown());
+}

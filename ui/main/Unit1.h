@@ -1,0 +1,174 @@
+// The main window Form1: along the left edge the result list, the point count, the Run button
+// and the progress bar; the chart fills the rest. Run performs one estimation run, which reaches
+// the controls through the window operations FormWindow realises.
+#pragma once
+
+#include "ConvergenceRecorder.h"
+#include "RunResult.h"
+#include "controls/Memo.h"
+#include "controls/Panel.h"
+#include "controls/ProgressBar.h"
+
+#include "TChart.h"
+#include "model/TChartShape.h"
+#include "model/TPointSeries.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <QPointF>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ConvergenceWindow;
+class ExperimentWindow;
+class FormWindow;
+class QAction;
+class ResultAnnouncement;
+class RunPacing;
+class RunWatching;
+class WindowSaving;
+
+using TButton = QPushButton;
+using TLabel = QLabel;
+using TEdit = QLineEdit;
+
+class TForm1 : public QWidget {
+public:
+    // Builds the window and its controls as designed, then runs FormCreate.
+    explicit TForm1(QWidget *owner);
+    ~TForm1() override;
+
+    // The controls of the design, each also found by its name as objectName.
+    TPanel *Panel1 = nullptr;
+    TPanel *Panel2 = nullptr;
+    TChart *Chart1 = nullptr;
+    TChartShape *Series1 = nullptr;
+    TChartShape *Series2 = nullptr;
+    TPointSeries *Series3 = nullptr;
+    TButton *btnRun = nullptr;
+    TLabel *Label1 = nullptr;
+    TEdit *edtNumbers = nullptr;
+    TMemo *Memo1 = nullptr;
+    TProgressBar *ProgressBar1 = nullptr;
+
+    void FormCreate(QObject *Sender);
+    void FormResize(QObject *Sender);
+    void btnRunClick(QObject *Sender);
+    void SetupChart();
+
+    // What the chart shows, for assistive technology: its title, how many points and how many
+    // of them lie inside the circle, the finished run's numbers where the chart holds that
+    // run's points, else the chart's own count. Run sets it as the chart's accessible
+    // description when it ends; describeChart sets it now.
+    QString chartDescription() const;
+    void describeChart();
+
+    // Runs started by clicks handled inside a run nest on the stack. Beyond this many runs in
+    // progress at once, Run refuses with an error instead of risking the stack.
+    static constexpr int maxRunsInProgress = 128;
+
+    // Before the window is first shown: where the design's place and size do not fit the
+    // available area of the window's screen, places it inside and makes it smaller to fit.
+    void FitToScreen();
+
+    // What a screen reader is told when a run ends.
+    const ResultAnnouncement &Announcement() const { return *announcement_; }
+
+    // Copying and saving the chart's picture and the results, and the runs' numbers for them.
+    WindowSaving &saving() const { return *saving_; }
+
+    // The curves of the runs, counted as their points arrive, and the window that shows them,
+    // made when first opened (from the chart's context menu, or with Ctrl+Shift+G); closing it
+    // hides it, so it opens again with the same curves.
+    const ConvergenceRecorder &convergence() const { return convergence_; }
+    ConvergenceWindow &convergenceWindow();
+    void showConvergence();
+    QAction *convergenceAction() const { return convergenceAction_; }
+
+    // Opens the Experiment window (made at the first opening, with the count box's N), raised
+    // and active; null before that.
+    void showExperiment();
+    ExperimentWindow *experimentWindow() const { return experiment_; }
+    QAction *experimentAction() const { return experimentAction_; }
+
+    // The event pass a run makes between points: handed over by the application that created
+    // the window (the window layer lies below it); until then Qt's own, which handles every
+    // waiting event, posted ones included, through the same application object.
+    void setEventPass(std::function<void()> pass);
+    void eventPass() const;
+
+    // How fast runs add their points, paused or stepped; and the menu entries and shortcuts
+    // that choose it.
+    RunPacing &pacing() const { return *pacing_; }
+    RunWatching &watching() const { return *watching_; }
+    // How many newest points are ringed at the slow paces (1,000 points a second or fewer).
+    static constexpr int newestMarked = 5;
+    static constexpr int slowestUnmarkedSpeed = 1000;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void createControls();
+    void nameForAssistiveTechnology();
+    void designChart();
+    // Context menus and shortcuts beside the design; they change none of it.
+    void createSavingActions();
+    // A click on Run: one run, and the chart described afterwards. While a run waits between
+    // two points the click is held and handed on at that run's next event pass.
+    void runClicked();
+    // Called by a run's event pass with the clicks its waits held: each is handled in that
+    // pass, as a click that came then would have been.
+    void startHeldRuns(int clicks);
+    // A point a run added at a chosen pace: the newest are marked, the description follows.
+    void pointWatched(int point, int of, double x, double y, bool inside);
+    // What a paced or paused run adds to the chart's description.
+    QString watchDescription() const;
+    void describeWatching();
+    void clearMarks();
+
+    int runsInProgress_ = 0;
+    // The runs' view of the window keeps these up to date.
+    friend class FormWindow;
+    // Runs whose count was accepted, since the window was made.
+    int runsStarted_ = 0;
+    // The results of the run whose points the chart holds, once it has finished.
+    std::optional<RunResult> chartResult_;
+    WindowSaving *saving_ = nullptr;
+    ExperimentWindow *experiment_ = nullptr;
+    // Tells a screen reader each run's result lines when the run ends.
+    ResultAnnouncement *announcement_ = nullptr;
+
+    std::function<void()> eventPass_;
+    std::unique_ptr<RunPacing> pacing_;
+    RunWatching *watching_ = nullptr;
+    // The newest point a paced run added, and where it stands.
+    struct Watched {
+        int point = 0;
+        int of = 0;
+        double x = 0.0;
+        double y = 0.0;
+        bool inside = false;
+        std::vector<QPointF> newest;
+        std::int64_t describedAt = 0;
+        void clear() { *this = {}; }
+    } watched_;
+
+    // The latest 20 runs' curves; fed by each run's FormWindow.
+    ConvergenceRecorder convergence_{20};
+    ConvergenceWindow *convergenceWindow_ = nullptr;
+    QAction *convergenceAction_ = nullptr;
+    QAction *experimentAction_ = nullptr;
+    // Tells the Convergence window, if there is one, that runs began or ended.
+    void convergenceChanged();
+};
+
+// The program's main window, once the application has created it.
+extern TForm1 *Form1;

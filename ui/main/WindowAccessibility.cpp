@@ -1,0 +1,41 @@
+#include "main/WindowAccessibility.h"
+
+#include "TChart.h"
+#include "controls/AccessibleLineEdit.h"
+#include "controls/Panel.h"
+#include "main/ResultAnnouncement.h"
+#include "main/Unit1.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QLineEdit>
+
+namespace {
+
+QAccessibleInterface *windowAccessible(const QString &, QObject *object)
+{
+    if (auto *chart = qobject_cast<TChart *>(object))
+        return new QAccessibleWidget(chart, QAccessible::Chart);
+    // A pane, which screen readers walk into, not a frame they take for a window of its own.
+    if (auto *panel = dynamic_cast<TPanel *>(object))
+        return new QAccessibleWidget(panel, QAccessible::Pane);
+    if (auto *form = dynamic_cast<TForm1 *>(object))
+        return new QAccessibleWidget(form, QAccessible::Window);
+    if (auto *announcement = dynamic_cast<ResultAnnouncement *>(object))
+        return new AccessibleAnnouncement(announcement);
+    // Every line edit the program shows, the design's and those of Qt's dialogs alike.
+    if (auto *edit = qobject_cast<QLineEdit *>(object))
+        return new AccessibleLineEdit(edit);
+    return nullptr;
+}
+
+} // namespace
+
+void installWindowAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(windowAccessible);
+        return true;
+    }();
+    (void)installed;
+}
