@@ -5,6 +5,7 @@
 #include "ContextMenus.h"
 #include "ErrorBoxes.h"
 #include "ShownForm.h"
+#include "WindowSystem.h"
 
 #include "BinomialBand.h"
 #include "ConvergenceSampling.h"
@@ -168,6 +169,27 @@ TEST_F(Convergence, TheLastValuesAreTheResultLinesAndClosingLosesNothing)
     EXPECT_EQ(window.dataFile(), before);
     EXPECT_EQ(latestLine(window).Count(), latest.Count());
     EXPECT_EQ(window.estimatePlot().accessibleDescription(), window.summary());
+}
+
+// Another program destroys the window through the window system: as a close, and the next
+// Ctrl+Shift+G shows the same curves in a new one.
+TEST_F(Convergence, DestroyedFromOutsideItOpensAnewWithTheSameCurves)
+{
+    form->runWith("2500");
+    ConvergenceWindow &window = opened();
+    const QByteArray before = window.dataFile();
+    const quintptr lost = window.internalWinId();
+    ASSERT_NE(lost, 0u);
+    windowSystemDestroys(lost);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
+
+    main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+    QTest::keyClick(&main(), Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(&main().convergenceWindow(), &window);
+    EXPECT_NE(window.internalWinId(), lost) << "a new window of the window system's";
+    EXPECT_EQ(window.dataFile(), before);
 }
 
 TEST_F(Convergence, ARunInsideARunHasACurveOfItsOwn)

@@ -6,6 +6,7 @@
 #include "ErrorBoxes.h"
 #include "ShownForm.h"
 #include "TChart.h"
+#include "WindowSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,34 @@ TEST_F(Experiment, ClosingItsWindowEndsTheRunsAtOnceAndKeepsWhatTheyDid)
     EXPECT_EQ(window->tableValue(QStringLiteral("state")), QStringLiteral("stopped after 0 runs"));
 }
 
+// Another program destroys the window through the window system (xdotool windowclose): as a
+// close, the runs end and what they did stays, and the next opening shows it in a new one.
+TEST_F(Experiment, DestroyedFromOutsideItEndsTheRunsAsAClosingDoesAndOpensAnew)
+{
+    startWith("1000000", "20000");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->statistics()->runs() >= 2; }));
+    const quintptr lost = window->internalWinId();
+    ASSERT_NE(lost, 0u);
+    windowSystemDestroys(lost);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 2000));
+    EXPECT_EQ(ExperimentWorker::threadsAlive(), 0);
+    EXPECT_FALSE(window->isVisible());
+    const auto done = static_cast<int>(window->statistics()->runs());
+    EXPECT_EQ(window->tableValue(QStringLiteral("state")),
+              QStringLiteral("stopped after %1 runs").arg(done));
+
+    form->showExperiment();
+    EXPECT_EQ(form->experimentWindow(), window);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_NE(window->internalWinId(), lost) << "a new window of the window system's";
+    EXPECT_EQ(window->dataCsv(), cliRuns(done, 20000));
+    // And the new one is watched in its turn.
+    startWith("1000000", "20000");
+    ASSERT_TRUE(window->running());
+    windowSystemDestroys(window->internalWinId());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 2000));
+}
+
 TEST(ExperimentClosing, TheProgramsClosingEndsTheRunsAtOnce)
 {
     // The program ends by destroying its main window, and the Experiment window with it.
@@ -264,12 +293,17 @@ TEST_F(Experiment, BadFieldsGetTheErrorBoxAndChangeNothing)
         const char *message;
     };
     const Case cases[] = {
-        {"abc", "1000", "'abc' is not a valid integer value"},
-        {"0", "1000", "The number of runs must be a whole number from 1 to 1000000"},
-        {"1000001", "1000", "The number of runs must be a whole number from 1 to 1000000"},
-        {"10", "", "'' is not a valid integer value"},
-        {"10", "0", "The number of points must be a whole number from 1 to 2147483647"},
-        {"10", "2147483648", "'2147483648' is not a valid integer value"},
+        {"abc", "1000", "Runs (M) must be a whole number from 1 to 1,000,000; 'abc' is not"},
+        {"0", "1000", "Runs (M) must be a whole number from 1 to 1,000,000; '0' is not"},
+        {"1000001", "1000",
+         "Runs (M) must be a whole number from 1 to 1,000,000; '1000001' is not"},
+        {"10", "",
+         "Points per run (N) must be a whole number from 1 to 2,147,483,647; the field is empty"},
+        {"10", "0",
+         "Points per run (N) must be a whole number from 1 to 2,147,483,647; '0' is not"},
+        {"10", "2147483648",
+         "Points per run (N) must be a whole number from 1 to 2,147,483,647; '2147483648' is "
+         "not"},
     };
     for (QPushButton *button : {window->startButton(), window->moreButton()}) {
         for (const Case &c : cases) {

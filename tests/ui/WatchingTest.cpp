@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <functional>
@@ -300,6 +302,101 @@ TEST(Speed, ChosenFromTheMenuEntriesAndTheirShortcuts)
     EXPECT_FALSE(form->pacing().paused());
     form->pacing().setSpeed(RunPacing::fullSpeed);
 }
+
+// What the screen shows of the chart: what its repaints put into the window, no more.
+QImage chartOnScreen(TChart &chart)
+{
+    const qreal ratio = chart.devicePixelRatioF();
+    const QPoint at = chart.mapTo(chart.window(), QPoint(0, 0));
+    return chart.screen()
+        ->grabWindow(chart.window()->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32)
+        .copy(QRect(QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio)), chart.size() * ratio));
+}
+
+int differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+// Keys pressed at moments of a run on the steady clock, from the click on Run.
+struct Switch {
+    int atMilliseconds;
+    QKeyCombination key;
+};
+
+struct SwitchCase {
+    const char *name;
+    int speed;
+    bool pausedAtStart;
+    std::vector<Switch> switches;
+};
+
+void PrintTo(const SwitchCase &c, std::ostream *out) { *out << c.name; }
+
+class SwitchMidRun : public testing::TestWithParam<SwitchCase> {};
+
+// Each switch of speed, pause and step in the middle of a run, on the real clock and with the
+// chart's own timers: once the run is over, the screen shows the picture drawn afresh. Three
+// runs of one length: the chart once stopped at the points drawn while slow when a run came to
+// the count the drawing thread had last gone to sleep on, one or two runs before.
+TEST_P(SwitchMidRun, LeavesTheScreenAsThePictureDrawnAfresh)
+{
+    const SwitchCase &c = GetParam();
+    ShownForm form;
+    ASSERT_TRUE(form.ready());
+    RunPacing &pacing = form->pacing();
+    for (int run = 0; run < 3; ++run) {
+        pacing.setSpeed(c.speed);
+        pacing.setPaused(c.pausedAtStart);
+        for (const Switch &s : c.switches)
+            QTimer::singleShot(s.atMilliseconds, form->Chart1, [&form, key = s.key] {
+                QTest::keyClick(form->btnRun, key.key(), key.keyboardModifiers());
+            });
+        form->edtNumbers->setText(QStringLiteral("1000"));
+        form->btnRun->click();
+        ASSERT_EQ(form->Series3->Count(), 1000) << "run " << run;
+        QTest::qWait(400);
+        const QImage screen = chartOnScreen(*form->Chart1);
+        form->Chart1->resize(form->Chart1->size() + QSize(1, 0));
+        form->Chart1->resize(form->Chart1->size() - QSize(1, 0));
+        QImage afresh = form->Chart1->shownPicture().convertToFormat(QImage::Format_RGB32);
+        afresh.setDevicePixelRatio(1);
+        // Where two markers meet, the order they came in may show in a few pixels.
+        EXPECT_LE(differingPixels(screen, afresh), 40) << "run " << run;
+    }
+    pacing.setPaused(false);
+    pacing.setSpeed(RunPacing::fullSpeed);
+}
+
+constexpr QKeyCombination ctrl(Qt::Key key) { return Qt::CTRL | key; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, SwitchMidRun,
+    testing::Values(SwitchCase{"HundredToFull", 100, false, {{300, ctrl(Qt::Key_0)}}},
+                    SwitchCase{"TenToThousand", 10, false, {{300, ctrl(Qt::Key_3)}}},
+                    SwitchCase{"HundredToHundredThousand", 100, false, {{300, ctrl(Qt::Key_5)}}},
+                    SwitchCase{"TenThousandToHundredToFull",
+                               10000,
+                               false,
+                               {{30, ctrl(Qt::Key_2)}, {300, ctrl(Qt::Key_0)}}},
+                    SwitchCase{"PausedThenFullThenResumed",
+                               100,
+                               false,
+                               {{200, Qt::Key_F7}, {300, ctrl(Qt::Key_0)}, {400, Qt::Key_F7}}},
+                    SwitchCase{
+                        "SteppedThenResumed",
+                        1000,
+                        true,
+                        {{100, Qt::Key_F8}, {200, Qt::SHIFT | Qt::Key_F8}, {300, Qt::Key_F7}}}),
+    [](const testing::TestParamInfo<SwitchCase> &info) { return info.param.name; });
 
 // Keep Circle Round: the plotting area square, centred in the room it had, at any shape; off,
 // as it always was.

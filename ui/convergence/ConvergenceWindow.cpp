@@ -6,6 +6,7 @@
 #include "RunResult.h"
 #include "TChart.h"
 #include "controls/KeyboardConventions.h"
+#include "controls/WindowLoss.h"
 #include "model/TBandSeries.h"
 #include "model/TLineSeries.h"
 #include "model/TReferenceLine.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -107,6 +109,12 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     // Closing the main window ends the program, whether or not this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(760, 800);
+    windowLoss_ = std::make_unique<WindowLoss>(
+        [this] { return internalWinId(); },
+        [this] {
+            QMetaObject::invokeMethod(this, &ConvergenceWindow::windowLost, Qt::QueuedConnection);
+        });
+    QCoreApplication::instance()->installNativeEventFilter(windowLoss_.get());
 
     estimate_->setObjectName(QStringLiteral("estimatePlot"));
     estimate_->setAccessibleName(QStringLiteral("Estimate against points"));
@@ -268,6 +276,14 @@ void ConvergenceWindow::keepSummaryHeight()
     const QRect text = summary_->fontMetrics().boundingRect(
         QRect(0, 0, width, 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, longest);
     summary_->setMinimumHeight(text.height() + margins.top() + margins.bottom() + extra);
+}
+
+ConvergenceWindow::~ConvergenceWindow() = default;
+
+void ConvergenceWindow::windowLost()
+{
+    close();
+    destroy();
 }
 
 void ConvergenceWindow::hideEvent(QHideEvent *event)

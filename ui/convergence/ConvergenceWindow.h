@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,11 +26,13 @@ class TBandSeries;
 class TChart;
 class TLineSeries;
 class TReferenceLine;
+class WindowLoss;
 
 class ConvergenceWindow : public QWidget {
 public:
     // A window of its own over `owner` (closed with it), showing the curves of `recorder`.
     ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &recorder);
+    ~ConvergenceWindow() override;
 
     // Runs began or ended: shown, the window catches up now and follows a run in progress.
     void runsChanged();
@@ -63,6 +66,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Another program destroyed the window through the window system: as a close, and the next
+    // show() makes the window anew, with what it showed.
+    void windowLost();
     // The run the strong line shows: the innermost one in progress, else the one that ended
     // last; null before the first run.
     const ConvergenceCurve *latest() const;
@@ -94,6 +100,7 @@ private:
     QTimer follow_;
     // Since the summary last changed.
     QElapsedTimer summaryShown_;
+    std::unique_ptr<WindowLoss> windowLoss_;
 
     // What the plots show: the runs begun and open when they were last rebuilt (every run that
     // begins or ends changes one of them); the earlier runs' numbers and lengths; the count the

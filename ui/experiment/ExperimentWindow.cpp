@@ -5,6 +5,9 @@
 #include "ExperimentTable.h"
 #include "TChart.h"
 #include "controls/KeyboardConventions.h"
+#include "controls/ProgressBar.h"
+#include "controls/WindowLoss.h"
+#include "main/ResultAnnouncement.h"
 #include "model/TBandSeries.h"
 #include "model/TBarSeries.h"
 #include "model/TLineSeries.h"
@@ -12,10 +15,12 @@
 #include "saving/ChartPicture.h"
 #include "saving/SavedFile.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -23,6 +28,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -30,6 +36,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <numbers>
 #include <vector>
@@ -60,6 +67,16 @@ std::optional<std::int32_t> validCount(const QString &text)
 }
 
 QString decimals(double value, int digits) { return QString::number(value, 'f', digits); }
+
+QString grouped(std::int64_t value)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(value));
+}
+
+QString runsText(std::int64_t runs)
+{
+    return grouped(runs) + (runs == 1 ? QStringLiteral(" run") : QStringLiteral(" runs"));
+}
 
 // Seconds as the table shows them: tenths below a minute, then minutes and seconds.
 QString elapsedText(qint64 milliseconds)
@@ -94,6 +111,12 @@ ExperimentWindow::ExperimentWindow(QWidget *owner, const QString &points)
     showLater_.setSingleShot(true);
     connect(&showLater_, &QTimer::timeout, this, [this] { showResults(); });
     sinceShown_.start();
+    windowLoss_ = std::make_unique<WindowLoss>(
+        [this] { return internalWinId(); },
+        [this] {
+            QMetaObject::invokeMethod(this, &ExperimentWindow::windowLost, Qt::QueuedConnection);
+        });
+    QCoreApplication::instance()->installNativeEventFilter(windowLoss_.get());
     createControls();
     designCharts();
     createActions();
@@ -163,6 +186,11 @@ void ExperimentWindow::createControls()
     table_->setTabKeyNavigation(false);
     table_->setMinimumWidth(300);
 
+    progress_ = new TProgressBar(this);
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setAccessibleName(QStringLiteral("Runs done"));
+    announcement_ = new ResultAnnouncement(*this);
+
     auto *fields = new QHBoxLayout;
     fields->addWidget(runsLabel);
     fields->addWidget(runsEdit_);
@@ -178,9 +206,12 @@ void ExperimentWindow::createControls()
     auto *charts = new QVBoxLayout;
     charts->addWidget(histogram_, 3);
     charts->addWidget(meanChart_, 2);
+    auto *side = new QVBoxLayout;
+    side->addWidget(table_, 1);
+    side->addWidget(progress_);
     auto *body = new QHBoxLayout;
     body->addLayout(charts, 3);
-    body->addWidget(table_, 1);
+    body->addLayout(side, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);
@@ -277,6 +308,13 @@ void ExperimentWindow::createActions()
 
 bool ExperimentWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == table_ && event->type() == QEvent::FocusIn) {
+        // The table, focused, is read with its current cell, as moving to a cell is.
+        if (table_->currentItem() == nullptr && table_->rowCount() > 0)
+            table_->setCurrentCell(0, 1, QItemSelectionModel::NoUpdate);
+        QTimer::singleShot(0, this, [this] { tellCellFocused(); });
+        return false;
+    }
     if (event->type() != QEvent::ContextMenu)
         return false;
     const auto &menuEvent = *static_cast<QContextMenuEvent *>(event);
@@ -297,6 +335,12 @@ bool ExperimentWindow::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
+void ExperimentWindow::windowLost()
+{
+    close();
+    destroy();
+}
+
 void ExperimentWindow::closeEvent(QCloseEvent *event)
 {
     // Closing stops the runs; what they completed stays shown for the next opening.
@@ -305,20 +349,30 @@ void ExperimentWindow::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-std::int64_t ExperimentWindow::runsAsked() const
+std::int64_t ExperimentWindow::wholeNumber(QLineEdit &field, const char *label, std::int64_t most)
 {
-    const std::int32_t runs = StrToInt(runsEdit_->text().toStdString());
-    if (runs < 1 || runs > maxRuns)
-        throw Exception("The number of runs must be a whole number from 1 to 1000000");
-    return runs;
+    const QString text = field.text();
+    // Read as the main window reads its count.
+    try {
+        const std::int32_t value = StrToInt(text.toStdString());
+        if (value >= 1 && value <= most)
+            return value;
+    } catch (const Exception &) {}
+    field.setFocus(Qt::OtherFocusReason);
+    field.selectAll();
+    const QString what = text.isEmpty() ? QStringLiteral("the field is empty")
+                                        : QStringLiteral("'%1' is not").arg(text);
+    throw Exception(QStringLiteral("%1 must be a whole number from 1 to %2; %3")
+                        .arg(QLatin1String(label), grouped(most), what)
+                        .toStdString());
 }
 
-std::int32_t ExperimentWindow::pointsAsked() const
+std::int64_t ExperimentWindow::runsAsked() { return wholeNumber(*runsEdit_, "Runs (M)", maxRuns); }
+
+std::int32_t ExperimentWindow::pointsAsked()
 {
-    const std::int32_t points = StrToInt(pointsEdit_->text().toStdString());
-    if (points < 1)
-        throw Exception("The number of points must be a whole number from 1 to 2147483647");
-    return points;
+    return static_cast<std::int32_t>(
+        wholeNumber(*pointsEdit_, "Points per run (N)", std::numeric_limits<std::int32_t>::max()));
 }
 
 void ExperimentWindow::startExperiment()
@@ -347,10 +401,13 @@ void ExperimentWindow::moreRuns()
     const std::int32_t points = pointsAsked();
     if (!worker_ || !statistics_)
         throw Exception("There is no experiment to add runs to yet: press Start first");
-    if (points != statistics_->points())
+    if (points != statistics_->points()) {
+        pointsEdit_->setFocus(Qt::OtherFocusReason);
+        pointsEdit_->selectAll();
         throw Exception("More runs adds runs of " + std::to_string(statistics_->points()) +
                         " points to the experiment shown; press Start for an experiment of " +
                         std::to_string(points) + " points a run");
+    }
     elapsedBefore_ = elapsed_;
     run(runs);
 }
@@ -362,10 +419,16 @@ void ExperimentWindow::run(std::int64_t runs)
     runsBefore_ = statistics_->runs();
     stoppedAfter_.reset();
     running_ = true;
-    const bool buttonHadFocus = start_->hasFocus() || more_->hasFocus();
+    // Stop takes the focus before the button pressed is disabled, which would otherwise pass it
+    // on down the chain first.
+    if (start_->hasFocus() || more_->hasFocus()) {
+        stop_->setEnabled(true);
+        stop_->setFocus(Qt::OtherFocusReason);
+    }
     updateButtons();
-    if (buttonHadFocus)
-        stop_->setFocus();
+    progress_->SetMax(static_cast<int>(runs));
+    progress_->SetPosition(0);
+    announcement_->announce(startedText(runs));
     clock_.start();
     worker_->start(runs, std::chrono::milliseconds(histogram_->liveRepaintInterval()));
     showResults();
@@ -407,11 +470,45 @@ void ExperimentWindow::finish(bool stopped)
     running_ = false;
     if (stopped)
         stoppedAfter_ = statistics_->runs();
-    const bool stopHadFocus = stop_->hasFocus();
+    if (stop_->hasFocus()) {
+        more_->setEnabled(true);
+        more_->setFocus(Qt::OtherFocusReason);
+    }
     updateButtons();
-    if (stopHadFocus)
-        more_->setFocus();
     showResults();
+    announcement_->announce(endedText());
+}
+
+QString ExperimentWindow::startedText(std::int64_t runs) const
+{
+    const QString points = grouped(statistics_->points());
+    if (runsBefore_ == 0)
+        return QStringLiteral("Started %1 of %2 points each, drawn from the experiment's own "
+                              "generator.")
+            .arg(runsText(runs), points);
+    return QStringLiteral("Started %1 more of %2 points each, after %3.")
+        .arg(runsText(runs), points, runsText(runsBefore_));
+}
+
+QString ExperimentWindow::endedText() const
+{
+    const std::optional<ExperimentSummary> summary = statistics_->summary();
+    const QString ended = stoppedAfter_
+        ? QStringLiteral("Stopped after %1.").arg(runsText(statistics_->runs() - runsBefore_))
+        : QStringLiteral("Done: %1.").arg(runsText(statistics_->runs()));
+    if (!summary)
+        return ended + QStringLiteral(" No run was completed.");
+    const QString spread = summary->standardDeviation
+        ? QStringLiteral("standard deviation %1 against %2 in theory")
+              .arg(decimals(*summary->standardDeviation, 5),
+                   decimals(summary->expectedStandardDeviation, 5))
+        : QStringLiteral("no standard deviation of one run, %1 in theory")
+              .arg(decimals(summary->expectedStandardDeviation, 5));
+    const double share =
+        100.0 * static_cast<double>(summary->runsInBand) / static_cast<double>(summary->runs);
+    return QStringLiteral("%1 %2 in all: mean %3, %4; %5 % in the 95 % band.")
+        .arg(ended, runsText(summary->runs), decimals(summary->mean, 5), spread,
+             decimals(share, 1));
 }
 
 void ExperimentWindow::updateButtons()
@@ -431,6 +528,7 @@ void ExperimentWindow::showResults()
     showHistogram();
     showRunningMean();
     showTable();
+    progress_->SetPosition(static_cast<int>(statistics_->runs() - runsBefore_));
     lastShowNanoseconds_ = timer.nsecsElapsed();
     sinceShown_.start();
 }
@@ -523,6 +621,7 @@ void ExperimentWindow::showTable()
                               : QStringLiteral("none"));
     }
     table_->setRowCount(static_cast<int>(rows.size()));
+    bool currentChanged = false;
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
         for (int column = 0; column < 2; ++column) {
             const QString &text = column == 0 ? rows[row].first : rows[row].second;
@@ -531,11 +630,47 @@ void ExperimentWindow::showTable()
                 item = new QTableWidgetItem;
                 table_->setItem(row, column, item);
             }
-            if (item->text() != text)
+            if (item->text() != text) {
                 item->setText(text);
+                currentChanged = currentChanged || item == table_->currentItem();
+            }
         }
     }
     table_->resizeColumnToContents(0);
+    if (currentChanged)
+        tellCurrentCellChanged();
+}
+
+QAccessibleInterface *ExperimentWindow::currentCellAccessible() const
+{
+    const QTableWidgetItem *current = table_->currentItem();
+    if (current == nullptr || !table_->hasFocus())
+        return nullptr;
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(table_);
+    QAccessibleTableInterface *cells = table != nullptr ? table->tableInterface() : nullptr;
+    return cells != nullptr ? cells->cellAt(current->row(), current->column()) : nullptr;
+}
+
+void ExperimentWindow::tellCellFocused()
+{
+    QAccessibleInterface *cell = currentCellAccessible();
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(table_);
+    if (cell == nullptr || table == nullptr)
+        return;
+    QAccessibleEvent focused(table_, QAccessible::Focus);
+    focused.setChild(table->indexOfChild(cell));
+    QAccessible::updateAccessibility(&focused);
+}
+
+void ExperimentWindow::tellCurrentCellChanged()
+{
+    // Qt tells of a cell's new text only as a change of the table's data, which screen readers
+    // do not read out; the cell's name, changed, is read where the focus is.
+    QAccessibleInterface *cell = currentCellAccessible();
+    if (cell == nullptr)
+        return;
+    QAccessibleEvent named(cell, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
 }
 
 QString ExperimentWindow::tableValue(const QString &label) const

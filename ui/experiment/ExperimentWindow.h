@@ -18,8 +18,11 @@
 #include <memory>
 #include <optional>
 
+class QAccessibleInterface;
 class QAction;
 class QLineEdit;
+class ResultAnnouncement;
+class TProgressBar;
 class QPushButton;
 class QTableWidget;
 class TBandSeries;
@@ -27,6 +30,7 @@ class TBarSeries;
 class TChart;
 class TLineSeries;
 class TReferenceLine;
+class WindowLoss;
 
 class ExperimentWindow : public QWidget {
 public:
@@ -46,13 +50,17 @@ public:
     TChart *histogramChart() const { return histogram_; }
     TChart *meanChart() const { return meanChart_; }
     QTableWidget *table() const { return table_; }
+    // How far the runs asked for by the last Start or More runs have come.
+    TProgressBar *progressBar() const { return progress_; }
+    // What a screen reader is told unasked: that runs started, how they ended.
+    const ResultAnnouncement &announcement() const { return *announcement_; }
     QAction *copyPictureAction() const { return copyPicture_; }
     QAction *savePictureAction() const { return savePicture_; }
     QAction *saveDataAction() const { return saveData_; }
     QAction *saveSummaryAction() const { return saveSummary_; }
 
     // The commands behind the buttons. Start and More runs raise Exception for a field that
-    // holds no valid number, before anything changes.
+    // holds no valid number, before anything changes, with the focus on that field.
     void startExperiment();
     void moreRuns();
     void stopExperiment();
@@ -82,13 +90,27 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Another program destroyed the window through the window system: as a close, and the next
+    // show() makes the window anew, with what it showed.
+    void windowLost();
     void createControls();
     void createActions();
     void designCharts();
     // Starts runs of the worker's N: `runs` more.
     void run(std::int64_t runs);
-    std::int64_t runsAsked() const;
-    std::int32_t pointsAsked() const;
+    std::int64_t runsAsked();
+    std::int32_t pointsAsked();
+    // The whole number from 1 to `most` in `field`, else an Exception that names the field as
+    // its label does, with the focus on the field.
+    std::int64_t wholeNumber(QLineEdit &field, const char *label, std::int64_t most);
+    // What is said when runs start and when they end.
+    QString startedText(std::int64_t runs) const;
+    QString endedText() const;
+    // Tells assistive technology that the table's current cell now says something else, and
+    // which cell has the focus; the cell, or null while the table has no focus.
+    void tellCurrentCellChanged();
+    void tellCellFocused();
+    QAccessibleInterface *currentCellAccessible() const;
     // Takes what the worker has completed and shows it.
     void takeResults();
     void finish(bool stopped);
@@ -110,6 +132,8 @@ private:
     TChart *histogram_ = nullptr;
     TChart *meanChart_ = nullptr;
     QTableWidget *table_ = nullptr;
+    TProgressBar *progress_ = nullptr;
+    ResultAnnouncement *announcement_ = nullptr;
     TBarSeries *bars_ = nullptr;
     TLineSeries *expected_ = nullptr;
     TReferenceLine *histogramPi_ = nullptr;
@@ -123,6 +147,7 @@ private:
 
     std::unique_ptr<ExperimentWorker> worker_;
     std::unique_ptr<ExperimentStatistics> statistics_;
+    std::unique_ptr<WindowLoss> windowLoss_;
     bool running_ = false;
     // Runs asked for by the last Start or More runs, and how many of them had been done before.
     std::int64_t runsAskedFor_ = 0;

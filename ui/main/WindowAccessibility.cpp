@@ -3,6 +3,8 @@
 #include "TChart.h"
 #include "controls/AccessibleLineEdit.h"
 #include "controls/Panel.h"
+#include "convergence/ConvergenceWindow.h"
+#include "experiment/ExperimentWindow.h"
 #include "main/ResultAnnouncement.h"
 #include "main/Unit1.h"
 
@@ -19,8 +21,13 @@ QAccessibleInterface *windowAccessible(const QString &, QObject *object)
     // A pane, which screen readers walk into, not a frame they take for a window of its own.
     if (auto *panel = dynamic_cast<TPanel *>(object))
         return new QAccessibleWidget(panel, QAccessible::Pane);
+    // Windows, each a frame named by its title, which a screen reader's title command reads.
     if (auto *form = dynamic_cast<TForm1 *>(object))
         return new QAccessibleWidget(form, QAccessible::Window);
+    if (auto *window = dynamic_cast<ExperimentWindow *>(object))
+        return new QAccessibleWidget(window, QAccessible::Window);
+    if (auto *window = dynamic_cast<ConvergenceWindow *>(object))
+        return new QAccessibleWidget(window, QAccessible::Window);
     if (auto *announcement = dynamic_cast<ResultAnnouncement *>(object))
         return new AccessibleAnnouncement(announcement);
     // Every line edit the program shows, the design's and those of Qt's dialogs alike.
