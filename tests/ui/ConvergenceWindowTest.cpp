@@ -20,11 +20,15 @@
 #include "saving/ChartPicture.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -168,7 +172,7 @@ TEST_F(Convergence, TheLastValuesAreTheResultLinesAndClosingLosesNothing)
     EXPECT_EQ(&main().convergenceWindow(), &window);
     EXPECT_EQ(window.dataFile(), before);
     EXPECT_EQ(latestLine(window).Count(), latest.Count());
-    EXPECT_EQ(window.estimatePlot().accessibleDescription(), window.summary());
+    EXPECT_EQ(window.estimatePlot().accessibleDescription(), window.estimateDescription());
 }
 
 // Another program destroys the window through the window system: as a close, and the next
@@ -410,7 +414,10 @@ TEST_F(Convergence, NamesItsPartsAndListsItsKeysInItsMenu)
     auto *summary = window.findChild<QLabel *>(QStringLiteral("summary"));
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->text(), window.summary());
-    EXPECT_EQ(window.errorPlot().accessibleDescription(), window.summary());
+    // The summary is read by its text, not as "Summary label".
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(summary)->text(QAccessible::Name),
+              window.summary());
+    EXPECT_EQ(window.errorPlot().accessibleDescription(), window.errorDescription());
     for (QWidget *part :
          {static_cast<QWidget *>(&window.estimatePlot()),
           static_cast<QWidget *>(&window.errorPlot()), static_cast<QWidget *>(summary)})
@@ -419,11 +426,119 @@ TEST_F(Convergence, NamesItsPartsAndListsItsKeysInItsMenu)
     MenuChoice choice{QString()};
     rightClick(&window.estimatePlot(), window.estimatePlot().rect().center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !choice.entries().isEmpty(); }));
-    EXPECT_EQ(
-        choice.entries(),
-        (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
-                     QStringLiteral("Save Data As\u2026"), QString(), QStringLiteral("Close")}));
+    EXPECT_EQ(choice.entries(),
+              (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
+                           QStringLiteral("Save Data As\u2026"), QStringLiteral("Show as Table"),
+                           QString(), QStringLiteral("Close")}));
+    EXPECT_EQ(window.showTableAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
     EXPECT_EQ(window.saveDataAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+}
+
+// The plots told by ear: the latest run after 10, 100 and 1000 points, against the band and
+// with the error's shrinking from one decade to the next; none before the first run.
+TEST_F(Convergence, ThePlotsTellTheCurveDecadeByDecade)
+{
+    ConvergenceWindow &window = opened();
+    EXPECT_EQ(window.estimatePlot().accessibleDescription(),
+              QStringLiteral("Estimate against the number of points: No run yet."));
+    EXPECT_EQ(window.errorPlot().accessibleDescription(),
+              QStringLiteral("Size of the error: No run yet."));
+    form->runWith("1000");
+    const std::vector<std::vector<std::string>> rows = csvRows(window.dataFile());
+    QStringList estimates;
+    QStringList errors;
+    double before = 0;
+    for (const std::size_t row : {10u, 100u, 1000u}) {
+        const std::vector<std::string> &fields = rows[row];
+        ASSERT_EQ(fields[1], std::to_string(row));
+        const bool inBand = fields[3] >= fields[5] && fields[3] <= fields[6];
+        estimates << QStringLiteral("after %1 points, %2, %3")
+                         .arg(QLocale(QLocale::English).toString(static_cast<int>(row)))
+                         .arg(QString::fromStdString(fields[3]),
+                              inBand ? QStringLiteral("in the band")
+                                     : QStringLiteral("outside the band"));
+        const double error = std::stod(fields[4]);
+        QString part = QStringLiteral("after %1 points, %2 %")
+                           .arg(QLocale(QLocale::English).toString(static_cast<int>(row)))
+                           .arg(QString::fromStdString(fields[4]));
+        if (before > 0)
+            part +=
+                QStringLiteral(" (%1 times %2 than before)")
+                    .arg(QString::number(error < before ? before / error : error / before, 'f', 1),
+                         error < before ? QStringLiteral("smaller") : QStringLiteral("larger"));
+        errors << part;
+        before = error;
+    }
+    EXPECT_EQ(window.estimatePlot().accessibleDescription(),
+              QStringLiteral("Estimate of run 1 of 1,000 points against the number of points: "
+                             "%1.")
+                  .arg(estimates.join(QStringLiteral("; "))));
+    EXPECT_EQ(window.errorPlot().accessibleDescription(),
+              QStringLiteral("Error of run 1 against the number of points: %1. Expected at "
+                             "1,000 points: %2 %.")
+                  .arg(errors.join(QStringLiteral("; ")),
+                       QString::fromStdString(
+                           resultText(static_cast<float>(expectedErrorPercent(1000))))));
+}
+
+// Show as Table: the latest run's sampled values, a row each, headed by its n, read cell by
+// cell through the table's accessible interface; Escape closes it.
+TEST_F(Convergence, ShowsTheLatestRunAsATableReadCellByCell)
+{
+    ConvergenceWindow &window = opened();
+    form->runWith("2500");
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
+    QTableWidget *table = window.table();
+    ASSERT_NE(table, nullptr);
+    QWidget *tableWindow = table->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tableWindow));
+    QAccessibleInterface *frame = QAccessible::queryAccessibleInterface(tableWindow);
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    EXPECT_EQ(frame->text(QAccessible::Name), QStringLiteral("Convergence: the latest run"));
+
+    const std::vector<std::vector<std::string>> rows = csvRows(window.dataFile());
+    ASSERT_EQ(table->rowCount(), static_cast<int>(rows.size()) - 1);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(table);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Table);
+    QAccessibleTableInterface *cells = iface->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->rowCount(), table->rowCount());
+    EXPECT_EQ(cells->columnCount(), 5);
+    for (const int row : {0, 999, table->rowCount() - 1}) {
+        const std::vector<std::string> &fields = rows[static_cast<std::size_t>(row) + 1];
+        SCOPED_TRACE(fields[1]);
+        const bool inBand = fields[3] >= fields[5] && fields[3] <= fields[6];
+        const std::string expected[] = {fields[3], fields[4], fields[5], fields[6],
+                                        inBand ? "yes" : "no"};
+        for (int column = 0; column < 5; ++column) {
+            QAccessibleInterface *cell = cells->cellAt(row, column);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->text(QAccessible::Name).toStdString(), expected[column]);
+            QAccessibleTableCellInterface *place = cell->tableCellInterface();
+            ASSERT_NE(place, nullptr);
+            ASSERT_EQ(place->rowHeaderCells().size(), 1);
+            EXPECT_EQ(place->rowHeaderCells().front()->text(QAccessible::Name),
+                      QStringLiteral("n = ") +
+                          QLocale(QLocale::English).toString(std::stoi(fields[1])));
+            ASSERT_EQ(place->columnHeaderCells().size(), 1);
+            EXPECT_EQ(place->columnHeaderCells().front()->text(QAccessible::Name),
+                      table->horizontalHeaderItem(column)->text());
+        }
+    }
+
+    // The arrows go from cell to cell.
+    EXPECT_EQ(QApplication::focusWidget(), table);
+    table->setCurrentCell(0, 0);
+    QTest::keyClick(table, Qt::Key_Right);
+    QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_EQ(table->currentRow(), 1);
+    EXPECT_EQ(table->currentColumn(), 1);
+
+    QTest::keyClick(table, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tableWindow->isVisible(); }));
 }
 
 } // namespace

@@ -270,3 +270,22 @@ TEST_F(ExperimentHeard, TheTableSaysItsCurrentCellWhenFocusedAndEachNewValueOfIt
     EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
     EXPECT_EQ(QString::number(told.back()), window->tableValue(QStringLiteral("runs done")));
 }
+
+TEST_F(ExperimentHeard, ChartsSayThereIsNoExperimentYetAndCellsAreReadWithTheirStatistic)
+{
+    EXPECT_EQ(window->histogramChart()->accessibleDescription(),
+              QStringLiteral("Histogram of the estimates: no experiment yet."));
+    EXPECT_EQ(window->meanChart()->accessibleDescription(),
+              QStringLiteral("Mean of the estimates: no experiment yet."));
+    window->runsEdit()->setText(QStringLiteral("3"));
+    window->startExperiment();
+    ASSERT_TRUE(finished());
+    QAccessibleTableInterface *cells = accessible(window->table())->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    for (int row = 0; row < window->table()->rowCount(); ++row) {
+        QAccessibleTableCellInterface *cell = cells->cellAt(row, 1)->tableCellInterface();
+        ASSERT_EQ(cell->rowHeaderCells().size(), 1);
+        EXPECT_EQ(cell->rowHeaderCells().front()->text(QAccessible::Name),
+                  window->table()->item(row, 0)->text());
+    }
+}

@@ -21,10 +21,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QScreen>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -98,6 +100,7 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
       copyPicture_(new QAction(QStringLiteral("Copy Picture"), this)),
       savePicture_(new QAction(QStringLiteral("Save Picture As\u2026"), this)),
       saveData_(new QAction(QStringLiteral("Save Data As\u2026"), this)),
+      showTable_(new QAction(QStringLiteral("Show as Table"), this)),
       close_(new QAction(QStringLiteral("Close"), this)),
       folder_(QDir::homePath()),
       pictureFilter_(pictureFilters().front()),
@@ -121,7 +124,8 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     error_->setObjectName(QStringLiteral("errorPlot"));
     error_->setAccessibleName(QStringLiteral("Error against points"));
     summary_->setObjectName(QStringLiteral("summary"));
-    summary_->setAccessibleName(QStringLiteral("Summary"));
+    // Read by its text, which is its name; a name of its own would be read in place of it.
+    summary_->setAccessibleDescription(QStringLiteral("Summary of the latest run"));
     summary_->setWordWrap(true);
     summary_->setTextFormat(Qt::PlainText);
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -195,13 +199,15 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     copyPicture_->setObjectName(QStringLiteral("copyConvergencePicture"));
     savePicture_->setObjectName(QStringLiteral("saveConvergencePicture"));
     saveData_->setObjectName(QStringLiteral("saveConvergenceData"));
+    showTable_->setObjectName(QStringLiteral("showConvergenceTable"));
     close_->setObjectName(QStringLiteral("closeConvergence"));
     // The same keys as the main window's picture and results.
     copyPicture_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     savePicture_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     saveData_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    showTable_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     close_->setShortcuts({QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)});
-    for (QAction *action : {copyPicture_, savePicture_, saveData_, close_}) {
+    for (QAction *action : {copyPicture_, savePicture_, saveData_, showTable_, close_}) {
         action->setShortcutContext(Qt::WindowShortcut);
         action->setShortcutVisibleInContextMenu(true);
         addAction(action);
@@ -209,6 +215,7 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     connect(copyPicture_, &QAction::triggered, this, &ConvergenceWindow::copyPicture);
     connect(savePicture_, &QAction::triggered, this, &ConvergenceWindow::savePicture);
     connect(saveData_, &QAction::triggered, this, &ConvergenceWindow::saveData);
+    connect(showTable_, &QAction::triggered, this, [this] { showTable(); });
     connect(close_, &QAction::triggered, this, &QWidget::close);
     openContextMenusWithShiftF10(*this);
 
@@ -448,9 +455,165 @@ void ConvergenceWindow::showSummary()
     if (summary_->text() == text)
         return;
     summary_->setText(text);
-    summary_->setAccessibleDescription(text);
-    estimate_->setAccessibleDescription(text);
-    error_->setAccessibleDescription(text);
+    estimate_->setAccessibleDescription(estimateDescription());
+    error_->setAccessibleDescription(errorDescription());
+    if (tableWindow_ != nullptr && tableWindow_->isVisible())
+        fillTable();
+}
+
+namespace {
+
+// The sampled values of a curve that a listener is told: n = 10, 100, 1000, ... and its last.
+std::vector<std::size_t> decadesOf(const std::vector<std::int32_t> &counts)
+{
+    std::vector<std::size_t> told;
+    std::int64_t next = 10;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i] == next) {
+            told.push_back(i);
+            next *= 10;
+        }
+    }
+    if (!counts.empty() && (told.empty() || told.back() != counts.size() - 1))
+        told.push_back(counts.size() - 1);
+    return told;
+}
+
+QString pointsText(std::int32_t n)
+{
+    return grouped(n) + (n == 1 ? QStringLiteral(" point") : QStringLiteral(" points"));
+}
+
+} // namespace
+
+QString ConvergenceWindow::estimateDescription() const
+{
+    const ConvergenceCurve *last = latest();
+    if (last == nullptr || last->inside.empty())
+        return QStringLiteral("Estimate against the number of points: %1").arg(summary());
+    const std::vector<std::int32_t> counts = countsOf(*last);
+    QStringList parts;
+    for (const std::size_t i : decadesOf(counts)) {
+        const std::int32_t n = counts[i];
+        const CountBand band = bands_.band(n);
+        const std::int32_t inside = last->inside[i];
+        parts << QStringLiteral("after %1, %2, %3")
+                     .arg(pointsText(n),
+                          QString::fromStdString(resultText(estimatedArea(inside, n))),
+                          inside >= band.low && inside <= band.high
+                              ? QStringLiteral("in the band")
+                              : QStringLiteral("outside the band"));
+    }
+    return QStringLiteral("Estimate of run %1 of %2 against the number of points: %3.")
+        .arg(last->run)
+        .arg(pointsText(last->points), parts.join(QStringLiteral("; ")));
+}
+
+QString ConvergenceWindow::errorDescription() const
+{
+    const ConvergenceCurve *last = latest();
+    if (last == nullptr || last->inside.empty())
+        return QStringLiteral("Size of the error: %1").arg(summary());
+    const std::vector<std::int32_t> counts = countsOf(*last);
+    QStringList parts;
+    double before = -1;
+    for (const std::size_t i : decadesOf(counts)) {
+        const std::int32_t n = counts[i];
+        const double error = errorOf(last->inside[i], n);
+        QString part =
+            QStringLiteral("after %1, %2 %")
+                .arg(pointsText(n), QString::fromStdString(resultText(static_cast<float>(error))));
+        if (before > 0 && error > 0)
+            part +=
+                QStringLiteral(" (%1 times %2 than before)")
+                    .arg(QString::number(error < before ? before / error : error / before, 'f', 1),
+                         error < before ? QStringLiteral("smaller") : QStringLiteral("larger"));
+        else if (before > 0)
+            part += QStringLiteral(" (none left)");
+        parts << part;
+        before = error;
+    }
+    return QStringLiteral("Error of run %1 against the number of points: %2. Expected at %3: "
+                          "%4 %.")
+        .arg(QString::number(last->run), parts.join(QStringLiteral("; ")),
+             pointsText(counts.back()),
+             QString::fromStdString(
+                 resultText(static_cast<float>(expectedErrorPercent(counts.back())))));
+}
+
+QWidget &ConvergenceWindow::showTable()
+{
+    if (tableWindow_ == nullptr) {
+        tableWindow_ = new QWidget(this, Qt::Window);
+        tableWindow_->setObjectName(QStringLiteral("convergenceTableWindow"));
+        tableWindow_->setWindowTitle(QStringLiteral("Convergence: the latest run"));
+        tableWindow_->setAttribute(Qt::WA_QuitOnClose, false);
+        table_ = new QTableWidget(tableWindow_);
+        table_->setObjectName(QStringLiteral("convergenceTable"));
+        table_->setAccessibleName(QStringLiteral("The latest run, a row a sampled n"));
+        table_->setColumnCount(5);
+        table_->setHorizontalHeaderLabels({QStringLiteral("Estimate"), QStringLiteral("Error in %"),
+                                           QStringLiteral("95 % band from"),
+                                           QStringLiteral("95 % band to"),
+                                           QStringLiteral("In the band")});
+        table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // Tab leaves the table; the arrows go from cell to cell, each read with its n (the row's
+        // header) and its column's header.
+        table_->setTabKeyNavigation(false);
+        auto *layout = new QVBoxLayout(tableWindow_);
+        layout->addWidget(table_);
+        auto *close = new QAction(QStringLiteral("Close"), tableWindow_);
+        close->setShortcuts({QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)});
+        close->setShortcutContext(Qt::WindowShortcut);
+        tableWindow_->addAction(close);
+        connect(close, &QAction::triggered, tableWindow_, &QWidget::close);
+        tableWindow_->resize(620, 520);
+    }
+    sync();
+    fillTable();
+    tableWindow_->show();
+    tableWindow_->raise();
+    tableWindow_->activateWindow();
+    table_->setFocus(Qt::OtherFocusReason);
+    return *tableWindow_;
+}
+
+void ConvergenceWindow::fillTable()
+{
+    const ConvergenceCurve *last = latest();
+    const std::vector<std::int32_t> counts =
+        last != nullptr ? countsOf(*last) : std::vector<std::int32_t>();
+    const int rows = static_cast<int>(counts.size());
+    QStringList ns;
+    table_->setRowCount(rows);
+    for (int row = 0; row < rows; ++row) {
+        const std::int32_t n = counts[static_cast<std::size_t>(row)];
+        const std::int32_t inside = last->inside[static_cast<std::size_t>(row)];
+        const float estimate = estimatedArea(inside, n);
+        const CountBand band = bands_.band(n);
+        ns << QStringLiteral("n = %1").arg(grouped(n));
+        const QString cells[] = {QString::fromStdString(resultText(estimate)),
+                                 QString::fromStdString(resultText(errorPercent(estimate))),
+                                 QString::fromStdString(resultText(estimatedArea(band.low, n))),
+                                 QString::fromStdString(resultText(estimatedArea(band.high, n))),
+                                 inside >= band.low && inside <= band.high ? QStringLiteral("yes")
+                                                                           : QStringLiteral("no")};
+        for (int column = 0; column < 5; ++column) {
+            QTableWidgetItem *item = table_->item(row, column);
+            if (item == nullptr) {
+                item = new QTableWidgetItem;
+                table_->setItem(row, column, item);
+            }
+            if (item->text() != cells[column])
+                item->setText(cells[column]);
+        }
+    }
+    table_->setVerticalHeaderLabels(ns);
+    table_->setAccessibleDescription(
+        last == nullptr
+            ? QStringLiteral("No run yet.")
+            : QStringLiteral("Run %1 of %2, %3 sampled values.")
+                  .arg(QString::number(last->run), pointsText(last->points), grouped(rows)));
 }
 
 void ConvergenceWindow::contextMenuEvent(QContextMenuEvent *event)
@@ -459,6 +622,7 @@ void ConvergenceWindow::contextMenuEvent(QContextMenuEvent *event)
     menu.addAction(copyPicture_);
     menu.addAction(savePicture_);
     menu.addAction(saveData_);
+    menu.addAction(showTable_);
     menu.addSeparator();
     menu.addAction(close_);
     menu.exec(event->globalPos());

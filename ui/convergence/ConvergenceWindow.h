@@ -22,6 +22,7 @@
 
 class QAction;
 class QLabel;
+class QTableWidget;
 class TBandSeries;
 class TChart;
 class TLineSeries;
@@ -47,6 +48,7 @@ public:
     QAction *copyPictureAction() const { return copyPicture_; }
     QAction *savePictureAction() const { return savePicture_; }
     QAction *saveDataAction() const { return saveData_; }
+    QAction *showTableAction() const { return showTable_; }
 
     // How file names are asked for; the file dialog unless replaced.
     void setAskFileName(AskSaveFileName ask) { ask_ = std::move(ask); }
@@ -57,6 +59,15 @@ public:
     void saveData();
     // The kept curves as the data file holds them: a header and one row a sampled n.
     QByteArray dataFile();
+    // The latest run's sampled n, estimate, error and band in a table of a window of its own,
+    // to be read cell by cell; the window, made at the first call.
+    QWidget &showTable();
+    QTableWidget *table() const { return table_; }
+
+    // What the plots tell assistive technology: the latest run decade by decade, the estimate
+    // against the band, or the error and how it shrank from one decade to the next.
+    QString estimateDescription() const;
+    QString errorDescription() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -75,6 +86,7 @@ private:
     void rebuild();
     void appendLatest();
     void showSummary();
+    void fillTable();
     // Keeps the summary as high as the longest summary needs at its width: were its height to
     // follow the text from frame to frame, both plots would be resized, laid out and painted
     // anew with it.
@@ -95,7 +107,10 @@ private:
     QAction *copyPicture_;
     QAction *savePicture_;
     QAction *saveData_;
+    QAction *showTable_;
     QAction *close_;
+    QWidget *tableWindow_ = nullptr;
+    QTableWidget *table_ = nullptr;
     // Follows a run in progress at the screen's pace.
     QTimer follow_;
     // Since the summary last changed.

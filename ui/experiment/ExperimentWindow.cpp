@@ -166,6 +166,10 @@ void ExperimentWindow::createControls()
     meanChart_ = new TChart(this);
     meanChart_->setObjectName(QStringLiteral("runningMean"));
     meanChart_->setAccessibleName(QStringLiteral("Running mean"));
+    histogram_->setAccessibleDescription(
+        QStringLiteral("Histogram of the estimates: no experiment yet."));
+    meanChart_->setAccessibleDescription(
+        QStringLiteral("Mean of the estimates: no experiment yet."));
     for (TChart *chart : {histogram_, meanChart_}) {
         chart->setMinimumSize(320, 200);
         // Rebuilt as runs arrive: painted at the screen's pace and for a tenth of the time at
@@ -623,6 +627,15 @@ void ExperimentWindow::showTable()
     table_->setRowCount(static_cast<int>(rows.size()));
     bool currentChanged = false;
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        // The row's hidden header is what assistive technology reads as a cell's row: the
+        // statistic, not a row number.
+        QTableWidgetItem *header = table_->verticalHeaderItem(row);
+        if (header == nullptr) {
+            header = new QTableWidgetItem;
+            table_->setVerticalHeaderItem(row, header);
+        }
+        if (header->text() != rows[row].first)
+            header->setText(rows[row].first);
         for (int column = 0; column < 2; ++column) {
             const QString &text = column == 0 ? rows[row].first : rows[row].second;
             QTableWidgetItem *item = table_->item(row, column);
