@@ -61,8 +61,7 @@ private:
 template <class Source, class Begin>
 void runOn(WindowOperations &window, Source &source, Begin begin)
 {
-    const std::int32_t n = StrToInt(window.pointCountText());
-    refuseCount(n);
+    const std::int32_t n = acceptedPointCount(window.pointCountText());
 
     window.setProgressMax(n);
     if (window.pointCount() > 0)
@@ -82,6 +81,13 @@ void runOn(WindowOperations &window, Source &source, Begin begin)
 }
 
 } // namespace
+
+std::int32_t acceptedPointCount(const std::string &text)
+{
+    const std::int32_t n = StrToInt(text);
+    refuseCount(n);
+    return n;
+}
 
 void runEstimation(WindowOperations &window)
 {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class PhiloxStream;
 class UniformGenerator;
@@ -20,6 +21,10 @@ inline constexpr char errorPrefix[] = "오차(%) : ";
 
 // Every run restarts the congruential sequence here; the shuffle state carries on.
 inline constexpr std::int32_t runSeed = 12323;
+
+// The count a run takes from the count text; raises Exception, as the run does, when the text is
+// no whole number from 1 to 2147483647.
+std::int32_t acceptedPointCount(const std::string &text);
 
 // Performs one run on the process-wide generator state (the one RandomUniform draws from).
 // Raises Exception, before anything changes, when the count text is no whole number from 1 to
