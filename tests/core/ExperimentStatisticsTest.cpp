@@ -94,8 +94,7 @@ TEST(ExperimentSummary, OfOneRunHasNoSpreadAndOfNoneThereIsNone)
     EXPECT_FALSE(summary->standardDeviation);
     EXPECT_FALSE(summary->standardError);
     EXPECT_NE(summaryJson(*summary).find("\"standard_deviation\":null"), std::string::npos);
-    EXPECT_NE(summaryText(*summary).find("standard deviation (divisor M - 1): none\n"),
-              std::string::npos);
+    EXPECT_NE(summaryText(*summary).find("SD (divisor M - 1): none\n"), std::string::npos);
 }
 
 TEST(ExperimentTable, RowsAndSummaryFormsHoldTheSameFields)

@@ -8,6 +8,8 @@
 #include "WindowSystem.h"
 
 #include "BinomialBand.h"
+#include "ConfidenceInterval.h"
+#include "ConvergenceRecorder.h"
 #include "ConvergenceSampling.h"
 #include "Exception.h"
 #include "RunResult.h"
@@ -143,11 +145,18 @@ TEST_F(Convergence, TheLastValuesAreTheResultLinesAndClosingLosesNothing)
     const std::string area = lastLineAfter(lines, areaPrefix);
     const std::string error = lastLineAfter(lines, errorPrefix);
 
+    const EstimateInterval interval = wilsonInterval(std::stoi(inside), 2500);
     EXPECT_EQ(window.summary().toStdString(),
               "After 2,500 points: " + area + " (error " + error +
-                  " %). 95 % of runs of this size end between " +
+                  " %). Its 95 % interval for \u03C0 (Wilson's) is " +
+                  QString::number(interval.low, 'f', 5).toStdString() + " to " +
+                  QString::number(interval.high, 'f', 5).toStdString() + ", which " +
+                  (interval.holds(std::numbers::pi) ? "holds" : "misses") + " \u03C0. " +
+                  QString::number(100 * bandCoverage(2500), 'f', 2).toStdString() +
+                  " % of runs of 2,500 points end between " +
                   resultText(estimatedArea(insideCountBand(2500).low, 2500)) + " and " +
-                  resultText(estimatedArea(insideCountBand(2500).high, 2500)) + ".");
+                  resultText(estimatedArea(insideCountBand(2500).high, 2500)) +
+                  " (at least 95 %).");
     const TLineSeries &latest = latestLine(window);
     ASSERT_EQ(latest.Count(), static_cast<int>(convergence::sampledCounts(2500).size()));
     EXPECT_EQ(latest.XValue(latest.Count() - 1), 2500);
@@ -360,7 +369,7 @@ TEST_P(ConvergencePicture, TheBandLiesBetweenItsEdgesAndPiOnItsRow)
     const ChartLayout &l = renderer.layout();
 
     // At n = 300 the band spans its two quantiles; the green tint lies between them only.
-    const TBandSeries &band = seriesTitled<TBandSeries>(plot, "95 % of runs of n points");
+    const TBandSeries &band = seriesTitled<TBandSeries>(plot, "At least 95 % of runs of n points");
     const int index = 299;
     ASSERT_EQ(band.xValue(index), 300);
     const int x = l.x.devicePixel(300);
@@ -432,6 +441,117 @@ TEST_F(Convergence, NamesItsPartsAndListsItsKeysInItsMenu)
                            QString(), QStringLiteral("Close")}));
     EXPECT_EQ(window.showTableAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
     EXPECT_EQ(window.saveDataAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+}
+
+// A window of its own over a recorder the test feeds: one run of `points` points, the first
+// `inside` of them inside the circle and the rest outside.
+struct FedWindow {
+    FedWindow(std::int32_t points, std::int32_t inside) : window(nullptr, recorder)
+    {
+        recorder.beginRun(points);
+        for (std::int32_t i = 0; i < points; ++i)
+            recorder.addPoint(i < inside);
+        window.resize(760, 800);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.runsChanged();
+    }
+    ConvergenceRecorder recorder;
+    ConvergenceWindow window;
+};
+
+class ErrorPicture : public testing::TestWithParam<int> {};
+
+TEST_P(ErrorPicture, TheRegionOfNinetyFivePercentAndTheMedianLieOnTheirRows)
+{
+    // Every point inside: the run's error stays 27 % from the start, far above both lines.
+    FedWindow fed(100000, 100000);
+    const TChart &plot = fed.window.errorPlot();
+    const int scale = GetParam();
+    const QImage image = stackedChartsImage({&plot}, scale).convertToFormat(QImage::Format_RGB32);
+    ChartRenderer renderer(plot.model());
+    renderer.setStyle(plot.chartStyle());
+    renderer.setTarget(QSizeF(plot.size()), plot.devicePixelRatioF() * scale);
+    const ChartLayout &l = renderer.layout();
+    const int slack = static_cast<int>(std::ceil(plot.devicePixelRatioF() * scale)) + 1;
+
+    for (const std::int32_t n : {300, 5000, 60000}) {
+        SCOPED_TRACE(testing::Message() << "n = " << n << " at scale " << scale);
+        const double bound = errorQuantilePercent(n, 0.95);
+        const double median = errorQuantilePercent(n, 0.5);
+        ASSERT_LT(median, bound);
+        const int x = l.x.devicePixel(n);
+        const int boundRow = l.y.devicePixel(bound);
+        const int medianRow = l.y.devicePixel(median);
+        const int rmsRow = l.y.devicePixel(expectedErrorPercent(n));
+        // The region's light blue from the bound down to the axis, and nothing of it above.
+        const auto tinted = [&](int y) {
+            const QRgb p = image.pixel(x, y);
+            return qBlue(p) > qRed(p) + 25 && qBlue(p) > 200;
+        };
+        int inside = 0;
+        for (int y = l.plot.top(); y <= l.plot.bottom(); ++y) {
+            if (y < boundRow - slack) {
+                EXPECT_FALSE(tinted(y)) << "row " << y << " above the bound's " << boundRow;
+            } else if (y > boundRow + slack && y < l.plot.bottom() - slack &&
+                       std::abs(y - medianRow) > slack && std::abs(y - rmsRow) > slack) {
+                inside += tinted(y);
+            }
+        }
+        EXPECT_GE(inside, (l.plot.bottom() - boundRow) / 2);
+        // The median's dark blue dots on its row, a few columns either side, and not on rows
+        // well clear of it.
+        const auto dark = [&](int row) {
+            int count = 0;
+            for (int px = x - 6 * slack; px <= x + 6 * slack; ++px)
+                for (int py = row - 1; py <= row + 1; ++py) {
+                    const QRgb p = image.pixel(px, py);
+                    count += qBlue(p) > 0x60 && qBlue(p) < 0xA0 && qRed(p) < 0x20 &&
+                        qGreen(p) > 0x20 && qGreen(p) < 0x60;
+                }
+            return count;
+        };
+        EXPECT_GE(dark(medianRow), 3) << "on the median's row " << medianRow;
+        EXPECT_EQ(dark((boundRow + medianRow) / 2 - 2 * slack), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, ErrorPicture, testing::Values(1, 2));
+
+TEST(ZeroError, IsMarkedOnTheAxisWhereItHappened)
+{
+    // A count whose estimate rounds to pi itself in single precision: an error of exactly 0.
+    std::int32_t points = 0;
+    std::int32_t inside = 0;
+    for (const std::int32_t n : convergence::sampledCounts(10000000)) {
+        const auto k = static_cast<std::int32_t>(std::lround(n * std::numbers::pi / 4));
+        if (errorPercent(estimatedArea(k, n)) == 0) {
+            points = n;
+            inside = k;
+            break;
+        }
+    }
+    ASSERT_GT(points, 0) << "no sampled count has an estimate of exactly pi";
+    FedWindow fed(points, inside);
+    const TChart &plot = fed.window.errorPlot();
+    const TLineSeries &zeros = seriesTitled<TLineSeries>(plot, "Error exactly 0");
+    EXPECT_TRUE(zeros.Visible());
+    ASSERT_GE(zeros.Count(), 1);
+    EXPECT_EQ(zeros.XValue(zeros.Count() - 2), points);
+    EXPECT_EQ(zeros.YValue(zeros.Count() - 2), plot.LeftAxis().Minimum());
+    // The mark reads on the axis at that n.
+    const QImage image = stackedChartsImage({&plot}).convertToFormat(QImage::Format_RGB32);
+    ChartRenderer renderer(plot.model());
+    renderer.setStyle(plot.chartStyle());
+    renderer.setTarget(QSizeF(plot.size()), plot.devicePixelRatioF());
+    const ChartLayout &l = renderer.layout();
+    const QRgb mark = image.pixel(l.x.devicePixel(points), l.plot.bottom() - 1);
+    EXPECT_GT(qRed(mark), 0x90);
+    EXPECT_LT(qGreen(mark), 0x40);
+
+    // A run without one lists no such mark.
+    FedWindow none(1000, 1000);
+    EXPECT_FALSE(seriesTitled<TLineSeries>(none.window.errorPlot(), "Error exactly 0").Visible());
 }
 
 // The plots told by ear: the latest run after 10, 100 and 1000 points, against the band and

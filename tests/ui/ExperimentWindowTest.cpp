@@ -130,7 +130,7 @@ TEST_F(Experiment, ItsSummaryIsTheCommandLineToolsToTheLastDigit)
                    QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("1000")}));
     // The table shows the same numbers.
     EXPECT_EQ(window->tableValue(QStringLiteral("mean")), QStringLiteral("3.18412000"));
-    EXPECT_EQ(window->tableValue(QStringLiteral("standard deviation (divisor M - 1)")),
+    EXPECT_EQ(window->tableValue(QStringLiteral("SD (divisor M - 1)")),
               QStringLiteral("0.02973529"));
     EXPECT_EQ(window->tableValue(QStringLiteral("total points")), QStringLiteral("100000"));
     EXPECT_FALSE(window->tableValue(QStringLiteral("points a second")).isEmpty());
@@ -154,8 +154,7 @@ TEST_F(Experiment, OneRunOfOnePointDrawsAndSaysItHasNoSpread)
 {
     startWith("1", "1");
     ASSERT_TRUE(finished());
-    EXPECT_EQ(window->tableValue(QStringLiteral("standard deviation (divisor M - 1)")),
-              QStringLiteral("none"));
+    EXPECT_EQ(window->tableValue(QStringLiteral("SD (divisor M - 1)")), QStringLiteral("none"));
     EXPECT_EQ(window->tableValue(QStringLiteral("runs done")), QStringLiteral("1"));
     EXPECT_TRUE(window->histogramChart()->accessibleDescription().contains(
         QStringLiteral("standard deviation none (one run)")));

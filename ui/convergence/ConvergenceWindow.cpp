@@ -1,10 +1,12 @@
 #include "convergence/ConvergenceWindow.h"
 
 #include "BinomialBand.h"
+#include "ConfidenceInterval.h"
 #include "ConvergenceSampling.h"
 #include "Exception.h"
 #include "RunResult.h"
 #include "TChart.h"
+#include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
 #include "controls/WindowLoss.h"
 #include "model/TBandSeries.h"
@@ -44,6 +46,10 @@ constexpr TColor earlierColour = 0x00909090;
 constexpr TColor bandColour = 0x0000A000; // green, translucent
 constexpr TColor piColour = 0x00000000;
 constexpr TColor expectedColour = 0x00A05000; // blue
+constexpr TColor intervalColour = 0x004040E0; // red
+constexpr TColor errorRegionColour = 0x00E0A060; // light blue, translucent
+constexpr TColor medianColour = 0x00804000; // dark blue
+constexpr TColor zeroColour = 0x000000C0;
 
 // The estimates shown: wide enough for the first few hundred points' swings, close enough to
 // tell the band's width at a million points.
@@ -54,9 +60,24 @@ constexpr double largestErrorShown = 100.0;
 // How often the summary changes while a run goes on, in milliseconds.
 constexpr qint64 summaryInterval = 250;
 
-QString grouped(std::int64_t value)
+QString grouped(std::int64_t value) { return groupedNumber(value); }
+
+// The points a 95 % interval of +- half a unit of 1, 2, 3 and 4 decimals needs; the last is
+// beyond the largest count and beyond the points the generator gives before it repeats
+// (2^31 - 2 numbers, two a point).
+QString decimalsCost()
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(value));
+    QStringList costs;
+    for (int decimals = 1; decimals <= 4; ++decimals)
+        costs << QStringLiteral("%1 for %2")
+                     .arg(grouped(static_cast<std::int64_t>(pointsForDecimals(decimals))),
+                          decimals == 1 ? QStringLiteral("1 decimal")
+                                        : QStringLiteral("%1 decimals").arg(decimals));
+    return QStringLiteral("Points for correct decimals with 95 % confidence (an interval of "
+                          "\u00B10.05, \u00B10.005, \u2026): %1; the last is beyond the largest "
+                          "count, 2,147,483,647, and beyond the 1,073,741,823 points the "
+                          "generator draws before its numbers repeat.")
+        .arg(costs.join(QStringLiteral("; ")));
 }
 
 // The axis of n from 1 to the run's count; a decade at least, so that a short run has an axis.
@@ -98,6 +119,7 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
       estimate_(new TChart(this)),
       error_(new TChart(this)),
       summary_(new QLabel(this)),
+      decimals_(new QLabel(this)),
       copyPicture_(new QAction(QStringLiteral("Copy Picture"), this)),
       savePicture_(new QAction(QStringLiteral("Save Picture As\u2026"), this)),
       saveData_(new QAction(QStringLiteral("Save Data As\u2026"), this)),
@@ -130,6 +152,12 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     summary_->setWordWrap(true);
     summary_->setTextFormat(Qt::PlainText);
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    decimals_->setObjectName(QStringLiteral("decimalsCost"));
+    decimals_->setAccessibleName(QStringLiteral("Points for correct decimals"));
+    decimals_->setWordWrap(true);
+    decimals_->setTextFormat(Qt::PlainText);
+    decimals_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    decimals_->setText(decimalsCost());
     // Each reachable with Tab, so that a screen reader reads its name and description.
     for (QWidget *part : {static_cast<QWidget *>(estimate_), static_cast<QWidget *>(error_),
                           static_cast<QWidget *>(summary_)})
@@ -139,6 +167,7 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     layout->addWidget(estimate_, 3);
     layout->addWidget(error_, 2);
     layout->addWidget(summary_);
+    layout->addWidget(decimals_);
     setTabOrder(estimate_, error_);
     setTabOrder(error_, summary_);
 
@@ -169,16 +198,22 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     errorAxis.SetAutomatic(false);
     errorAxis.SetMinimum(0.01);
     errorAxis.SetMaximum(largestErrorShown);
-    errorAxis.SetTitle("Error in %");
+    errorAxis.SetTitle("|estimate \u2212 \u03C0| in % of \u03C0");
 
     band_ = new TBandSeries(estimate_);
     band_->SetSeriesColor(bandColour);
-    band_->SetTitle("95 % of runs of n points");
+    band_->SetTitle("At least 95 % of runs of n points");
     earlier_ = new TLineSeries(estimate_);
     earlier_->SetSeriesColor(earlierColour);
     earlier_->setLineWidth(1);
     earlier_->setTransparency(50);
     earlier_->SetTitle("Earlier runs");
+    interval_ = new TBandSeries(estimate_);
+    // Its edges alone, so that the band beneath shows its own colour throughout.
+    interval_->SetSeriesColor(intervalColour);
+    interval_->setTransparency(100);
+    interval_->setEdgeWidth(1);
+    interval_->SetTitle("Latest run's 95 % interval for \u03C0");
     latestLine_ = new TLineSeries(estimate_);
     latestLine_->SetSeriesColor(latestColour);
     latestLine_->SetTitle("Latest run");
@@ -188,13 +223,28 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     pi_->setLabel("π");
     pi_->SetTitle("π");
 
-    errorLine_ = new TLineSeries(error_);
-    errorLine_->SetSeriesColor(latestColour);
-    errorLine_->SetTitle("Latest run's error");
+    errorRegion_ = new TBandSeries(error_);
+    errorRegion_->SetSeriesColor(errorRegionColour);
+    errorRegion_->SetTitle("95 % of runs' errors lie below");
+    medianError_ = new TLineSeries(error_);
+    medianError_->SetSeriesColor(medianColour);
+    medianError_->setLineStyle(psDot);
+    medianError_->SetTitle("Median error");
     expectedError_ = new TLineSeries(error_);
     expectedError_->SetSeriesColor(expectedColour);
     expectedError_->setLineStyle(psDash);
-    expectedError_->SetTitle("Expected error (1 σ)");
+    expectedError_->SetTitle("RMS error (\u03C3)");
+    errorLine_ = new TLineSeries(error_);
+    errorLine_->SetSeriesColor(latestColour);
+    errorLine_->SetTitle("Latest run's error");
+    // An error of exactly 0 has no place on a logarithmic axis: a mark on the axis says where.
+    zeroErrors_ = new TLineSeries(error_);
+    zeroErrors_->SetSeriesColor(zeroColour);
+    zeroErrors_->Pointer().SetVisible(true);
+    zeroErrors_->Pointer().SetStyle(psRectangle);
+    zeroErrors_->SetTitle("Error exactly 0");
+    // Listed in the legend only while there is such a mark.
+    zeroErrors_->SetVisible(false);
 
     copyPicture_->setObjectName(QStringLiteral("copyConvergencePicture"));
     savePicture_->setObjectName(QStringLiteral("saveConvergencePicture"));
@@ -243,6 +293,16 @@ void ConvergenceWindow::paintWallsInThePalette()
         chart->BackWall().Brush().SetColor(wall);
 }
 
+const ConvergenceWindow::ErrorQuantiles &ConvergenceWindow::errorQuantiles(std::int32_t n)
+{
+    const auto found = errorQuantiles_.find(n);
+    if (found != errorQuantiles_.end())
+        return found->second;
+    return errorQuantiles_
+        .emplace(n, ErrorQuantiles{errorQuantilePercent(n, 0.5), errorQuantilePercent(n, 0.95)})
+        .first->second;
+}
+
 const ConvergenceCurve *ConvergenceWindow::latest() const
 {
     if (recorder_.openRuns() > 0)
@@ -289,7 +349,9 @@ void ConvergenceWindow::keepSummaryHeight()
     // The longest there can be: the largest count, cut short, with the widest numbers.
     static const QString longest = QStringLiteral(
         "Cut short after 2,147,483,646 of 2,147,483,647 points: 4.00000 (error 100.00000 %). "
-        "95 % of runs of this size end between 3.14159 and 3.14159.");
+        "Its 95 % interval for \u03C0 (Wilson's) is 3.14159 to 3.14159, which misses \u03C0. "
+        "100.00 % of runs of 2,147,483,646 points end between 3.14159 and 3.14159 (at least "
+        "95 %).");
     const QMargins margins = summary_->contentsMargins();
     const int extra = 2 * summary_->margin();
     const int width = std::max(1, summary_->width() - margins.left() - margins.right() - extra);
@@ -342,7 +404,13 @@ void ConvergenceWindow::rebuild()
         earlier_->Clear();
         latestLine_->Clear();
         band_->clear();
+        interval_->clear();
         errorLine_->Clear();
+        zeroErrors_->Clear();
+        if (zeroErrors_->Visible())
+            zeroErrors_->SetVisible(false);
+        errorRegion_->clear();
+        medianError_->Clear();
         expectedError_->Clear();
         shownEarlier_.clear();
         shownPoints_ = 0;
@@ -390,13 +458,22 @@ void ConvergenceWindow::rebuild()
         for (TChart *chart : {estimate_, error_})
             chart->BottomAxis().SetMaximum(end);
         // Down to a tenth of the expected error at the run's count, a whole decade.
-        error_->LeftAxis().SetMinimum(
-            std::pow(10.0, std::floor(std::log10(expectedErrorPercent(last->points) / 10))));
+        errorFloor_ =
+            std::pow(10.0, std::floor(std::log10(expectedErrorPercent(last->points) / 10)));
+        error_->LeftAxis().SetMinimum(errorFloor_);
         band_->clear();
+        errorRegion_->clear();
+        medianError_->Clear();
+        std::vector<double> xs, medians;
         for (const std::int32_t n : convergence::sampledCounts(last->points)) {
             const CountBand band = bands_.band(n);
             band_->add(n, estimateOf(band.low, n), estimateOf(band.high, n));
+            const ErrorQuantiles &error = errorQuantiles(n);
+            errorRegion_->add(n, errorFloor_, error.bound);
+            xs.push_back(n);
+            medians.push_back(error.median);
         }
+        medianError_->addBlock(xs.data(), medians.data(), xs.size());
         expectedError_->Clear();
         expectedError_->AddXY(1, expectedErrorPercent(1));
         expectedError_->AddXY(end, expectedErrorPercent(static_cast<std::int64_t>(end)));
@@ -405,7 +482,11 @@ void ConvergenceWindow::rebuild()
 
     if (last->run != shownRun_ || last->inside.size() < shownValues_) {
         latestLine_->Clear();
+        interval_->clear();
         errorLine_->Clear();
+        zeroErrors_->Clear();
+        if (zeroErrors_->Visible())
+            zeroErrors_->SetVisible(false);
         shownRun_ = last->run;
         shownValues_ = 0;
     }
@@ -426,6 +507,16 @@ void ConvergenceWindow::appendLatest()
         xs.push_back(n);
         estimates.push_back(estimateOf(last->inside[i], n));
         errors.push_back(errorOf(last->inside[i], n));
+        const EstimateInterval interval = wilsonInterval(last->inside[i], n);
+        // Within the axis, where the interval of the first hundred or so points reaches beyond.
+        interval_->add(n, std::max(interval.low, lowestEstimate),
+                       std::min(interval.high, highestEstimate));
+        if (errors.back() == 0) {
+            zeroErrors_->AddXY(n, errorFloor_);
+            zeroErrors_->AddXY(std::nan(""), std::nan(""));
+            if (!zeroErrors_->Visible())
+                zeroErrors_->SetVisible(true);
+        }
     }
     latestLine_->addBlock(xs.data(), estimates.data(), xs.size());
     errorLine_->addBlock(xs.data(), errors.data(), xs.size());
@@ -455,11 +546,18 @@ QString ConvergenceWindow::summary() const
                     .arg(grouped(n), grouped(last->points));
     else
         after = QStringLiteral("After %1 of %2 points").arg(grouped(n), grouped(last->points));
-    return QStringLiteral("%1: %2 (error %3 %). 95 % of runs of this size end between %4 and %5.")
+    const EstimateInterval interval = wilsonInterval(inside, n);
+    return QStringLiteral("%1: %2 (error %3 %). Its 95 % interval for \u03C0 (Wilson's) is "
+                          "%4 to %5, which %6 \u03C0. %7 % of runs of %8 %9 end between %10 "
+                          "and %11 (at least 95 %).")
         .arg(after, QString::fromStdString(resultText(area)),
              QString::fromStdString(resultText(errorPercent(area))),
-             QString::fromStdString(resultText(estimatedArea(band.low, n))),
-             QString::fromStdString(resultText(estimatedArea(band.high, n))));
+             QString::number(interval.low, 'f', 5), QString::number(interval.high, 'f', 5),
+             interval.holds(pi) ? QStringLiteral("holds") : QStringLiteral("misses"),
+             QString::number(100 * bandCoverage(n), 'f', 2), grouped(n),
+             n == 1 ? QStringLiteral("point") : QStringLiteral("points"),
+             QString::fromStdString(resultText(estimatedArea(band.low, n))))
+        .arg(QString::fromStdString(resultText(estimatedArea(band.high, n))));
 }
 
 void ConvergenceWindow::showSummary()

@@ -1,9 +1,11 @@
 // The Convergence window: how the estimate of the runs closes in on pi as their points arrive.
-// Above, the estimate 4 k(n) / n against n on a logarithmic axis, the latest run strong and up
-// to 19 earlier ones faint, pi and the band where 95 % of runs of n points end; below, the size
-// of the latest run's error against n with the expected size of the error; a summary line under
-// both. It reads the curves from a ConvergenceRecorder that the main window feeds and never
-// touches the main window's controls; it follows a run at the screen's pace while it is shown.
+// Above, the estimate 4 k(n) / n against n on a logarithmic axis, the latest run strong with its
+// own 95 % interval for pi and up to 19 earlier ones faint, pi and the band where at least 95 %
+// of runs of n points end; below, the size of the latest run's error against n with its root
+// mean square, its median and the region 95 % of runs' errors lie in, from the exact binomial;
+// a summary line under both, and what a number of correct decimals costs. It reads the curves
+// from a ConvergenceRecorder that the main window feeds and never touches the main window's
+// controls; it follows a run at the screen's pace while it is shown.
 #pragma once
 
 #include "ConvergenceRecorder.h"
@@ -17,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -85,6 +88,12 @@ private:
     const ConvergenceCurve *latest() const;
     void rebuild();
     void appendLatest();
+    // The median error and the one 95 % of runs stay under at n, in percent, computed once.
+    struct ErrorQuantiles {
+        double median = 0;
+        double bound = 0;
+    };
+    const ErrorQuantiles &errorQuantiles(std::int32_t n);
     void showSummary();
     void fillTable();
     void paintWallsInThePalette();
@@ -102,9 +111,14 @@ private:
     TLineSeries *latestLine_;
     TBandSeries *band_;
     TReferenceLine *pi_;
+    TBandSeries *interval_;
     TLineSeries *errorLine_;
     TLineSeries *expectedError_;
+    TBandSeries *errorRegion_;
+    TLineSeries *medianError_;
+    TLineSeries *zeroErrors_;
     QLabel *summary_;
+    QLabel *decimals_;
     QAction *copyPicture_;
     QAction *savePicture_;
     QAction *saveData_;
@@ -129,6 +143,9 @@ private:
     std::size_t shownValues_ = 0;
     // Computed once for each n: the runs of one count share their n.
     mutable BandCache bands_;
+    std::unordered_map<std::int32_t, ErrorQuantiles> errorQuantiles_;
+    // The error axis's lowest value, where errors of exactly 0 are marked.
+    double errorFloor_ = 0.01;
 
     AskSaveFileName ask_ = askWithFileDialog;
     QString folder_;
