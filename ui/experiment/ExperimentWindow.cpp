@@ -202,6 +202,8 @@ void ExperimentWindow::createControls()
         QStringLiteral("Mean of the estimates: no experiment yet."));
     for (TChart *chart : {histogram_, meanChart_}) {
         chart->setMinimumSize(320, 200);
+        // Reached with Tab, so that Shift+F10 opens its menu and the picture commands act on it.
+        chart->setFocusPolicy(Qt::StrongFocus);
         // Rebuilt as runs arrive: painted at the screen's pace and for a tenth of the time at
         // most, so that the paints never hold the window up.
         chart->setPacedRepaint(true);
@@ -256,6 +258,8 @@ void ExperimentWindow::createControls()
     setTabOrder(start_, stop_);
     setTabOrder(stop_, more_);
     setTabOrder(more_, table_);
+    setTabOrder(table_, histogram_);
+    setTabOrder(histogram_, meanChart_);
     runsEdit_->setFocus();
     updateButtons();
     showTable();
@@ -340,6 +344,7 @@ void ExperimentWindow::createActions()
                             static_cast<QWidget *>(table_), table_->viewport()})
         widget->installEventFilter(this);
     openContextMenusWithShiftF10(*this);
+    openContextMenuWithKey(*this, *histogram_, chartMenuKey);
 }
 
 bool ExperimentWindow::eventFilter(QObject *watched, QEvent *event)
@@ -775,7 +780,9 @@ QByteArray ExperimentWindow::summaryJson() const
 
 TChart &ExperimentWindow::pictureChart() const
 {
-    return menuChart_ != nullptr ? *menuChart_ : *histogram_;
+    if (menuChart_ != nullptr)
+        return *menuChart_;
+    return meanChart_->hasFocus() ? *meanChart_ : *histogram_;
 }
 
 SaveAnswer ExperimentWindow::ask(const QString &caption, const QStringList &filters,

@@ -119,7 +119,8 @@ private:
     void showRunningMean();
     void showTable();
     void updateButtons();
-    // The chart the commands act on: the one whose menu is open, else the histogram.
+    // The chart the commands act on: the one whose menu is open, else the one with the focus,
+    // else the histogram.
     TChart &pictureChart() const;
     SaveAnswer ask(const QString &caption, const QStringList &filters, QString &lastFilter,
                    const QString &baseName);
