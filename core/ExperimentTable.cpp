@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -26,9 +27,16 @@ std::string percent(double share) { return decimals(100.0 * share, 2); }
 std::string probability(double value)
 {
     char text[32];
+#if defined(__cpp_lib_to_chars)
     const auto written =
         std::to_chars(text, text + sizeof text, value, std::chars_format::general, 4);
     return std::string(text, written.ptr);
+#else
+    // A library without to_chars for doubles (emscripten's, for the page): printf's %.4g is the
+    // same text by definition, and the page's C library knows no locale but "C".
+    std::snprintf(text, sizeof text, "%.4g", value);
+    return text;
+#endif
 }
 
 // A test's statistic, degrees of freedom and p-value; empty where there is no test.

@@ -6,6 +6,7 @@
 #include "Exception.h"
 #include "RunResult.h"
 #include "TChart.h"
+#include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
 #include "controls/WindowLoss.h"
 #include "model/TBandSeries.h"
@@ -58,10 +59,7 @@ constexpr double largestErrorShown = 100.0;
 // How often the summary changes while a run goes on, in milliseconds.
 constexpr qint64 summaryInterval = 250;
 
-QString grouped(std::int64_t value)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(value));
-}
+QString grouped(std::int64_t value) { return groupedNumber(value); }
 
 // The points a 95 % interval of +- half a unit of 1, 2, 3 and 4 decimals needs; the last is
 // beyond the largest count and beyond the points the generator gives before it repeats

@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "ExperimentTable.h"
 #include "TChart.h"
+#include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
 #include "controls/ProgressBar.h"
 #include "controls/WindowLoss.h"
@@ -68,10 +69,7 @@ std::optional<std::int32_t> validCount(const QString &text)
 
 QString decimals(double value, int digits) { return QString::number(value, 'f', digits); }
 
-QString grouped(std::int64_t value)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(value));
-}
+QString grouped(std::int64_t value) { return groupedNumber(value); }
 
 QString runsText(std::int64_t runs)
 {

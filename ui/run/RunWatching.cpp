@@ -1,5 +1,6 @@
 #include "run/RunWatching.h"
 
+#include "controls/GroupedNumber.h"
 #include "run/RunPacing.h"
 
 #include "TChart.h"
@@ -30,11 +31,11 @@ RunWatching::RunWatching(QWidget &window, RunPacing &pacing, TChart &chart)
     // count box's and the button's).
     for (std::size_t i = 0; i < speeds().size(); ++i) {
         const int speed = speeds()[i];
-        auto *action = new QAction(
-            speed == RunPacing::fullSpeed
-                ? QStringLiteral("As Fast as Possible")
-                : QStringLiteral("%1 Points a Second").arg(QLocale::c().toString(speed)),
-            this);
+        auto *action =
+            new QAction(speed == RunPacing::fullSpeed
+                            ? QStringLiteral("As Fast as Possible")
+                            : QStringLiteral("%1 Points a Second").arg(groupedNumber(speed)),
+                        this);
         action->setCheckable(true);
         action->setChecked(speed == pacing.speed());
         action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + i)));
