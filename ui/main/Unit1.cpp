@@ -243,6 +243,7 @@ void TForm1::createSavingActions()
         describeWatching();
     });
     openContextMenusWithShiftF10(*this);
+    openContextMenuWithKey(*this, *Chart1, chartMenuKey);
 }
 
 void TForm1::runClicked()

@@ -51,6 +51,7 @@ RunWatching::RunWatching(QWidget &window, RunPacing &pacing, TChart &chart)
     stepTen_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
     connect(stepTen_, &QAction::triggered, this, [this] { pacing_.step(10); });
     keepRound_->setCheckable(true);
+    keepRound_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(keepRound_, &QAction::toggled, this, [this](bool on) { chart_.setSquarePlot(on); });
 
     std::vector<QAction *> all = speedActions_;
