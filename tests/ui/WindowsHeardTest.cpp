@@ -266,7 +266,7 @@ TEST_F(ExperimentHeard, TheTableSaysItsCurrentCellWhenFocusedAndEachNewValueOfIt
         std::vector<qlonglong> told;
         for (const HeardEvent &event : heard.events())
             if (event.type == QAccessible::NameChanged && event.role == QAccessible::Cell)
-                told.push_back(event.name.toLongLong());
+                told.push_back(QLocale(QLocale::English).toLongLong(event.name));
         return told;
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return valuesTold().size() >= 2; }));
@@ -274,7 +274,8 @@ TEST_F(ExperimentHeard, TheTableSaysItsCurrentCellWhenFocusedAndEachNewValueOfIt
     const std::vector<qlonglong> told = valuesTold();
     ASSERT_GE(told.size(), 2u);
     EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
-    EXPECT_EQ(QString::number(told.back()), window->tableValue(QStringLiteral("runs done")));
+    EXPECT_EQ(QLocale(QLocale::English).toString(told.back()),
+              window->tableValue(QStringLiteral("runs done")));
 }
 
 TEST_F(ExperimentHeard, ChartsSayThereIsNoExperimentYetAndCellsAreReadWithTheirStatistic)
@@ -370,7 +371,7 @@ TEST_F(ExperimentHeard, EveryChartCommandIsReachedFromTheKeyboard)
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
             opened = menu;
             openedAt = menu->geometry().topLeft();
-            menu->close();
+            QTest::keyClick(menu, Qt::Key_Escape);
         }
     });
     closer.start(1);
@@ -379,7 +380,8 @@ TEST_F(ExperimentHeard, EveryChartCommandIsReachedFromTheKeyboard)
     const QRect histogram(window->histogramChart()->mapToGlobal(QPoint(0, 0)),
                           window->histogramChart()->size());
     EXPECT_TRUE(histogram.contains(openedAt));
-    EXPECT_EQ(QApplication::focusWidget(), window->runsEdit());
+    // The window's focus stays where it was.
+    EXPECT_EQ(window->focusWidget(), window->runsEdit());
 
     // The main window's chart, which takes no focus.
     opened = nullptr;
@@ -389,6 +391,7 @@ TEST_F(ExperimentHeard, EveryChartCommandIsReachedFromTheKeyboard)
     form->edtNumbers->setFocus();
     QTest::keyClick(&*form, Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->edtNumbers; }));
     const QRect chart(form->Chart1->mapToGlobal(QPoint(0, 0)), form->Chart1->size());
     EXPECT_TRUE(chart.contains(openedAt));
     QAction *keepRound = nullptr;
