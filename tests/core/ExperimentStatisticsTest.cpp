@@ -114,9 +114,11 @@ TEST(ExperimentTable, RowsAndSummaryFormsHoldTheSameFields)
         }
         header += field.key;
         row += field.value;
-        // A field without a number (three runs make no histogram test) is null and "none".
+        // A field without a number (three runs make no histogram test) is null and "none"; a
+        // name is quoted.
+        const std::string value = field.quoted ? '"' + field.value + '"' : field.value;
         const std::string json = std::string("\"").append(field.key).append("\":").append(
-            field.value.empty() ? "null" : field.value);
+            field.value.empty() ? "null" : value);
         EXPECT_NE(summaryJson(summary).find(json), std::string::npos) << field.key;
         const std::string line = std::string(field.label)
                                      .append(": ")
@@ -136,6 +138,36 @@ TEST(ExperimentTable, RowsAndSummaryFormsHoldTheSameFields)
     EXPECT_EQ(value("smallest"), "3.15200");
     EXPECT_EQ(value("largest"), "3.22400");
     EXPECT_EQ(value("lag_one_bound"), "1.1547") << "2 / sqrt(3)";
+    EXPECT_EQ(value("way"), "restarting");
+    EXPECT_EQ(value("seed"), "");
+    statistics.setWay(RunWay::independent, 18446744073709551615u);
+    EXPECT_NE(summaryJson(*statistics.summary())
+                  .find(",\"way\":\"independent\",\"seed\":\"18446744073709551615\"}"),
+              std::string::npos);
+    EXPECT_NE(summaryText(*statistics.summary())
+                  .find("runs drawn: independent\nseed: 18446744073709551615\n"),
+              std::string::npos);
+}
+
+TEST(ExperimentTable, WritesPValuesToFourSignificantDigits)
+{
+    struct Case {
+        double p;
+        const char *text;
+    };
+    ExperimentSummary summary = *statisticsOf(1000, {788, 806, 793}).summary();
+    for (const Case &row :
+         {Case{1.0, "1.000"}, Case{0.8412, "0.8412"}, Case{0.05, "0.05000"},
+          Case{0.00123456, "0.001235"}, Case{0.0009999996, "1.000e-03"}, Case{2.5e-5, "2.500e-05"},
+          Case{3.409e-68, "3.409e-68"}, Case{1e-300, "1.000e-300"}, Case{0.0, "0"}}) {
+        summary.meanTest.pValue = row.p;
+        const std::vector<SummaryField> fields = summaryFields(summary);
+        const auto field = std::find_if(fields.begin(), fields.end(), [](const SummaryField &f) {
+            return std::string_view(f.key) == "mean_p_value";
+        });
+        ASSERT_NE(field, fields.end());
+        EXPECT_EQ(field->value, row.text) << row.p;
+    }
 }
 
 TEST(RunningMean, FollowsThePrefixesOfTheRuns)

@@ -180,6 +180,13 @@ TEST_F(Experiment, OneRunOfOnePointDrawsAndSaysItHasNoSpread)
     EXPECT_TRUE(window->histogramChart()->accessibleDescription().contains(
         QStringLiteral("standard deviation none (one run)")));
     EXPECT_FALSE(window->histogramChart()->grab().isNull());
+    // Every estimate of one point is 0 or 4, and so is every mean: the axes stay within.
+    for (TChart *chart : {window->histogramChart(), window->meanChart()}) {
+        const TChartAxis &axis =
+            chart == window->histogramChart() ? chart->BottomAxis() : chart->LeftAxis();
+        EXPECT_GE(chart->axisMinimum(axis), 0.0) << chart->objectName().toStdString();
+        EXPECT_LE(chart->axisMaximum(axis), 4.0) << chart->objectName().toStdString();
+    }
 }
 
 TEST_F(Experiment, StopEndsTheRunsAtOnceAndTheTableSaysAfterHowMany)
