@@ -4,6 +4,7 @@
 #include "experiment/ExperimentWindow.h"
 #include "ContextMenus.h"
 #include "ErrorBoxes.h"
+#include "Exception.h"
 #include "ShownForm.h"
 #include "TChart.h"
 #include "WindowSystem.h"
@@ -15,11 +16,18 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
+#include <fstream>
+#include <future>
 #include <numeric>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -329,6 +337,73 @@ TEST_F(Experiment, BadFieldsGetTheErrorBoxAndChangeNothing)
               QStringLiteral("More runs adds runs of 1000 points to the experiment shown; press "
                              "Start for an experiment of 500 points a run"));
     EXPECT_EQ(window->dataCsv(), before);
+}
+
+// Under a limit on the address space too tight for a thread's stack, Start says why and leaves
+// the experiment shown, the buttons and the table as they were. Sanitizers map shadow memory past
+// any such limit: not there.
+TEST_F(Experiment, AThreadThatCannotStartSaysWhyAndChangesNothing)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer maps terabytes of shadow memory, past any such limit";
+#else
+    startWith("3", "1000");
+    ASSERT_TRUE(finished());
+    const QByteArray before = window->dataCsv();
+    const QString state = window->tableValue(QStringLiteral("state"));
+    // The stack the experiment's thread left behind, which the C library keeps for the next
+    // thread, held by a thread of the test's until the end.
+    std::promise<void> done;
+    std::thread holder([ended = done.get_future()] { ended.wait(); });
+    const auto release = qScopeGuard([&] {
+        done.set_value();
+        holder.join();
+    });
+    std::size_t mapped = 0;
+    {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("VmSize:"))
+                mapped = std::stoull(line.substr(7)) * 1024;
+    }
+    ASSERT_GT(mapped, 0u);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    // Room for the calls, not for a new thread's stack of 8 MiB.
+    rlimit tight = saved;
+    tight.rlim_cur = mapped + (std::size_t(6) << 20);
+    // What the buttons call, and the error box shows (the event loop paints, and Qt's painting
+    // waits for ever on helper threads it cannot start).
+    for (const auto &[name, command] : {std::pair{"Start", &ExperimentWindow::startExperiment},
+                                        std::pair{"More runs", &ExperimentWindow::moreRuns}}) {
+        SCOPED_TRACE(name);
+        window->runsEdit()->setText(QStringLiteral("100"));
+        window->pointsEdit()->setText(QStringLiteral("1000"));
+        std::string message;
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+        try {
+            (window->*command)();
+        } catch (const Exception &e) {
+            message = e.Message();
+        } catch (const std::exception &e) {
+            message = std::string("not an Exception, so an empty box: ") + e.what();
+        }
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+        EXPECT_EQ(message,
+                  "Cannot start the experiment's thread: Resource temporarily unavailable");
+        EXPECT_FALSE(window->running());
+        EXPECT_EQ(ExperimentWorker::threadsAlive(), 0);
+        EXPECT_TRUE(window->startButton()->isEnabled());
+        EXPECT_FALSE(window->stopButton()->isEnabled());
+        EXPECT_EQ(window->tableValue(QStringLiteral("state")), state);
+        EXPECT_EQ(window->dataCsv(), before);
+    }
+    // With the address space back, the experiment goes on where it was.
+    window->runsEdit()->setText(QStringLiteral("2"));
+    press(window->moreButton());
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(window->dataCsv(), cliRuns(5, 1000));
+#endif
 }
 
 TEST_F(Experiment, EveryControlAndTheMenuAreReachedFromTheKeyboard)
