@@ -3,8 +3,9 @@
 #include "Conversions.h"
 #include "RunResult.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -21,14 +22,24 @@ std::string countText(std::int64_t value) { return std::to_string(value); }
 
 std::string percent(double share) { return decimals(100.0 * share, 2); }
 
-// Four significant digits, in exponent form when small: a p-value of 3e-12 says something that
-// 0.0000 hides.
+// Four significant digits, in exponent form below 0.001: a p-value of 3e-12 says something that
+// 0.0000 hides. From FloatToStrF, which every toolchain has (the page's lacks a floating-point
+// std::to_chars).
 std::string probability(double value)
 {
-    char text[32];
-    const auto written =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 4);
-    return std::string(text, written.ptr);
+    if (!(value > 0))
+        return "0";
+    int exponent = static_cast<int>(std::floor(std::log10(value)));
+    if (exponent >= -3)
+        return decimals(value, std::max(0, 3 - exponent));
+    std::string mantissa = decimals(value / std::pow(10.0, exponent), 3);
+    if (mantissa.starts_with("10")) {
+        // Rounded up to the next power of ten.
+        ++exponent;
+        mantissa = "1.000";
+    }
+    const std::string digits = std::to_string(-exponent);
+    return mantissa + "e-" + (digits.size() < 2 ? "0" : "") + digits;
 }
 
 // A test's statistic, degrees of freedom and p-value; empty where there is no test.
@@ -69,42 +80,35 @@ std::vector<SummaryField> summaryFields(const ExperimentSummary &summary)
         {"points", "points per run", countText(summary.points)},
         {"runs", "runs", countText(summary.runs)},
         {"mean", "mean", statistic(summary.mean)},
-        {"standard_deviation", "standard deviation (divisor M - 1)",
-         statistic(summary.standardDeviation)},
-        {"expected_standard_deviation", "expected standard deviation (sigma)",
+        {"standard_deviation", "SD (divisor M - 1)", statistic(summary.standardDeviation)},
+        {"expected_standard_deviation", "expected SD (sigma)",
          statistic(summary.expectedStandardDeviation)},
         {"standard_error", "standard error of the mean", statistic(summary.standardError)},
         {"mean_minus_pi", "mean - pi", statistic(summary.meanMinusPi)},
-        {"mean_z", "z of the mean, (mean - pi) / (sigma / sqrt(M))",
-         decimals(summary.meanTest.statistic, 4)},
-        {"mean_p_value", "p-value of z (two-sided)", probability(summary.meanTest.pValue)},
-        {"variance_chi_square", "variance test, (M - 1) s^2 / sigma^2",
-         statisticText(summary.varianceTest)},
-        {"variance_degrees", "variance test's degrees of freedom",
-         degreesText(summary.varianceTest)},
-        {"variance_p_value", "variance test's p-value (two-sided)",
-         probabilityText(summary.varianceTest)},
-        {"histogram_chi_square", "histogram's chi-square (bins expecting 5 runs or more)",
-         statisticText(summary.histogramTest)},
-        {"histogram_degrees", "histogram's degrees of freedom", degreesText(summary.histogramTest)},
-        {"histogram_p_value", "histogram's p-value", probabilityText(summary.histogramTest)},
-        {"lag_one_correlation", "correlation of each run with the next",
-         lagOne ? decimals(*lagOne, 4) : std::string()},
-        {"lag_one_bound", "independent runs keep it within +-",
+        {"mean_z", "z of the mean", decimals(summary.meanTest.statistic, 4)},
+        {"mean_p_value", "z's p-value", probability(summary.meanTest.pValue)},
+        {"variance_chi_square", "variance chi-square", statisticText(summary.varianceTest)},
+        {"variance_degrees", "variance d.f.", degreesText(summary.varianceTest)},
+        {"variance_p_value", "variance p-value", probabilityText(summary.varianceTest)},
+        {"histogram_chi_square", "histogram chi-square", statisticText(summary.histogramTest)},
+        {"histogram_degrees", "histogram d.f.", degreesText(summary.histogramTest)},
+        {"histogram_p_value", "histogram p-value", probabilityText(summary.histogramTest)},
+        {"lag_one_correlation", "lag-1 correlation", lagOne ? decimals(*lagOne, 4) : std::string()},
+        {"lag_one_bound", "lag-1 bound +-2/sqrt(M)",
          lagOne ? decimals(2 / std::sqrt(runs), 4) : std::string()},
-        {"band_low", "band of at least 95 % from", areaText(summary.band.low, summary.points)},
-        {"band_high", "band of at least 95 % to", areaText(summary.band.high, summary.points)},
+        {"band_low", "band (at least 95 %) from", areaText(summary.band.low, summary.points)},
+        {"band_high", "band (at least 95 %) to", areaText(summary.band.high, summary.points)},
         {"runs_in_band", "runs in the band", countText(summary.runsInBand)},
         {"share_in_band_percent", "share in the band (%)",
          percent(static_cast<double>(summary.runsInBand) / runs)},
-        {"share_in_band_error_percent", "standard error of the share (%)",
+        {"share_in_band_error_percent", "its standard error (%)",
          percent(summary.shareInBandError)},
-        {"expected_share_in_band_percent", "expected share in the band (%)",
+        {"expected_share_in_band_percent", "expected share in band (%)",
          percent(summary.expectedShareInBand)},
-        {"runs_holding_pi", "runs whose 95 % interval holds pi", countText(summary.runsHoldingPi)},
-        {"share_holding_pi_percent", "share whose interval holds pi (%)",
+        {"runs_holding_pi", "intervals holding pi", countText(summary.runsHoldingPi)},
+        {"share_holding_pi_percent", "share holding pi (%)",
          percent(static_cast<double>(summary.runsHoldingPi) / runs)},
-        {"expected_share_holding_pi_percent", "expected share holding pi (%)",
+        {"expected_share_holding_pi_percent", "expected holding pi (%)",
          percent(summary.expectedShareHoldingPi)},
         {"smallest", "smallest estimate", areaText(summary.smallestInside, summary.points)},
         {"largest", "largest estimate", areaText(summary.largestInside, summary.points)},

@@ -42,10 +42,12 @@ void PageFaulter::fault(void *memory, std::size_t bytes)
     wake_.notify_all();
 }
 
-void PageFaulter::wait()
+bool PageFaulter::wait()
 {
     std::unique_lock lock(mutex_);
+    const bool busy = memory_ != nullptr;
     wake_.wait(lock, [this] { return memory_ == nullptr; });
+    return busy;
 }
 
 void PageFaulter::work()

@@ -22,8 +22,8 @@ public:
 
     // The block to bring in; the caller touches it again only after wait().
     void fault(void *memory, std::size_t bytes);
-    // Until the block handed over is in.
-    void wait();
+    // Until the block handed over is in; whether it was not yet when called.
+    bool wait();
 
 private:
     static constexpr std::size_t smallPage = 4096;

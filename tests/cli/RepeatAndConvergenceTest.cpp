@@ -157,8 +157,7 @@ TEST_F(CliCall, EachCountGetsASummaryOfItsOwn)
     EXPECT_NE(outcome.out.find("\n1,4,"), std::string::npos);
     // Without a repeat: a summary of one run, which has no spread.
     const Outcome one = run({"--summary", "1000"});
-    EXPECT_NE(one.out.find("standard deviation (divisor M - 1): none\n"), std::string::npos)
-        << one.out;
+    EXPECT_NE(one.out.find("SD (divisor M - 1): none\n"), std::string::npos) << one.out;
     EXPECT_NE(one.out.find("smallest estimate: 3.15200\n"), std::string::npos) << one.out;
 }
 

@@ -3,8 +3,6 @@
 #include "TChart.h"
 #include "controls/AccessibleLineEdit.h"
 #include "controls/Panel.h"
-#include "convergence/ConvergenceWindow.h"
-#include "experiment/ExperimentWindow.h"
 #include "main/ResultAnnouncement.h"
 #include "main/Unit1.h"
 
@@ -14,7 +12,7 @@
 
 namespace {
 
-QAccessibleInterface *windowAccessible(const QString &, QObject *object)
+QAccessibleInterface *windowAccessible(const QString &className, QObject *object)
 {
     if (auto *chart = qobject_cast<TChart *>(object))
         return new QAccessibleWidget(chart, QAccessible::Chart);
@@ -24,10 +22,11 @@ QAccessibleInterface *windowAccessible(const QString &, QObject *object)
     // Windows, each a frame named by its title, which a screen reader's title command reads.
     if (auto *form = dynamic_cast<TForm1 *>(object))
         return new QAccessibleWidget(form, QAccessible::Window);
-    if (auto *window = dynamic_cast<ExperimentWindow *>(object))
-        return new QAccessibleWidget(window, QAccessible::Window);
-    if (auto *window = dynamic_cast<ConvergenceWindow *>(object))
-        return new QAccessibleWidget(window, QAccessible::Window);
+    // The windows of our own are plain widgets at the top: Qt would make them fillers. Asked
+    // with the name QWidget, Qt's own classes (dialogs, menus) have been asked for already.
+    if (className == QLatin1String("QWidget"))
+        if (auto *window = qobject_cast<QWidget *>(object); window != nullptr && window->isWindow())
+            return new QAccessibleWidget(window, QAccessible::Window);
     if (auto *announcement = dynamic_cast<ResultAnnouncement *>(object))
         return new AccessibleAnnouncement(announcement);
     // Every line edit the program shows, the design's and those of Qt's dialogs alike.
