@@ -2,6 +2,7 @@
 // closing, the main window's runs beside it, its fields' errors, its keyboard and its files.
 
 #include "experiment/ExperimentWindow.h"
+#include "AddressSpaceLimit.h"
 #include "ContextMenus.h"
 #include "ErrorBoxes.h"
 #include "Exception.h"
@@ -23,10 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <fstream>
 #include <future>
 #include <numeric>
 #include <string>
@@ -390,19 +388,6 @@ TEST_F(Experiment, AThreadThatCannotStartSaysWhyAndChangesNothing)
         done.set_value();
         holder.join();
     });
-    std::size_t mapped = 0;
-    {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.starts_with("VmSize:"))
-                mapped = std::stoull(line.substr(7)) * 1024;
-    }
-    ASSERT_GT(mapped, 0u);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-    // Room for the calls, not for a new thread's stack of 8 MiB.
-    rlimit tight = saved;
-    tight.rlim_cur = mapped + (std::size_t(6) << 20);
     // What the buttons call, and the error box shows (the event loop paints, and Qt's painting
     // waits for ever on helper threads it cannot start).
     for (const auto &[name, command] : {std::pair{"Start", &ExperimentWindow::startExperiment},
@@ -411,15 +396,18 @@ TEST_F(Experiment, AThreadThatCannotStartSaysWhyAndChangesNothing)
         window->runsEdit()->setText(QStringLiteral("100"));
         window->pointsEdit()->setText(QStringLiteral("1000"));
         std::string message;
-        ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-        try {
-            (window->*command)();
-        } catch (const Exception &e) {
-            message = e.Message();
-        } catch (const std::exception &e) {
-            message = std::string("not an Exception, so an empty box: ") + e.what();
+        {
+            // Room for the call, not for a new thread's stack of 8 MiB.
+            const AddressSpaceLimit limit(std::size_t(6) << 20);
+            ASSERT_TRUE(limit.set());
+            try {
+                (window->*command)();
+            } catch (const Exception &e) {
+                message = e.Message();
+            } catch (const std::exception &e) {
+                message = std::string("not an Exception, so an empty box: ") + e.what();
+            }
         }
-        ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
         EXPECT_EQ(message,
                   "Cannot start the experiment's thread: Resource temporarily unavailable");
         EXPECT_FALSE(window->running());
