@@ -775,7 +775,7 @@ void ConvergenceWindow::savePicture()
         } catch (const Exception &error) {
             throw cannotSave(target.fileName, QString::fromStdString(error.Message()));
         }
-        saveFile(target.fileName, contents);
+        saveFile(*this, target.fileName, contents);
     });
 }
 
@@ -800,6 +800,6 @@ void ConvergenceWindow::saveData()
         // The file is CSV whatever its name; a name without a suffix gets the one.
         if (QFileInfo(fileName).suffix().isEmpty())
             fileName += QStringLiteral(".csv");
-        saveFile(fileName, dataFile());
+        saveFile(*this, fileName, dataFile());
     });
 }
