@@ -532,9 +532,9 @@ QString ConvergenceWindow::summary() const
         return QStringLiteral("Run %1 of %2 points has begun.")
             .arg(last->run)
             .arg(grouped(last->points));
-    const std::vector<std::int32_t> counts = countsOf(*last);
-    const std::int32_t n = counts.back();
-    const std::int32_t inside = last->inside.back();
+    // A run cut short is told where it stopped, as its error box tells it, past its last value.
+    const std::int32_t n = last->cutShort ? last->stoppedAt : countsOf(*last).back();
+    const std::int32_t inside = last->cutShort ? last->insideAtStop : last->inside.back();
     // The numbers as the result lines show them.
     const float area = estimatedArea(inside, n);
     const CountBand band = bands_.band(n);

@@ -44,6 +44,7 @@
 #include <limits>
 #include <new>
 #include <numbers>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -433,10 +434,13 @@ void ExperimentWindow::startExperiment()
         QMetaObject::invokeMethod(
             this, [this] { takeResults(); }, Qt::QueuedConnection);
     });
+    // The experiment shown stays until the new one's thread runs.
+    statistics->reserve(static_cast<std::size_t>(runs));
+    startWorker(*worker, runs);
     worker_ = std::move(worker);
     statistics_ = std::move(statistics);
     elapsedBefore_ = 0;
-    run(runs);
+    showRunning(runs);
 }
 
 void ExperimentWindow::moreRuns()
@@ -454,13 +458,25 @@ void ExperimentWindow::moreRuns()
                         " points to the experiment shown; press Start for an experiment of " +
                         std::to_string(points) + " points a run");
     }
+    statistics_->reserve(static_cast<std::size_t>(statistics_->runs() + runs));
+    startWorker(*worker_, runs);
     elapsedBefore_ = elapsed_;
-    run(runs);
+    showRunning(runs);
 }
 
-void ExperimentWindow::run(std::int64_t runs)
+void ExperimentWindow::startWorker(ExperimentWorker &worker, std::int64_t runs)
 {
-    statistics_->reserve(static_cast<std::size_t>(statistics_->runs() + runs));
+    clock_.start();
+    try {
+        worker.start(runs, std::chrono::milliseconds(histogram_->liveRepaintInterval()));
+    } catch (const std::system_error &error) {
+        // A tight limit on the address space or the processes leaves no thread to be had.
+        throw Exception("Cannot start the experiment's thread: " + error.code().message());
+    }
+}
+
+void ExperimentWindow::showRunning(std::int64_t runs)
+{
     runsAskedFor_ = runs;
     runsBefore_ = statistics_->runs();
     stoppedAfter_.reset();
@@ -475,8 +491,6 @@ void ExperimentWindow::run(std::int64_t runs)
     progress_->SetMax(static_cast<int>(runs));
     progress_->SetPosition(0);
     announcement_->announce(startedText(runs));
-    clock_.start();
-    worker_->start(runs, std::chrono::milliseconds(histogram_->liveRepaintInterval()));
     showResults();
 }
 

@@ -96,8 +96,11 @@ private:
     void createControls();
     void createActions();
     void designCharts();
-    // Starts runs of the worker's N: `runs` more.
-    void run(std::int64_t runs);
+    // Starts `runs` more runs of the worker's N on its thread; raises Exception, with the
+    // reason, when no thread can be had, and then nothing has changed.
+    void startWorker(ExperimentWorker &worker, std::int64_t runs);
+    // The runs under way, to the buttons, the progress and the table.
+    void showRunning(std::int64_t runs);
     std::int64_t runsAsked();
     std::int32_t pointsAsked();
     // The whole number from 1 to `most` in `field`, else an Exception that names the field as
