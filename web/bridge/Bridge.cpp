@@ -14,6 +14,7 @@
 #include "ExperimentStatistics.h"
 #include "ExperimentTable.h"
 #include "RunResult.h"
+#include "UniformGenerator.h"
 #include "bridge/PageWindow.h"
 
 #include <emscripten.h>
@@ -148,7 +149,6 @@ EMSCRIPTEN_KEEPALIVE int caRun(const char *countText)
 {
     MainJob &job = mainJob();
     job.window.setCountText(countText);
-    const std::int64_t before = job.recorder.runsBegun();
     try {
         runEstimationTracked(job.window, job.recorder);
     } catch (const Exception &e) {
@@ -156,9 +156,24 @@ EMSCRIPTEN_KEEPALIVE int caRun(const char *countText)
         return 0;
     }
     const ConvergenceCurve &curve = job.recorder.curves().back();
-    (void)before;
     job.rows.push_back({curve.run, curve.points, curve.inside.back()});
     return 1;
+}
+
+// Runs the main job's code on a generator of its own, through a quiet window, so that the browser
+// has compiled it at its best before the first run: a function running when that is done goes
+// on in the first, plainer code until it is called again. Nothing the page's runs draw changes.
+EMSCRIPTEN_KEEPALIVE void caPrepare()
+{
+    PageWindow window;
+    window.setQuiet(true);
+    window.setCountText("20000");
+    ConvergenceRecorder recorder(0);
+    UniformGenerator generator;
+    for (int i = 0; i < 8; ++i) {
+        ConvergenceTracking tracking(window, recorder);
+        runEstimation(tracking, generator);
+    }
 }
 
 // The runs so far as circle-area-cli --format csv writes them.
@@ -191,6 +206,19 @@ EMSCRIPTEN_KEEPALIVE const char *caLatestCurve()
     if (job.recorder.curves().empty())
         return handOut("null");
     return handOut(curveJson(job.recorder.curves().back(), job.bands, false));
+}
+
+// Every kept curve, the oldest first, as a JSON array.
+EMSCRIPTEN_KEEPALIVE const char *caKeptCurves()
+{
+    MainJob &job = mainJob();
+    std::string json = "[";
+    for (const ConvergenceCurve &curve : job.recorder.curves()) {
+        if (json.size() > 1)
+            json += ',';
+        json += curveJson(curve, job.bands, false);
+    }
+    return handOut(json + "]");
 }
 
 // Experiments that restart the sequence at every run, as circle-area-cli --repeat does.
