@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+class PhiloxStream;
 class UniformGenerator;
 
 // The result-line prefixes, UTF-8.
@@ -30,19 +31,23 @@ std::int32_t acceptedPointCount(const std::string &text);
 // 2147483647; errors raised by the window operations pass through unchanged.
 void runEstimation(WindowOperations &window);
 
-// The same run on a generator of the caller's: its table carries on from run to run as the
-// process-wide one does, and its seed is left where the run's sequence ended.
-void runEstimation(WindowOperations &window, UniformGenerator &generator);
+// Where a run on the design's generator starts its sequence: at runSeed, as every run of the
+// main window does (only the table carries on), or where the last run's sequence ended.
+enum class SequenceStart { restart, carryOn };
 
-// What a run without a window counted.
-struct InsideCount {
-    std::int32_t points = 0; // the points drawn: all of them, or fewer when stopped
-    std::int32_t inside = 0;
-};
+// The same run on a generator of the caller's: its table carries on from run to run as the
+// process-wide one does, and its seed is left where the run's sequence ended; with carryOn the
+// run starts from that seed instead of runSeed.
+void runEstimation(WindowOperations &window, UniformGenerator &generator,
+                   SequenceStart start = SequenceStart::restart);
+
+// The same run with independent points: run `run` (from 1) of `stream`. Nothing else changes.
+void runEstimation(WindowOperations &window, const PhiloxStream &stream, std::uint64_t run);
 
 // A run of n points on `generator` without a window, exactly as runEstimation would draw them,
 // at full speed: no point is kept and no event pass is made. Where a pass would be (every 100
 // points) it checks `stop`, when given, and ends there once it is set, the generator left as
 // the points drawn so far leave it. Raises Exception for n < 1, before anything changes.
 InsideCount countInside(UniformGenerator &generator, std::int32_t n,
-                        const std::atomic<bool> *stop = nullptr);
+                        const std::atomic<bool> *stop = nullptr,
+                        SequenceStart start = SequenceStart::restart);

@@ -3,7 +3,7 @@
 #include "Conversions.h"
 #include "RunResult.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -22,21 +22,24 @@ std::string countText(std::int64_t value) { return std::to_string(value); }
 
 std::string percent(double share) { return decimals(100.0 * share, 2); }
 
-// Four significant digits, in exponent form when small: a p-value of 3e-12 says something that
-// 0.0000 hides.
+// Four significant digits, in exponent form below 0.001: a p-value of 3e-12 says something that
+// 0.0000 hides. From FloatToStrF, which every toolchain has (the page's lacks a floating-point
+// std::to_chars).
 std::string probability(double value)
 {
-    char text[32];
-#if defined(__cpp_lib_to_chars)
-    const auto written =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 4);
-    return std::string(text, written.ptr);
-#else
-    // A library without to_chars for doubles (emscripten's, for the page): printf's %.4g is the
-    // same text by definition, and the page's C library knows no locale but "C".
-    std::snprintf(text, sizeof text, "%.4g", value);
-    return text;
-#endif
+    if (!(value > 0))
+        return "0";
+    int exponent = static_cast<int>(std::floor(std::log10(value)));
+    if (exponent >= -3)
+        return decimals(value, std::max(0, 3 - exponent));
+    std::string mantissa = decimals(value / std::pow(10.0, exponent), 3);
+    if (mantissa.starts_with("10")) {
+        // Rounded up to the next power of ten.
+        ++exponent;
+        mantissa = "1.000";
+    }
+    const std::string digits = std::to_string(-exponent);
+    return mantissa + "e-" + (digits.size() < 2 ? "0" : "") + digits;
 }
 
 // A test's statistic, degrees of freedom and p-value; empty where there is no test.

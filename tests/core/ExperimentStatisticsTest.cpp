@@ -138,6 +138,27 @@ TEST(ExperimentTable, RowsAndSummaryFormsHoldTheSameFields)
     EXPECT_EQ(value("lag_one_bound"), "1.1547") << "2 / sqrt(3)";
 }
 
+TEST(ExperimentTable, WritesPValuesToFourSignificantDigits)
+{
+    struct Case {
+        double p;
+        const char *text;
+    };
+    ExperimentSummary summary = *statisticsOf(1000, {788, 806, 793}).summary();
+    for (const Case &row :
+         {Case{1.0, "1.000"}, Case{0.8412, "0.8412"}, Case{0.05, "0.05000"},
+          Case{0.00123456, "0.001235"}, Case{0.0009999996, "1.000e-03"}, Case{2.5e-5, "2.500e-05"},
+          Case{3.409e-68, "3.409e-68"}, Case{1e-300, "1.000e-300"}, Case{0.0, "0"}}) {
+        summary.meanTest.pValue = row.p;
+        const std::vector<SummaryField> fields = summaryFields(summary);
+        const auto field = std::find_if(fields.begin(), fields.end(), [](const SummaryField &f) {
+            return std::string_view(f.key) == "mean_p_value";
+        });
+        ASSERT_NE(field, fields.end());
+        EXPECT_EQ(field->value, row.text) << row.p;
+    }
+}
+
 TEST(RunningMean, FollowsThePrefixesOfTheRuns)
 {
     const std::int32_t points = 1000;

@@ -4,6 +4,7 @@
 #include "experiment/ExperimentWindow.h"
 #include "ContextMenus.h"
 #include "ErrorBoxes.h"
+#include "ExperimentTable.h"
 #include "ShownForm.h"
 #include "TChart.h"
 #include "WindowSystem.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -19,7 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <numeric>
+#include <string_view>
 
 namespace {
 
@@ -132,8 +136,25 @@ TEST_F(Experiment, ItsSummaryIsTheCommandLineToolsToTheLastDigit)
     EXPECT_EQ(window->tableValue(QStringLiteral("mean")), QStringLiteral("3.18412000"));
     EXPECT_EQ(window->tableValue(QStringLiteral("SD (divisor M - 1)")),
               QStringLiteral("0.02973529"));
-    EXPECT_EQ(window->tableValue(QStringLiteral("total points")), QStringLiteral("100000"));
-    EXPECT_FALSE(window->tableValue(QStringLiteral("points a second")).isEmpty());
+    EXPECT_EQ(window->tableValue(QStringLiteral("total points")), QStringLiteral("100,000"));
+    for (const SummaryField &field : summaryFields(*window->statistics()->summary()))
+        if (std::string_view(field.key) == "mean_minus_pi") {
+            EXPECT_EQ(window->tableValue(QStringLiteral("mean \u2212 \u03c0")),
+                      QString::fromStdString(field.value));
+        }
+    // A fraction of a second: neither the time nor the rate reads as nothing or as no time.
+    const QString elapsed = window->tableValue(QStringLiteral("elapsed time"));
+    EXPECT_TRUE(elapsed.endsWith(QStringLiteral(" ms"))) << elapsed.toStdString();
+    EXPECT_NE(elapsed, QStringLiteral("0.00 ms"));
+    const QString rate = window->tableValue(QStringLiteral("points a second"));
+    EXPECT_FALSE(rate.isEmpty());
+    EXPECT_NE(rate, QStringLiteral("none"));
+    // The tallest bar keeps a margin below the plot's top.
+    double tallest = 0;
+    for (const HistogramBin &bin : window->statistics()->histogram(40).bins)
+        tallest = std::max(tallest, static_cast<double>(bin.runs));
+    EXPECT_GE(window->histogramChart()->axisMaximum(window->histogramChart()->LeftAxis()),
+              1.05 * tallest);
 }
 
 TEST_F(Experiment, TheHistogramHoldsEveryRunAndItsDescriptionStatesRunsMeanAndSpread)
@@ -159,6 +180,13 @@ TEST_F(Experiment, OneRunOfOnePointDrawsAndSaysItHasNoSpread)
     EXPECT_TRUE(window->histogramChart()->accessibleDescription().contains(
         QStringLiteral("standard deviation none (one run)")));
     EXPECT_FALSE(window->histogramChart()->grab().isNull());
+    // Every estimate of one point is 0 or 4, and so is every mean: the axes stay within.
+    for (TChart *chart : {window->histogramChart(), window->meanChart()}) {
+        const TChartAxis &axis =
+            chart == window->histogramChart() ? chart->BottomAxis() : chart->LeftAxis();
+        EXPECT_GE(chart->axisMinimum(axis), 0.0) << chart->objectName().toStdString();
+        EXPECT_LE(chart->axisMaximum(axis), 4.0) << chart->objectName().toStdString();
+    }
 }
 
 TEST_F(Experiment, StopEndsTheRunsAtOnceAndTheTableSaysAfterHowMany)
@@ -173,6 +201,10 @@ TEST_F(Experiment, StopEndsTheRunsAtOnceAndTheTableSaysAfterHowMany)
     EXPECT_FALSE(window->running());
     EXPECT_EQ(ExperimentWorker::threadsAlive(), 0);
     EXPECT_EQ(window->tableValue(QStringLiteral("state")), QStringLiteral("stopped after 0 runs"));
+    // The state cell holds a long stop whole.
+    const QFontMetrics metrics(window->table()->font());
+    EXPECT_GT(window->table()->columnWidth(1),
+              metrics.horizontalAdvance(QStringLiteral("stopped after 1,000,000 runs")));
     EXPECT_TRUE(window->startButton()->isEnabled());
     EXPECT_FALSE(window->stopButton()->isEnabled());
 }
@@ -372,15 +404,23 @@ TEST_F(Experiment, EveryControlAndTheMenuAreReachedFromTheKeyboard)
     MenuChoice choice{QString()};
     QTest::keyClick(window->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
     static_cast<void>(QTest::qWaitFor([&] { return !choice.entries().isEmpty(); }, 2000));
-    EXPECT_EQ(choice.entries(),
-              (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
-                           QString(), QStringLiteral("Save Data As\u2026"),
-                           QStringLiteral("Save Summary As\u2026")}));
+    EXPECT_EQ(
+        choice.entries(),
+        (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
+                     QString(), QStringLiteral("Save Data As\u2026"),
+                     QStringLiteral("Save Summary As\u2026"), QString(), QStringLiteral("Close")}));
     for (QAction *action : {window->copyPictureAction(), window->savePictureAction(),
                             window->saveDataAction(), window->saveSummaryAction()}) {
         EXPECT_FALSE(action->shortcut().isEmpty()) << action->text().toStdString();
         EXPECT_TRUE(action->isShortcutVisibleInContextMenu());
     }
+}
+
+TEST_F(Experiment, EscapeClosesItAsItClosesConvergence)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->runsEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(Experiment, SavesItsDataSummaryAndPictures)

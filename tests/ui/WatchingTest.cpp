@@ -266,6 +266,10 @@ TEST(Pause, HoldsAcrossManyTurnsAndStepsExactly)
         }
     }));
     pacing.setPaused(true);
+    // Steps pressed before Run are not kept for it.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(form->edtNumbers, Qt::Key_F8);
+    QTest::keyClick(form->edtNumbers, Qt::Key_F8, Qt::ShiftModifier);
     form->edtNumbers->setText(QStringLiteral("150"));
     form->btnRun->click();
     pacing.setSpeed(RunPacing::fullSpeed);
@@ -277,6 +281,35 @@ TEST(Pause, HoldsAcrossManyTurnsAndStepsExactly)
     EXPECT_EQ(form->Memo1->Lines().size(), 4u);
     EXPECT_TRUE(form->Chart1->markedValues().empty());
     EXPECT_EQ(form->Chart1->accessibleDescription(), form->chartDescription());
+}
+
+TEST(Pause, StepsARunDidNotTakeAreNotKeptForTheNext)
+{
+    ShownForm form;
+    ASSERT_TRUE(form.ready());
+    RunPacing &pacing = form->pacing();
+    int turns = 0;
+    std::vector<int> seen;
+    pacing.setClock(std::make_unique<TestClock>(1'000'000, [&](std::int64_t) {
+        if (++turns == 1)
+            return pacing.step(10);
+        if (turns % 50 == 0)
+            seen.push_back(form->Series3->Count());
+        if (turns == 200)
+            pacing.setPaused(false);
+    }));
+    pacing.setPaused(true);
+    // Ten steps for a run of three points.
+    form->edtNumbers->setText(QStringLiteral("3"));
+    form->btnRun->click();
+    ASSERT_EQ(form->Series3->Count(), 3);
+    form->edtNumbers->setText(QStringLiteral("20"));
+    turns = 1;
+    form->btnRun->click();
+    pacing.setSpeed(RunPacing::fullSpeed);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 3), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(form->Series3->Count(), 20);
 }
 
 TEST(Speed, ChosenFromTheMenuEntriesAndTheirShortcuts)
@@ -293,6 +326,9 @@ TEST(Speed, ChosenFromTheMenuEntriesAndTheirShortcuts)
         EXPECT_EQ(form->pacing().speed(), speed);
         EXPECT_TRUE(action->isChecked());
     }
+    // Grouped as the README writes them.
+    EXPECT_EQ(watching.speedAction(1000)->text(), QStringLiteral("1,000 Points a Second"));
+    EXPECT_EQ(watching.speedAction(100000)->text(), QStringLiteral("100,000 Points a Second"));
     EXPECT_FALSE(watching.stepAction()->isEnabled());
     QTest::keyClick(form->edtNumbers, Qt::Key_F7);
     EXPECT_TRUE(form->pacing().paused());

@@ -6,6 +6,7 @@
 #include "ErrorBoxes.h"
 #include "HeardEvents.h"
 #include "ShownForm.h"
+#include "TChart.h"
 #include "controls/ProgressBar.h"
 #include "convergence/ConvergenceWindow.h"
 #include "experiment/ExperimentWindow.h"
@@ -15,13 +16,18 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -288,4 +294,125 @@ TEST_F(ExperimentHeard, ChartsSayThereIsNoExperimentYetAndCellsAreReadWithTheirS
         EXPECT_EQ(cell->rowHeaderCells().front()->text(QAccessible::Name),
                   window->table()->item(row, 0)->text());
     }
+}
+
+namespace {
+
+QImage onScreen(QWidget &widget)
+{
+    const QPoint at = widget.mapTo(widget.window(), QPoint(0, 0));
+    return widget.screen()
+        ->grabWindow(widget.window()->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32)
+        .copy(QRect(at, widget.size()));
+}
+
+double luminance(QRgb rgb)
+{
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// A focused chart shows it on the screen, along its edge, at 3:1 or more against what lies
+// beside the frame; unfocused, the edge is the chart's own again.
+TEST_F(ExperimentHeard, AFocusedChartShowsAFrameThatStandsOut)
+{
+    form->showConvergence();
+    ConvergenceWindow &convergence = form->convergenceWindow();
+    convergence.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &convergence; }));
+    for (TChart *plot : {&convergence.estimatePlot(), window->meanChart()}) {
+        SCOPED_TRACE(plot->objectName().toStdString());
+        QWidget *shown = plot->window();
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == shown; }));
+        plot->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(plot->hasFocus());
+        QTest::qWait(50);
+        const QImage focused = onScreen(*plot);
+        plot->clearFocus();
+        QTest::qWait(50);
+        const QImage unfocused = onScreen(*plot);
+        const QPoint edge(1, plot->height() / 2);
+        const QPoint beside(4, plot->height() / 2);
+        EXPECT_NE(focused.pixel(edge), unfocused.pixel(edge));
+        EXPECT_EQ(unfocused.pixel(edge), unfocused.pixel(beside));
+        EXPECT_GE(contrast(focused.pixel(edge), focused.pixel(beside)), 3.0);
+    }
+}
+
+// Every chart's menu from the keyboard: Ctrl+Shift+F10 opens it at the chart wherever the
+// focus is; Ctrl+R keeps the circle round; Tab reaches the Running mean, whose picture Ctrl+Shift+C
+// then copies.
+TEST_F(ExperimentHeard, EveryChartCommandIsReachedFromTheKeyboard)
+{
+    window->runsEdit()->setText(QStringLiteral("5"));
+    window->startExperiment();
+    ASSERT_TRUE(finished());
+    window->runsEdit()->setFocus();
+    QMenu *opened = nullptr;
+    QPoint openedAt;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            opened = menu;
+            openedAt = menu->geometry().topLeft();
+            menu->close();
+        }
+    });
+    closer.start(1);
+    QTest::keyClick(window, Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_NE(opened, nullptr);
+    const QRect histogram(window->histogramChart()->mapToGlobal(QPoint(0, 0)),
+                          window->histogramChart()->size());
+    EXPECT_TRUE(histogram.contains(openedAt));
+    EXPECT_EQ(QApplication::focusWidget(), window->runsEdit());
+
+    // The main window's chart, which takes no focus.
+    opened = nullptr;
+    window->close();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &*form; }));
+    form->edtNumbers->setFocus();
+    QTest::keyClick(&*form, Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_NE(opened, nullptr);
+    const QRect chart(form->Chart1->mapToGlobal(QPoint(0, 0)), form->Chart1->size());
+    EXPECT_TRUE(chart.contains(openedAt));
+    QAction *keepRound = nullptr;
+    for (QAction *action : form->actions())
+        if (action->text() == QStringLiteral("Keep Circle Round"))
+            keepRound = action;
+    ASSERT_NE(keepRound, nullptr);
+    EXPECT_EQ(keepRound->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    QTest::keyClick(&*form, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(keepRound->isChecked());
+    QTest::keyClick(&*form, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_FALSE(keepRound->isChecked());
+
+    // Tab to the Running mean, then its picture to the clipboard.
+    form->showExperiment();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }));
+    window->table()->setFocus();
+    QTest::keyClick(window->table(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window->histogramChart());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), window->meanChart());
+    QApplication::clipboard()->clear();
+    QTest::keyClick(window->meanChart(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    const QImage copied = QApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(),
+              window->meanChart()->size() * window->meanChart()->devicePixelRatioF());
 }

@@ -6,11 +6,13 @@
 #include "Exception.h"
 #include "RunResult.h"
 #include "TChart.h"
+#include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
 #include "controls/WindowLoss.h"
 #include "model/TBandSeries.h"
 #include "model/TLineSeries.h"
 #include "model/TReferenceLine.h"
+#include "render/ChartColour.h"
 #include "saving/ChartPicture.h"
 #include "saving/SaveTargets.h"
 #include "saving/SavedFile.h"
@@ -58,10 +60,7 @@ constexpr double largestErrorShown = 100.0;
 // How often the summary changes while a run goes on, in milliseconds.
 constexpr qint64 summaryInterval = 250;
 
-QString grouped(std::int64_t value)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(value));
-}
+QString grouped(std::int64_t value) { return groupedNumber(value); }
 
 // The points a 95 % interval of +- half a unit of 1, 2, 3 and 4 decimals needs; the last is
 // beyond the largest count and beyond the points the generator gives before it repeats
@@ -180,7 +179,6 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
         // for painting. At a twentieth each, a run of 10^7 points with the window shown took
         // 1.89-2.22 x the core run; at a fiftieth 1.38-1.79, against 1.29-1.54 with it hidden.
         chart->setPaintShare(2);
-        chart->BackWall().Brush().SetColor(clWhite);
         chart->Legend().SetVisible(true);
         chart->SetView3D(false);
         TChartAxis &x = chart->BottomAxis();
@@ -270,6 +268,7 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     connect(showTable_, &QAction::triggered, this, [this] { showTable(); });
     connect(close_, &QAction::triggered, this, &QWidget::close);
     openContextMenusWithShiftF10(*this);
+    openContextMenuWithKey(*this, *estimate_, chartMenuKey);
 
     // No more often than the screen shows a frame; the charts repaint at its pace too.
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -281,7 +280,17 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
             follow_.stop();
     });
 
+    paintWallsInThePalette();
     sync();
+}
+
+void ConvergenceWindow::paintWallsInThePalette()
+{
+    // The plots' walls in the palette's colour for a text's ground, so that pi's label, drawn
+    // in the text's colour, reads on them in a dark palette as in a light one.
+    const TColor wall = toTColor(palette().color(QPalette::Base));
+    for (TChart *chart : {estimate_, error_})
+        chart->BackWall().Brush().SetColor(wall);
 }
 
 const ConvergenceWindow::ErrorQuantiles &ConvergenceWindow::errorQuantiles(std::int32_t n)
@@ -331,6 +340,8 @@ void ConvergenceWindow::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         keepSummaryHeight();
+    if (event->type() == QEvent::PaletteChange)
+        paintWallsInThePalette();
 }
 
 void ConvergenceWindow::keepSummaryHeight()

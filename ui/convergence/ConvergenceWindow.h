@@ -96,6 +96,7 @@ private:
     const ErrorQuantiles &errorQuantiles(std::int32_t n);
     void showSummary();
     void fillTable();
+    void paintWallsInThePalette();
     // Keeps the summary as high as the longest summary needs at its width: were its height to
     // follow the text from frame to frame, both plots would be resized, laid out and painted
     // anew with it.

@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "ExperimentTable.h"
 #include "TChart.h"
+#include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
 #include "controls/ProgressBar.h"
 #include "controls/WindowLoss.h"
@@ -23,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,9 +33,12 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -68,22 +73,28 @@ std::optional<std::int32_t> validCount(const QString &text)
 
 QString decimals(double value, int digits) { return QString::number(value, 'f', digits); }
 
-QString grouped(std::int64_t value)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(value));
-}
+QString grouped(std::int64_t value) { return groupedNumber(value); }
 
 QString runsText(std::int64_t runs)
 {
     return grouped(runs) + (runs == 1 ? QStringLiteral(" run") : QStringLiteral(" runs"));
 }
 
-// Seconds as the table shows them: tenths below a minute, then minutes and seconds.
-QString elapsedText(qint64 milliseconds)
+// The time as the table shows it, with as many digits as it takes to be more than nothing:
+// milliseconds below a second, tenths of a second below a minute, then minutes and seconds.
+QString elapsedText(qint64 nanoseconds)
 {
-    if (milliseconds < 60000)
-        return decimals(static_cast<double>(milliseconds) / 1000.0, 1) + QStringLiteral(" s");
-    const qint64 seconds = milliseconds / 1000;
+    if (nanoseconds < 1'000'000'000) {
+        const double milliseconds = static_cast<double>(nanoseconds) / 1e6;
+        return decimals(milliseconds,
+                        milliseconds < 10        ? 2
+                            : milliseconds < 100 ? 1
+                                                 : 0) +
+            QStringLiteral(" ms");
+    }
+    if (nanoseconds < 60'000'000'000)
+        return decimals(static_cast<double>(nanoseconds) / 1e9, 1) + QStringLiteral(" s");
+    const qint64 seconds = nanoseconds / 1'000'000'000;
     return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
 }
 
@@ -94,7 +105,26 @@ QString rateText(double perSecond)
         return decimals(perSecond / 1e9, 2) + QStringLiteral(" billion");
     if (perSecond >= 1e6)
         return decimals(perSecond / 1e6, 1) + QStringLiteral(" million");
-    return QString::number(static_cast<qint64>(perSecond));
+    return grouped(static_cast<qint64>(perSecond));
+}
+
+// A statistic's words as the charts write them.
+QString statisticLabel(const SummaryField &field)
+{
+    if (std::string_view(field.key) == "mean_minus_pi")
+        return QStringLiteral("mean \u2212 \u03c0");
+    return QString::fromUtf8(field.label);
+}
+
+// A whole number grouped (10,000,000); any other value as it is.
+QString statisticValue(const std::string &value)
+{
+    if (value.empty())
+        return QStringLiteral("none");
+    if (value.size() > 3 && value.size() < 19 &&
+        std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return grouped(std::stoll(value));
+    return QString::fromStdString(value);
 }
 
 } // namespace
@@ -172,6 +202,8 @@ void ExperimentWindow::createControls()
         QStringLiteral("Mean of the estimates: no experiment yet."));
     for (TChart *chart : {histogram_, meanChart_}) {
         chart->setMinimumSize(320, 200);
+        // Reached with Tab, so that Shift+F10 opens its menu and the picture commands act on it.
+        chart->setFocusPolicy(Qt::StrongFocus);
         // Rebuilt as runs arrive: painted at the screen's pace and for a tenth of the time at
         // most, so that the paints never hold the window up.
         chart->setPacedRepaint(true);
@@ -226,6 +258,8 @@ void ExperimentWindow::createControls()
     setTabOrder(start_, stop_);
     setTabOrder(stop_, more_);
     setTabOrder(more_, table_);
+    setTabOrder(table_, histogram_);
+    setTabOrder(histogram_, meanChart_);
     runsEdit_->setFocus();
     updateButtons();
     showTable();
@@ -291,9 +325,11 @@ void ExperimentWindow::createActions()
     savePicture_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     saveData_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     saveSummary_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
-    auto *close = new QAction(QStringLiteral("Close"), this);
+    close_ = new QAction(QStringLiteral("Close"), this);
+    QAction *close = close_;
     close->setObjectName(QStringLiteral("close"));
-    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    // As the Convergence window closes.
+    close->setShortcuts({QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)});
     for (QAction *action : {copyPicture_, savePicture_, saveData_, saveSummary_, close}) {
         action->setShortcutContext(Qt::WindowShortcut);
         action->setShortcutVisibleInContextMenu(true);
@@ -308,6 +344,7 @@ void ExperimentWindow::createActions()
                             static_cast<QWidget *>(table_), table_->viewport()})
         widget->installEventFilter(this);
     openContextMenusWithShiftF10(*this);
+    openContextMenuWithKey(*this, *histogram_, chartMenuKey);
 }
 
 bool ExperimentWindow::eventFilter(QObject *watched, QEvent *event)
@@ -328,6 +365,8 @@ bool ExperimentWindow::eventFilter(QObject *watched, QEvent *event)
     menu.addSeparator();
     menu.addAction(saveData_);
     menu.addAction(saveSummary_);
+    menu.addSeparator();
+    menu.addAction(close_);
     menuChart_ = watched == meanChart_ ? meanChart_ : histogram_;
     QPoint at = menuEvent.globalPos();
     if (menuEvent.reason() == QContextMenuEvent::Keyboard) {
@@ -455,7 +494,7 @@ void ExperimentWindow::takeResults()
     ExperimentWorker::Taken taken = worker_->take();
     for (const std::int32_t inside : taken.inside)
         statistics_->add(inside);
-    elapsed_ = elapsedBefore_ + clock_.elapsed();
+    elapsed_ = elapsedBefore_ + clock_.nsecsElapsed();
     if (taken.ended) {
         finish(statistics_->runs() - runsBefore_ < runsAskedFor_);
         return;
@@ -550,6 +589,15 @@ void ExperimentWindow::showHistogram()
         ys.insert(ys.end(), {bin.expectedRuns, bin.expectedRuns, std::nan("")});
     }
     expected_->addBlock(xs.data(), ys.data(), xs.size());
+    // The tallest bar, or the expected curve's top, a tenth below the plot's top edge.
+    double tallest = 0;
+    for (const HistogramBin &bin : histogram.bins)
+        tallest = std::max({tallest, static_cast<double>(bin.runs), bin.expectedRuns});
+    if (tallest > 0) {
+        histogram_->LeftAxis().SetAutomatic(false);
+        histogram_->LeftAxis().SetMinimum(0);
+        histogram_->LeftAxis().SetMaximum(tallest * 1.1);
+    }
     const std::optional<ExperimentSummary> summary = statistics_->summary();
     QString description;
     if (!summary) {
@@ -599,7 +647,7 @@ void ExperimentWindow::showTable()
     std::vector<std::pair<QString, QString>> rows;
     QString state = QStringLiteral("not started");
     if (stoppedAfter_)
-        state = QStringLiteral("stopped after %1 runs").arg(*stoppedAfter_);
+        state = QStringLiteral("stopped after %1").arg(runsText(*stoppedAfter_));
     else if (running_)
         state = QStringLiteral("running");
     else if (statistics_ != nullptr)
@@ -607,18 +655,15 @@ void ExperimentWindow::showTable()
     rows.emplace_back(QStringLiteral("state"), state);
     const std::optional<ExperimentSummary> summary =
         statistics_ ? statistics_->summary() : std::nullopt;
-    rows.emplace_back(QStringLiteral("runs done"),
-                      QString::number(statistics_ ? statistics_->runs() : 0));
+    rows.emplace_back(QStringLiteral("runs done"), grouped(statistics_ ? statistics_->runs() : 0));
     if (summary) {
         for (const SummaryField &field : summaryFields(*summary)) {
             if (std::string_view(field.key) == "runs")
                 continue;
-            rows.emplace_back(QString::fromUtf8(field.label),
-                              field.value.empty() ? QStringLiteral("none")
-                                                  : QString::fromStdString(field.value));
+            rows.emplace_back(statisticLabel(field), statisticValue(field.value));
         }
         rows.emplace_back(QStringLiteral("elapsed time"), elapsedText(elapsed_));
-        const double seconds = static_cast<double>(elapsed_) / 1000.0;
+        const double seconds = static_cast<double>(elapsed_) / 1e9;
         rows.emplace_back(QStringLiteral("points a second"),
                           seconds > 0
                               ? rateText(static_cast<double>(summary->totalPoints) / seconds)
@@ -650,6 +695,17 @@ void ExperimentWindow::showTable()
         }
     }
     table_->resizeColumnToContents(0);
+    // Every value whole beside its statistic, "stopped after 2,000,000 runs" included.
+    const QFontMetrics metrics(table_->font());
+    int widest = metrics.horizontalAdvance(QStringLiteral("stopped after 2,000,000 runs"));
+    for (const auto &row : rows)
+        widest = std::max(widest, metrics.horizontalAdvance(row.second));
+    const int cellPadding = 2 * table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) +
+        metrics.horizontalAdvance(QLatin1Char('M'));
+    table_->setMinimumWidth(std::max(300,
+                                     table_->columnWidth(0) + widest + cellPadding +
+                                         2 * table_->frameWidth() +
+                                         table_->verticalScrollBar()->sizeHint().width()));
     if (currentChanged)
         tellCurrentCellChanged();
 }
@@ -724,7 +780,9 @@ QByteArray ExperimentWindow::summaryJson() const
 
 TChart &ExperimentWindow::pictureChart() const
 {
-    return menuChart_ != nullptr ? *menuChart_ : *histogram_;
+    if (menuChart_ != nullptr)
+        return *menuChart_;
+    return meanChart_->hasFocus() ? *meanChart_ : *histogram_;
 }
 
 SaveAnswer ExperimentWindow::ask(const QString &caption, const QStringList &filters,

@@ -119,7 +119,8 @@ private:
     void showRunningMean();
     void showTable();
     void updateButtons();
-    // The chart the commands act on: the one whose menu is open, else the histogram.
+    // The chart the commands act on: the one whose menu is open, else the one with the focus,
+    // else the histogram.
     TChart &pictureChart() const;
     SaveAnswer ask(const QString &caption, const QStringList &filters, QString &lastFilter,
                    const QString &baseName);
@@ -144,6 +145,7 @@ private:
     QAction *savePicture_ = nullptr;
     QAction *saveData_ = nullptr;
     QAction *saveSummary_ = nullptr;
+    QAction *close_ = nullptr;
 
     std::unique_ptr<ExperimentWorker> worker_;
     std::unique_ptr<ExperimentStatistics> statistics_;
@@ -153,7 +155,7 @@ private:
     std::int64_t runsAskedFor_ = 0;
     std::int64_t runsBefore_ = 0;
     std::optional<std::int64_t> stoppedAfter_;
-    // The time spent running, over Start and every More runs.
+    // The time spent running, over Start and every More runs, in nanoseconds.
     QElapsedTimer clock_;
     qint64 elapsedBefore_ = 0;
     qint64 elapsed_ = 0;

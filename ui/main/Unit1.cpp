@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "controls/ControlAlignment.h"
 #include "controls/DesignFont.h"
+#include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
 #include "convergence/ConvergenceWindow.h"
 #include "experiment/ExperimentWindow.h"
@@ -34,13 +35,18 @@ namespace {
 
 class RunInProgress {
 public:
-    explicit RunInProgress(int &count) : count_(count) { ++count_; }
-    ~RunInProgress() { --count_; }
+    RunInProgress(int &count, RunPacing &pacing) : count_(count), pacing_(pacing) { ++count_; }
+    ~RunInProgress()
+    {
+        if (--count_ == 0)
+            pacing_.runsEnded();
+    }
     RunInProgress(const RunInProgress &) = delete;
     RunInProgress &operator=(const RunInProgress &) = delete;
 
 private:
     int &count_;
+    RunPacing &pacing_;
 };
 
 // Restates the chart's contents for assistive technology when a run ends, whether it
@@ -237,6 +243,7 @@ void TForm1::createSavingActions()
         describeWatching();
     });
     openContextMenusWithShiftF10(*this);
+    openContextMenuWithKey(*this, *Chart1, chartMenuKey);
 }
 
 void TForm1::runClicked()
@@ -291,7 +298,7 @@ QString TForm1::watchDescription() const
     else if (pacing_->speed() == RunPacing::fullSpeed)
         pace = QStringLiteral("As fast as possible");
     else
-        pace = QStringLiteral("%1 points a second").arg(QLocale::c().toString(pacing_->speed()));
+        pace = QStringLiteral("%1 points a second").arg(groupedNumber(pacing_->speed()));
     if (runsInProgress_ == 0 || watched_.point == 0)
         return pacing_->paused() || pacing_->speed() != RunPacing::fullSpeed ? pace + u'.'
                                                                              : QString();
@@ -402,7 +409,7 @@ void TForm1::btnRunClick(QObject *)
         throw Exception("Too many runs at once: " + std::to_string(maxRunsInProgress) +
                         " runs are already in progress, each started inside the one before. "
                         "Wait for them to finish before pressing Run again.");
-    const RunInProgress run(runsInProgress_);
+    const RunInProgress run(runsInProgress_, *pacing_);
     FormWindow window(*this);
     const std::size_t curvesOpen = convergence_.openRuns();
     try {

@@ -1,6 +1,6 @@
 // The Convergence view: the estimate after n points of the latest run and of earlier ones, with
-// the band where 95 % of runs of n points end, and the latest run's error beside the expected
-// error, on logarithmic axes. The curves come from the core's recorder, with the core's
+// the band where at least 95 % of runs of n points end, and the latest run's error beside the
+// expected error, on logarithmic axes. The curves come from the core's recorder, with the core's
 // numbers; the view shows the run's samples up to the point the chart shows.
 import { chartColours } from './drawing.js';
 import { drawPlot, logarithmic } from './plots.js';
@@ -80,7 +80,7 @@ export class ConvergenceView {
         const error = text ? text.error : last.error[i].toFixed(5);
         const low = text ? text.bandLow : last.bandLow[i].toFixed(5);
         const high = text ? text.bandHigh : last.bandHigh[i].toFixed(5);
-        return `${after}: ${estimate} (error ${error} %). 95 % of runs of this size end between ${low} and ${high}.`;
+        return `${after}: ${estimate} (error ${error} %). At least 95 % of runs of this size end between ${low} and ${high}.`;
     }
 
     redraw() {

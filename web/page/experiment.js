@@ -1,5 +1,5 @@
 // The Experiment view: M runs of N points, their estimates in a histogram beside the counts
-// the binomial distribution expects, their running mean with two standard errors either side,
+// the binomial distribution expects, their running mean in the funnel where 95 % of means lie,
 // and the summary table; all numbers from the core's ExperimentStatistics, the runs from
 // experiment workers. Independent runs go on as many workers as the browser has processors.
 import { chartColours } from './drawing.js';
@@ -198,7 +198,7 @@ export class ExperimentView {
         const yLow = Math.min(Math.PI, ...lows), yHigh = Math.max(Math.PI, ...highs);
         const pad = (yHigh - yLow) * 0.1 || 0.01;
         drawPlot(ui.mean, {
-            title: 'Running mean (± 2 standard errors)',
+            title: 'Running mean (95 % of means: π ± 1.96 σ/√m)',
             x: { low: 1, high: Math.max(2, runs), title: 'runs' },
             y: { low: yLow - pad, high: yHigh + pad, title: 'mean' },
             bands: [{ xs: mean.map(m => m[0]), lows, highs }],
