@@ -13,6 +13,7 @@
 #include "ExperimentRunner.h"
 #include "ExperimentStatistics.h"
 #include "ExperimentTable.h"
+#include "PhiloxStream.h"
 #include "RunResult.h"
 #include "UniformGenerator.h"
 #include "bridge/PageWindow.h"
@@ -244,6 +245,19 @@ EMSCRIPTEN_KEEPALIVE int caRestartingRun(ExperimentRunner *runner, int runs, std
             inside[done++] = count;
     });
     return done;
+}
+
+// Independent runs first ... first + count - 1 of `points` points of the stream of the seed
+// (seedHigh * 2^32 + seedLow), each a pure function of the seed and its number: their counts
+// inside go to `inside`.
+EMSCRIPTEN_KEEPALIVE void caIndependentRuns(std::uint32_t seedLow, std::uint32_t seedHigh,
+                                            double first, int count, std::int32_t points,
+                                            std::int32_t *inside)
+{
+    const PhiloxStream stream(std::uint64_t(seedHigh) << 32 | seedLow);
+    const auto firstRun = static_cast<std::uint64_t>(first);
+    for (int i = 0; i < count; ++i)
+        inside[i] = stream.countInside(firstRun + i, points).inside;
 }
 
 // The statistics of an experiment's runs of `points` points.

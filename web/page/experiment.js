@@ -8,6 +8,15 @@ import { download } from './saving.js';
 
 const $ = id => document.getElementById(id);
 
+async function startWorker() {
+    const worker = new Worker(new URL('./experiment-worker.js', import.meta.url), { type: 'module' });
+    await new Promise(resolve => worker.addEventListener('message', ({ data }) => {
+        if (data.type === 'ready')
+            resolve();
+    }, { once: true }));
+    return worker;
+}
+
 export class ExperimentView {
     constructor(core) {
         this.core = core;
@@ -90,13 +99,10 @@ export class ExperimentView {
     }
 
     async runOn(way, runs, fresh) {
-        if (!this.restarting) {
-            this.restarting = new Worker(new URL('./experiment-worker.js', import.meta.url), { type: 'module' });
-            await new Promise(resolve => this.restarting.addEventListener('message', ({ data }) => {
-                if (data.type === 'ready')
-                    resolve();
-            }, { once: true }));
-        }
+        if (way === 'independent')
+            return this.runIndependent(runs, fresh);
+        if (!this.restarting)
+            this.restarting = await startWorker();
         const worker = this.restarting;
         return new Promise(resolve => {
             const listen = ({ data }) => {
@@ -114,6 +120,61 @@ export class ExperimentView {
         });
     }
 
+    // Independent runs on as many workers as the browser has processors: blocks of runs handed
+    // out by their numbers, gathered by their numbers, so the runs are the same however many
+    // workers made them. A stop keeps the runs completed in a row and ends the workers at once
+    // (they keep nothing: any run can be made again).
+    async runIndependent(runs, fresh) {
+        if (fresh)
+            this.nextRun = 1;
+        const workers = Math.max(1, Math.min(16, navigator.hardwareConcurrency || 1));
+        while (this.workers.length < workers)
+            this.workers.push(await startWorker());
+        const end = this.nextRun + runs;
+        // About 20 ms of runs a block (4.7 ns a point), at least one run.
+        const block = Math.max(1, Math.min(100000, Math.floor(4e6 / this.points)));
+        let handedOut = this.nextRun;
+        const done = new Map();
+        return new Promise(resolve => {
+            this.stopIndependent = () => {
+                for (const worker of this.workers)
+                    worker.terminate();
+                this.workers = [];
+                this.stopIndependent = null;
+                this.stoppedAfter = this.nextRun - (end - runs);
+                resolve();
+            };
+            const handOut = worker => {
+                if (handedOut >= end) {
+                    if (this.nextRun >= end) {
+                        this.stopIndependent = null;
+                        resolve();
+                    }
+                    return;
+                }
+                const count = Math.min(block, end - handedOut);
+                worker.postMessage({ type: 'independent', seed: 1, first: handedOut, count, points: this.points });
+                handedOut += count;
+            };
+            for (const worker of this.workers) {
+                worker.onmessage = ({ data }) => {
+                    if (data.type !== 'block')
+                        return;
+                    done.set(data.first, data.inside);
+                    // Into the statistics in the runs' order, as far as they are complete.
+                    while (done.has(this.nextRun)) {
+                        const inside = done.get(this.nextRun);
+                        done.delete(this.nextRun);
+                        this.add(inside);
+                        this.nextRun += inside.length;
+                    }
+                    handOut(worker);
+                };
+                handOut(worker);
+            }
+        });
+    }
+
     add(inside) {
         const { core } = this;
         const place = core._malloc(4 * inside.length);
@@ -124,7 +185,10 @@ export class ExperimentView {
     }
 
     stop() {
-        this.restarting?.postMessage({ type: 'stop' });
+        if (this.stopIndependent)
+            this.stopIndependent();
+        else
+            this.restarting?.postMessage({ type: 'stop' });
     }
 
     setButtons() {
