@@ -128,22 +128,27 @@ double errorQuantilePercent(std::int32_t n, double probability)
     const double spread = std::sqrt(mean * (1 - insideChance));
     const auto guess =
         static_cast<std::int64_t>(boost::math::quantile(normal, (1 + probability) / 2) * spread);
-    // The nearest count above the mean whose distance reaches the probability, and below it.
+    // The nearest count above the mean whose distance reaches the probability; then, below the
+    // mean, only counts nearer than that one can do better, the farthest of them tried first.
     const std::int64_t above = firstHolding(n - ceilMean, guess, [&](std::int64_t m) {
         const std::int64_t k = ceilMean + m;
         return within(static_cast<std::int64_t>(std::ceil(2 * mean - static_cast<double>(k))), k) >=
             probability;
     });
-    const std::int64_t below = firstHolding(floorMean, guess, [&](std::int64_t m) {
+    double distance = std::numeric_limits<double>::infinity();
+    std::int64_t belowLast = floorMean;
+    if (above <= n - ceilMean) {
+        distance = static_cast<double>(ceilMean + above) - mean;
+        belowLast = std::min(
+            floorMean, floorMean - static_cast<std::int64_t>(std::floor(mean - distance)) - 1);
+    }
+    const std::int64_t below = firstHolding(belowLast, belowLast, [&](std::int64_t m) {
         const std::int64_t k = floorMean - m;
         return within(k,
                       static_cast<std::int64_t>(std::floor(2 * mean - static_cast<double>(k)))) >=
             probability;
     });
-    double distance = std::numeric_limits<double>::infinity();
-    if (above <= n - ceilMean)
-        distance = static_cast<double>(ceilMean + above) - mean;
-    if (below <= floorMean)
+    if (belowLast >= 0 && below <= belowLast)
         distance = std::min(distance, mean - static_cast<double>(floorMean - below));
     // 4 d / n of pi is d of n pi / 4.
     return 100.0 * distance / mean;

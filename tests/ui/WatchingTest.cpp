@@ -9,10 +9,12 @@
 
 #include "run/RunPacing.h"
 #include "run/RunWatching.h"
+#include "run/WatchingAnnouncement.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -469,3 +471,94 @@ INSTANTIATE_TEST_SUITE_P(Shapes, KeepCircleRound,
                          testing::Values(QSize(947, 723), QSize(700, 900), QSize(1600, 500)));
 
 } // namespace
+
+namespace {
+
+// What the watching notification says once the quarter second between two has passed.
+QString saidNow(const TForm1 &form)
+{
+    QTest::qWait(WatchingAnnouncement::interval + 50);
+    return form.WatchingAnnounced().text();
+}
+
+} // namespace
+
+// A change of speed, Pause, a step and resuming are each said, whatever has the focus.
+TEST(WatchingHeard, SpeedPauseStepAndResumeAreSaid)
+{
+    ShownForm form;
+    ASSERT_TRUE(form.ready());
+    RunPacing &pacing = form->pacing();
+    EXPECT_EQ(form->WatchingAnnounced().count(), 0);
+    QTest::keyClick(form->edtNumbers, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(saidNow(*form), QStringLiteral("100 points a second"));
+
+    int turns = 0;
+    std::vector<QString> said;
+    int pausedAt = 0;
+    int stepped = 0;
+    struct {
+        double x = 0;
+        double y = 0;
+        bool inside = false;
+    } newest;
+    pacing.setClock(std::make_unique<TestClock>(1'000'000, [&](std::int64_t) {
+        ++turns;
+        if (turns == 120) {
+            pacing.setPaused(true);
+            pausedAt = form->Series3->Count();
+            said.push_back(saidNow(*form));
+            pacing.step(1);
+        } else if (turns == 140) {
+            stepped = form->Series3->Count();
+            said.push_back(saidNow(*form));
+            const QString described = form->Chart1->accessibleDescription();
+            const QRegularExpressionMatch match =
+                QRegularExpression(QStringLiteral("newest point \\((\\S+), (\\S+)\\), (\\w+)"))
+                    .match(described);
+            EXPECT_TRUE(match.hasMatch()) << described.toStdString();
+            newest = {match.captured(1).toDouble(), match.captured(2).toDouble(),
+                      match.captured(3) == QStringLiteral("inside")};
+            pacing.setPaused(false);
+            said.push_back(saidNow(*form));
+            pacing.setSpeed(RunPacing::fullSpeed);
+        }
+    }));
+    form->edtNumbers->setText(QStringLiteral("150"));
+    form->btnRun->click();
+    said.push_back(saidNow(*form));
+
+    ASSERT_EQ(said.size(), 4u);
+    ASSERT_GT(pausedAt, 0);
+    EXPECT_EQ(said[0], QStringLiteral("Paused at point %1 of 150").arg(pausedAt));
+    EXPECT_EQ(stepped, pausedAt + 1);
+    const QString point = said[1];
+    EXPECT_TRUE(point.startsWith(QStringLiteral("Point %1: (").arg(stepped)))
+        << point.toStdString();
+    const auto spoken = [](double v) {
+        return QString::number(v, 'f', 3).replace(u'-', QChar(0x2212));
+    };
+    // The same point as the chart's description gives, to three decimals.
+    EXPECT_EQ(point,
+              QStringLiteral("Point %1: (%2, %3), %4")
+                  .arg(stepped)
+                  .arg(spoken(newest.x), spoken(newest.y),
+                       newest.inside ? QStringLiteral("inside") : QStringLiteral("outside")));
+    EXPECT_EQ(said[2],
+              QStringLiteral("Resumed at point %1 of 150, 100 points a second").arg(stepped));
+    EXPECT_EQ(said[3], QStringLiteral("As fast as possible"));
+    EXPECT_EQ(form->Series3->Count(), 150);
+}
+
+// Changes faster than they can be heard are said a quarter second apart, the latest winning.
+TEST(WatchingHeard, ABurstOfChangesIsSaidAtMostFourTimesASecond)
+{
+    ShownForm form;
+    ASSERT_TRUE(form.ready());
+    for (const Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5})
+        QTest::keyClick(form->edtNumbers, key, Qt::ControlModifier);
+    EXPECT_EQ(form->WatchingAnnounced().count(), 1);
+    EXPECT_EQ(form->WatchingAnnounced().text(), QStringLiteral("10 points a second"));
+    EXPECT_EQ(saidNow(*form), QStringLiteral("100,000 points a second"));
+    EXPECT_EQ(form->WatchingAnnounced().count(), 2);
+}

@@ -4,6 +4,7 @@
 // error moves it.
 
 #include "ErrorBoxes.h"
+#include "Exception.h"
 #include "HeardEvents.h"
 #include "ShownForm.h"
 #include "TChart.h"
@@ -11,6 +12,7 @@
 #include "convergence/ConvergenceWindow.h"
 #include "experiment/ExperimentWindow.h"
 #include "main/ResultAnnouncement.h"
+#include "saving/SaveDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -266,7 +269,7 @@ TEST_F(ExperimentHeard, TheTableSaysItsCurrentCellWhenFocusedAndEachNewValueOfIt
         std::vector<qlonglong> told;
         for (const HeardEvent &event : heard.events())
             if (event.type == QAccessible::NameChanged && event.role == QAccessible::Cell)
-                told.push_back(event.name.toLongLong());
+                told.push_back(QLocale(QLocale::English).toLongLong(event.name));
         return told;
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return valuesTold().size() >= 2; }));
@@ -274,7 +277,8 @@ TEST_F(ExperimentHeard, TheTableSaysItsCurrentCellWhenFocusedAndEachNewValueOfIt
     const std::vector<qlonglong> told = valuesTold();
     ASSERT_GE(told.size(), 2u);
     EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
-    EXPECT_EQ(QString::number(told.back()), window->tableValue(QStringLiteral("runs done")));
+    EXPECT_EQ(QLocale(QLocale::English).toString(told.back()),
+              window->tableValue(QStringLiteral("runs done")));
 }
 
 TEST_F(ExperimentHeard, ChartsSayThereIsNoExperimentYetAndCellsAreReadWithTheirStatistic)
@@ -370,7 +374,7 @@ TEST_F(ExperimentHeard, EveryChartCommandIsReachedFromTheKeyboard)
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
             opened = menu;
             openedAt = menu->geometry().topLeft();
-            menu->close();
+            QTest::keyClick(menu, Qt::Key_Escape);
         }
     });
     closer.start(1);
@@ -379,7 +383,8 @@ TEST_F(ExperimentHeard, EveryChartCommandIsReachedFromTheKeyboard)
     const QRect histogram(window->histogramChart()->mapToGlobal(QPoint(0, 0)),
                           window->histogramChart()->size());
     EXPECT_TRUE(histogram.contains(openedAt));
-    EXPECT_EQ(QApplication::focusWidget(), window->runsEdit());
+    // The window's focus stays where it was.
+    EXPECT_EQ(window->focusWidget(), window->runsEdit());
 
     // The main window's chart, which takes no focus.
     opened = nullptr;
@@ -389,6 +394,7 @@ TEST_F(ExperimentHeard, EveryChartCommandIsReachedFromTheKeyboard)
     form->edtNumbers->setFocus();
     QTest::keyClick(&*form, Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->edtNumbers; }));
     const QRect chart(form->Chart1->mapToGlobal(QPoint(0, 0)), form->Chart1->size());
     EXPECT_TRUE(chart.contains(openedAt));
     QAction *keepRound = nullptr;
@@ -415,4 +421,51 @@ TEST_F(ExperimentHeard, EveryChartCommandIsReachedFromTheKeyboard)
     const QImage copied = QApplication::clipboard()->image();
     EXPECT_EQ(copied.size(),
               window->meanChart()->size() * window->meanChart()->devicePixelRatioF());
+}
+
+// A save that succeeds is told to a screen reader by the window that saved; one that fails says
+// nothing of the kind (its error, in the box, speaks for it).
+TEST_F(ExperimentHeard, ASaveThatSucceedsIsSaid)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ConvergenceWindow &convergence = form->convergenceWindow();
+    QString name = folder.filePath(QStringLiteral("conv.csv"));
+    convergence.setAskFileName([&](QWidget *, const SaveQuestion &) {
+        return SaveAnswer{name, QStringLiteral("CSV file (*.csv)")};
+    });
+    convergence.saveData();
+    const auto *said = convergence.findChild<ResultAnnouncement *>(
+        QStringLiteral("savedAnnouncement"), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(said->text(), QStringLiteral("Saved conv.csv"));
+    EXPECT_EQ(accessible(const_cast<ResultAnnouncement *>(said))->role(),
+              QAccessible::Notification);
+
+    name = folder.filePath(QStringLiteral("no such folder/conv.csv"));
+    EXPECT_THROW(convergence.saveData(), Exception);
+    EXPECT_EQ(said->count(), 1);
+}
+
+// The table's current cell shows with the focus: its row in the highlight, at 3:1 or more
+// against the rows around it.
+TEST_F(ExperimentHeard, TheTablesCurrentCellStandsOutWhenFocused)
+{
+    window->runsEdit()->setText(QStringLiteral("3"));
+    window->startExperiment();
+    ASSERT_TRUE(finished());
+    QTableWidget *table = window->table();
+    table->clearSelection();
+    table->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(table->hasFocus());
+    QTest::qWait(50);
+    const int row = table->currentRow();
+    ASSERT_GE(row, 0);
+    const QImage shown = onScreen(*table->viewport());
+    const QRect current = table->visualItemRect(table->item(row, 1));
+    const QRect other = table->visualItemRect(table->item(row + 1, 1));
+    // The cells' right ends hold no text.
+    const QPoint inCurrent(current.right() - 3, current.center().y());
+    const QPoint inOther(other.right() - 3, other.center().y());
+    EXPECT_GE(contrast(shown.pixel(inCurrent), shown.pixel(inOther)), 3.0);
 }

@@ -74,7 +74,7 @@ QString decimalsCost()
                           decimals == 1 ? QStringLiteral("1 decimal")
                                         : QStringLiteral("%1 decimals").arg(decimals));
     return QStringLiteral("Points for correct decimals with 95 % confidence (an interval of "
-                          "\u00B10.05, \u00B10.005, \u2026): %1; the last is beyond the largest "
+                          "±0.05, ±0.005, \u2026): %1; the last is beyond the largest "
                           "count, 2,147,483,647, and beyond the 1,073,741,823 points the "
                           "generator draws before its numbers repeat.")
         .arg(costs.join(QStringLiteral("; ")));
@@ -198,7 +198,7 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     errorAxis.SetAutomatic(false);
     errorAxis.SetMinimum(0.01);
     errorAxis.SetMaximum(largestErrorShown);
-    errorAxis.SetTitle("|estimate \u2212 \u03C0| in % of \u03C0");
+    errorAxis.SetTitle("|estimate − π| in % of π");
 
     band_ = new TBandSeries(estimate_);
     band_->SetSeriesColor(bandColour);
@@ -213,7 +213,7 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     interval_->SetSeriesColor(intervalColour);
     interval_->setTransparency(100);
     interval_->setEdgeWidth(1);
-    interval_->SetTitle("Latest run's 95 % interval for \u03C0");
+    interval_->SetTitle("Latest run's 95 % interval for π");
     latestLine_ = new TLineSeries(estimate_);
     latestLine_->SetSeriesColor(latestColour);
     latestLine_->SetTitle("Latest run");
@@ -233,7 +233,7 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     expectedError_ = new TLineSeries(error_);
     expectedError_->SetSeriesColor(expectedColour);
     expectedError_->setLineStyle(psDash);
-    expectedError_->SetTitle("RMS error (\u03C3)");
+    expectedError_->SetTitle("RMS error (σ)");
     errorLine_ = new TLineSeries(error_);
     errorLine_->SetSeriesColor(latestColour);
     errorLine_->SetTitle("Latest run's error");
@@ -349,7 +349,7 @@ void ConvergenceWindow::keepSummaryHeight()
     // The longest there can be: the largest count, cut short, with the widest numbers.
     static const QString longest = QStringLiteral(
         "Cut short after 2,147,483,646 of 2,147,483,647 points: 4.00000 (error 100.00000 %). "
-        "Its 95 % interval for \u03C0 (Wilson's) is 3.14159 to 3.14159, which misses \u03C0. "
+        "Its 95 % interval for π (Wilson's) is 3.14159 to 3.14159, which misses π. "
         "100.00 % of runs of 2,147,483,646 points end between 3.14159 and 3.14159 (at least "
         "95 %).");
     const QMargins margins = summary_->contentsMargins();
@@ -547,8 +547,8 @@ QString ConvergenceWindow::summary() const
     else
         after = QStringLiteral("After %1 of %2 points").arg(grouped(n), grouped(last->points));
     const EstimateInterval interval = wilsonInterval(inside, n);
-    return QStringLiteral("%1: %2 (error %3 %). Its 95 % interval for \u03C0 (Wilson's) is "
-                          "%4 to %5, which %6 \u03C0. %7 % of runs of %8 %9 end between %10 "
+    return QStringLiteral("%1: %2 (error %3 %). Its 95 % interval for π (Wilson's) is "
+                          "%4 to %5, which %6 π. %7 % of runs of %8 %9 end between %10 "
                           "and %11 (at least 95 %).")
         .arg(after, QString::fromStdString(resultText(area)),
              QString::fromStdString(resultText(errorPercent(area))),
@@ -775,7 +775,7 @@ void ConvergenceWindow::savePicture()
         } catch (const Exception &error) {
             throw cannotSave(target.fileName, QString::fromStdString(error.Message()));
         }
-        saveFile(target.fileName, contents);
+        saveFile(*this, target.fileName, contents);
     });
 }
 
@@ -800,6 +800,6 @@ void ConvergenceWindow::saveData()
         // The file is CSV whatever its name; a name without a suffix gets the one.
         if (QFileInfo(fileName).suffix().isEmpty())
             fileName += QStringLiteral(".csv");
-        saveFile(fileName, dataFile());
+        saveFile(*this, fileName, dataFile());
     });
 }

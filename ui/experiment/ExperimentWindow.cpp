@@ -350,9 +350,12 @@ void ExperimentWindow::createActions()
 bool ExperimentWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == table_ && event->type() == QEvent::FocusIn) {
-        // The table, focused, is read with its current cell, as moving to a cell is.
+        // The table, focused, is read with its current cell, as moving to a cell is, and shows
+        // it: the current row selected, in the highlight, not only Qt's faint focus dots.
         if (table_->currentItem() == nullptr && table_->rowCount() > 0)
-            table_->setCurrentCell(0, 1, QItemSelectionModel::NoUpdate);
+            table_->setCurrentCell(0, 1);
+        else if (table_->currentItem() != nullptr && table_->selectedItems().isEmpty())
+            table_->selectRow(table_->currentRow());
         QTimer::singleShot(0, this, [this] { tellCellFocused(); });
         return false;
     }
@@ -820,7 +823,7 @@ void ExperimentWindow::savePicture()
         } catch (const Exception &error) {
             throw cannotSave(target.fileName, QString::fromStdString(error.Message()));
         }
-        saveFile(target.fileName, contents);
+        saveFile(*this, target.fileName, contents);
     });
 }
 
@@ -832,7 +835,7 @@ void ExperimentWindow::saveData()
             ask(QStringLiteral("Save Data As"), filters, dataFilter_, QStringLiteral("runs"));
         if (answer.fileName.isEmpty())
             return;
-        saveFile(answer.fileName, dataCsv());
+        saveFile(*this, answer.fileName, dataCsv());
     });
 }
 
@@ -852,9 +855,9 @@ void ExperimentWindow::saveSummary()
             fileName += QLatin1Char('.') + suffix;
         }
         if (suffix == QLatin1String("csv"))
-            saveFile(fileName, csv);
+            saveFile(*this, fileName, csv);
         else if (suffix == QLatin1String("json"))
-            saveFile(fileName, summaryJson());
+            saveFile(*this, fileName, summaryJson());
         else
             throw cannotSave(fileName,
                              QStringLiteral("a summary is saved as CSV or JSON; give the "
