@@ -266,6 +266,13 @@ EMSCRIPTEN_KEEPALIVE ExperimentStatistics *caStatisticsNew(std::int32_t points)
     return new ExperimentStatistics(points);
 }
 
+// The runs are independent, of the seed (seedHigh * 2^32 + seedLow), as the files then say.
+EMSCRIPTEN_KEEPALIVE void caStatisticsSetIndependent(ExperimentStatistics *statistics,
+                                                     std::uint32_t seedLow, std::uint32_t seedHigh)
+{
+    statistics->setWay(RunWay::independent, std::uint64_t(seedHigh) << 32 | seedLow);
+}
+
 EMSCRIPTEN_KEEPALIVE void caStatisticsFree(ExperimentStatistics *statistics) { delete statistics; }
 
 EMSCRIPTEN_KEEPALIVE void caStatisticsAdd(ExperimentStatistics *statistics,

@@ -42,7 +42,7 @@ async function runRestarting(runs) {
 onmessage = async ({ data }) => {
     if (data.type === 'independent') {
         const place = room(data.count);
-        core._caIndependentRuns(data.seed % 2 ** 32, Math.floor(data.seed / 2 ** 32), data.first, data.count, data.points, place);
+        core._caIndependentRuns(data.seedLow, data.seedHigh, data.first, data.count, data.points, place);
         const inside = core.HEAP32.slice(place >> 2, (place >> 2) + data.count);
         postMessage({ type: 'block', first: data.first, inside }, [inside.buffer]);
         return;

@@ -54,6 +54,16 @@ export class ExperimentView {
         return 0;
     }
 
+    // The seed of independent runs: a whole number from 0 to 2^64 - 1, as the tool's --seed takes.
+    acceptedSeed() {
+        const text = $('seed').value.trim();
+        if (/^\d+$/.test(text) && BigInt(text) < 2n ** 64n)
+            return BigInt(text);
+        this.ui.error.textContent = `'${$('seed').value}' is no seed: a whole number from 0 to 18446744073709551615`;
+        $('seed').focus();
+        return null;
+    }
+
     way_() {
         return document.querySelector('input[name="way"]:checked').value;
     }
@@ -73,7 +83,10 @@ export class ExperimentView {
         if (!points)
             return;
         const way = this.way_();
-        if (!fresh && (points !== this.points || way !== this.way)) {
+        const seed = this.acceptedSeed();
+        if (seed === null)
+            return;
+        if (!fresh && (points !== this.points || way !== this.way || (way === 'independent' && seed !== this.seed))) {
             ui.error.textContent = `More runs continue the experiment of ${this.points} points a run; type that N, or Start a new one.`;
             return;
         }
@@ -81,8 +94,11 @@ export class ExperimentView {
             if (this.statistics)
                 core._caStatisticsFree(this.statistics);
             this.statistics = core._caStatisticsNew(points);
+            if (way === 'independent')
+                core._caStatisticsSetIndependent(this.statistics, Number(seed & 0xffffffffn), Number(seed >> 32n));
             this.points = points;
             this.way = way;
+            this.seed = seed;
             this.started = performance.now();
             this.elapsed = 0;
         } else {
@@ -153,7 +169,10 @@ export class ExperimentView {
                     return;
                 }
                 const count = Math.min(block, end - handedOut);
-                worker.postMessage({ type: 'independent', seed: 1, first: handedOut, count, points: this.points });
+                worker.postMessage({
+                    type: 'independent', seedLow: Number(this.seed & 0xffffffffn), seedHigh: Number(this.seed >> 32n),
+                    first: handedOut, count, points: this.points,
+                });
                 handedOut += count;
             };
             for (const worker of this.workers) {

@@ -47,6 +47,19 @@ describe('experiments', () => {
         await page.context_.close();
     });
 
+    test('independent runs of another seed are the tool\'s for that seed', async () => {
+        const page = await openWith(2);
+        const seed = '18446744073709551615';
+        await page.$eval('#seed', (e, v) => { e.value = v; }, seed);
+        await experiment(page, { runs: 40, points: 2000, way: 'independent' });
+        assert.equal(await savedFile(page, '#save-summary', 'summary.csv'),
+            cli('--seed', seed, '--repeat', '40', '--summary', '--format', 'csv', '2000').stdout);
+        await page.$eval('#seed', e => { e.value = '-1'; });
+        await page.click('#start');
+        assert.match(await page.$eval('#experiment-error', e => e.textContent), /no seed/);
+        await page.context_.close();
+    });
+
     test('independent runs are the same on one worker and on four, and in two goes', async () => {
         const files = [];
         for (const processors of [1, 4]) {
@@ -63,7 +76,8 @@ describe('experiments', () => {
         assert.equal(files[0].split('\n').length, 302);
         assert.equal(files[1], files[0]);
         assert.equal(files[2], files[0]);
-        // They are not the restarting runs.
+        // They are the tool's independent runs of the seed.
+        assert.equal(files[0], cli('--seed', '1', '--repeat', '300', '--format', 'csv', '5000').stdout);
         assert.notEqual(files[0], cli('--repeat', '300', '--format', 'csv', '5000').stdout);
     });
 });
