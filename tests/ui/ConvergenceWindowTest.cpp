@@ -480,7 +480,8 @@ TEST_F(Convergence, NamesItsPartsAndListsItsKeysInItsMenu)
     EXPECT_EQ(choice.entries(),
               (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
                            QStringLiteral("Save Data As\u2026"), QStringLiteral("Show as Table"),
-                           QString(), QStringLiteral("Close")}));
+                           QString(), QStringLiteral("Zoom In"), QStringLiteral("Zoom Out"),
+                           QStringLiteral("Actual Size"), QString(), QStringLiteral("Close")}));
     EXPECT_EQ(window.showTableAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
     EXPECT_EQ(window.saveDataAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 }

@@ -468,11 +468,12 @@ TEST_F(Experiment, EveryControlAndTheMenuAreReachedFromTheKeyboard)
     MenuChoice choice{QString()};
     QTest::keyClick(window->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
     static_cast<void>(QTest::qWaitFor([&] { return !choice.entries().isEmpty(); }, 2000));
-    EXPECT_EQ(
-        choice.entries(),
-        (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
-                     QString(), QStringLiteral("Save Data As\u2026"),
-                     QStringLiteral("Save Summary As\u2026"), QString(), QStringLiteral("Close")}));
+    EXPECT_EQ(choice.entries(),
+              (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
+                           QString(), QStringLiteral("Save Data As\u2026"),
+                           QStringLiteral("Save Summary As\u2026"), QString(),
+                           QStringLiteral("Zoom In"), QStringLiteral("Zoom Out"),
+                           QStringLiteral("Actual Size"), QString(), QStringLiteral("Close")}));
     for (QAction *action : {window->copyPictureAction(), window->savePictureAction(),
                             window->saveDataAction(), window->saveSummaryAction()}) {
         EXPECT_FALSE(action->shortcut().isEmpty()) << action->text().toStdString();

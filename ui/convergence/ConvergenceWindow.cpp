@@ -9,6 +9,7 @@
 #include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
 #include "controls/WindowLoss.h"
+#include "controls/WindowZoom.h"
 #include "model/TBandSeries.h"
 #include "model/TLineSeries.h"
 #include "model/TReferenceLine.h"
@@ -266,6 +267,10 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     connect(saveData_, &QAction::triggered, this, &ConvergenceWindow::saveData);
     connect(showTable_, &QAction::triggered, this, [this] { showTable(); });
     connect(close_, &QAction::triggered, this, &QWidget::close);
+    zoom_ = new WindowZoom(*this, [this, base = font()](double level) {
+        WindowZoom::scaleLaidOut(*this, base, {estimate_, error_}, zoomed_, level);
+        zoomed_ = level;
+    });
     openContextMenusWithShiftF10(*this);
     openContextMenuWithKey(*this, *estimate_, chartMenuKey);
 
@@ -733,6 +738,7 @@ void ConvergenceWindow::contextMenuEvent(QContextMenuEvent *event)
     menu.addAction(savePicture_);
     menu.addAction(saveData_);
     menu.addAction(showTable_);
+    zoom_->addTo(menu);
     menu.addSeparator();
     menu.addAction(close_);
     menu.exec(event->globalPos());

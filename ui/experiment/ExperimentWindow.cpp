@@ -8,6 +8,7 @@
 #include "controls/KeyboardConventions.h"
 #include "controls/ProgressBar.h"
 #include "controls/WindowLoss.h"
+#include "controls/WindowZoom.h"
 #include "main/ResultAnnouncement.h"
 #include "model/TBandSeries.h"
 #include "model/TBarSeries.h"
@@ -344,6 +345,10 @@ void ExperimentWindow::createActions()
     for (QWidget *widget : {static_cast<QWidget *>(histogram_), static_cast<QWidget *>(meanChart_),
                             static_cast<QWidget *>(table_), table_->viewport()})
         widget->installEventFilter(this);
+    zoom_ = new WindowZoom(*this, [this, base = font()](double level) {
+        WindowZoom::scaleLaidOut(*this, base, {histogram_, meanChart_}, zoomed_, level);
+        zoomed_ = level;
+    });
     openContextMenusWithShiftF10(*this);
     openContextMenuWithKey(*this, *histogram_, chartMenuKey);
 }
@@ -369,6 +374,7 @@ bool ExperimentWindow::eventFilter(QObject *watched, QEvent *event)
     menu.addSeparator();
     menu.addAction(saveData_);
     menu.addAction(saveSummary_);
+    zoom_->addTo(menu);
     menu.addSeparator();
     menu.addAction(close_);
     menuChart_ = watched == meanChart_ ? meanChart_ : histogram_;

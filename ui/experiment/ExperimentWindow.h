@@ -31,6 +31,7 @@ class TChart;
 class TLineSeries;
 class TReferenceLine;
 class WindowLoss;
+class WindowZoom;
 
 class ExperimentWindow : public QWidget {
 public:
@@ -84,6 +85,9 @@ public:
     void savePicture();
     void saveData();
     void saveSummary();
+
+    // Zoom In, Zoom Out and Actual Size: its text, controls and charts together.
+    WindowZoom &zoom() const { return *zoom_; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -149,6 +153,9 @@ private:
     QAction *saveData_ = nullptr;
     QAction *saveSummary_ = nullptr;
     QAction *close_ = nullptr;
+    // Zoom In, Zoom Out and Actual Size, and the level the window is drawn at.
+    WindowZoom *zoom_ = nullptr;
+    double zoomed_ = 1.0;
 
     std::unique_ptr<ExperimentWorker> worker_;
     std::unique_ptr<ExperimentStatistics> statistics_;
