@@ -26,6 +26,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -382,6 +383,14 @@ TEST_F(Convergence, SavesTheDataTheCommandLineToolWritesForTheSameRuns)
     ASSERT_TRUE(cliFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(cliFile.readAll(), fromWindow);
     EXPECT_TRUE(fromWindow.startsWith("run,n,inside,estimate,error_percent,band_low,band_high\n"));
+
+    // A name that ends in a dot had no suffix typed after it: the one rule of every save.
+    window.setAskFileName([&](QWidget *, const SaveQuestion &) {
+        return SaveAnswer{folder.filePath(QStringLiteral("dotted.")), {}};
+    });
+    window.saveData();
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("dotted*")}).join(u' ').toStdString(),
+              "dotted.csv");
 }
 
 // The estimate plot's picture at a ratio, the band and pi found where the layout puts them.
