@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -58,6 +59,16 @@ constexpr char usage[] =
     "                   and the last; band_low and band_high bound where at least 95 % of runs\n"
     "                   of n points end; FILE - is standard output, as for --points\n"
     "  --repeat M       run each COUNT M times in a row (M from 1 to 1000000)\n"
+    "  --seed S         make the runs independent: run r of the call (counting across COUNTs\n"
+    "                   and repeats, from 1) is run r of the counter-based generator\n"
+    "                   Philox4x32-10 keyed with S (0 to 18446744073709551615); without it\n"
+    "                   every run restarts the design's sequence at 12323, so runs of one\n"
+    "                   call are not independent of one another\n"
+    "  --carry-on       continue the design's sequence from run to run instead of\n"
+    "                   restarting it (not with --seed)\n"
+    "  --threads K      the worker threads independent runs are counted on (K from 1 to\n"
+    "                   1024; the default is every processor the process may use); the\n"
+    "                   results are the same for any K\n"
     "  --summary        instead of each run's results, print the statistics of the runs of\n"
     "                   each COUNT in the chosen format: mean, standard deviation (divisor\n"
     "                   M - 1) against the expected one, standard error, tests against theory\n"
@@ -69,8 +80,8 @@ constexpr char usage[] =
     "  --version        print the version and exit\n"
     "  -h, --help       show this help and exit\n"
     "  --               treat every following argument as a COUNT\n"
-    "Options also take their value as --format=FORMAT, --points=FILE, --convergence=FILE and\n"
-    "--repeat=M.\n"
+    "Options also take their value as --format=FORMAT, --points=FILE, --convergence=FILE,\n"
+    "--repeat=M, --seed=S and --threads=K.\n"
     "\n"
     "Exit status:\n"
     "  0    every COUNT was accepted and everything was written\n"
@@ -89,6 +100,9 @@ struct Options {
     std::optional<std::string> pointsFile;
     std::optional<std::string> convergenceFile;
     std::int32_t repeat = 1;
+    std::optional<std::uint64_t> seed;
+    bool carryOn = false;
+    unsigned threads = 0;
     bool summary = false;
     std::vector<std::string> counts;
     bool help = false;
@@ -117,6 +131,31 @@ bool parseRepeat(std::string_view text, std::int32_t &repeat)
     return repeat >= 1 && repeat <= RunSeries::maxRepeat;
 }
 
+// A seed: decimal digits alone, from 0 to 2^64 - 1.
+bool parseSeed(std::string_view text, std::uint64_t &seed)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+constexpr std::int32_t maxThreads = 1024;
+
+bool parseThreads(std::string_view text, unsigned &threads)
+{
+    std::int32_t value = 0;
+    try {
+        value = StrToInt(text);
+    } catch (const Exception &) {
+        return false;
+    }
+    if (value < 1 || value > maxThreads)
+        return false;
+    threads = static_cast<unsigned>(value);
+    return true;
+}
+
 // Reads the arguments into `options`; returns 0, or the exit status of a usage error (reported).
 int parse(int argc, char **argv, Options &options)
 {
@@ -143,10 +182,14 @@ int parse(int argc, char **argv, Options &options)
             options.summary = true;
             continue;
         }
+        if (argument == "--carry-on") {
+            options.carryOn = true;
+            continue;
+        }
         // The options with a value, in the same argument or the next one.
         const std::string_view name = argument.substr(0, argument.find('='));
         if (name != "--format" && name != "--points" && name != "--convergence" &&
-            name != "--repeat")
+            name != "--repeat" && name != "--seed" && name != "--threads")
             return usageError("unknown option " + quotedText(argument));
         std::optional<std::string_view> value;
         if (name.size() < argument.size())
@@ -164,6 +207,16 @@ int parse(int argc, char **argv, Options &options)
                 return usageError("bad number of runs " + quotedText(*value) +
                                   " for '--repeat' (1 to " + std::to_string(RunSeries::maxRepeat) +
                                   ")");
+        } else if (name == "--seed") {
+            std::uint64_t seed = 0;
+            if (!parseSeed(*value, seed))
+                return usageError("bad seed " + quotedText(*value) +
+                                  " for '--seed' (a whole number from 0 to 18446744073709551615)");
+            options.seed = seed;
+        } else if (name == "--threads") {
+            if (!parseThreads(*value, options.threads))
+                return usageError("bad number of threads " + quotedText(*value) +
+                                  " for '--threads' (1 to " + std::to_string(maxThreads) + ")");
         } else if (*value == "text") {
             options.format = ResultFormat::text;
         } else if (*value == "csv") {
@@ -174,6 +227,9 @@ int parse(int argc, char **argv, Options &options)
             return usageError("unknown format " + quotedText(*value) + " (text, csv or json)");
         }
     }
+    if (options.seed && options.carryOn)
+        return usageError("'--seed' and '--carry-on' cannot be used together: independent runs "
+                          "have no sequence to carry on");
     if (options.pointsFile == "-" && options.convergenceFile == "-")
         return usageError("the points and the convergence file cannot both be standard output");
     if (options.counts.empty())
@@ -395,7 +451,16 @@ int runAll(const Options &options)
 
     int status = 0;
     try {
-        RunSeries series(window);
+        RunSource source;
+        if (options.seed) {
+            source.way = RunWay::independent;
+            source.seed = *options.seed;
+        } else if (options.carryOn) {
+            source.way = RunWay::carriedOn;
+        }
+        source.threads = options.threads;
+        RunSeries series(window, source);
+        series.setPointsWritten(points.has_value());
         series.setCollecting(options.summary);
         series.setConvergenceFile(curvesFile.get());
         window.writeStart();

@@ -31,10 +31,16 @@ void ConvergenceTracking::addClassifiedPoints(const float *coordinates,
 
 void runEstimationTracked(WindowOperations &window, ConvergenceRecorder &recorder)
 {
+    runTracked(window, recorder, [](WindowOperations &tracked) { runEstimation(tracked); });
+}
+
+void runTracked(WindowOperations &window, ConvergenceRecorder &recorder,
+                const std::function<void(WindowOperations &)> &run)
+{
     const std::size_t openBefore = recorder.openRuns();
     ConvergenceTracking tracking(window, recorder);
     try {
-        runEstimation(tracking);
+        run(tracking);
     } catch (...) {
         while (recorder.openRuns() > openBefore)
             recorder.cutShort();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class PhiloxStream;
@@ -93,6 +94,10 @@ void addPointsCounted(ConvergenceRecorder &recorder, const TColor *colours, int 
 // One run on `window` with its curve going to `recorder`. A run stopped by an error after it
 // began keeps the curve it has, marked cut short; the error passes on unchanged.
 void runEstimationTracked(WindowOperations &window, ConvergenceRecorder &recorder);
+// The same for the run that `run(window)` makes on the window it is given (runEstimation on a
+// generator or a stream of one's own).
+void runTracked(WindowOperations &window, ConvergenceRecorder &recorder,
+                const std::function<void(WindowOperations &)> &run);
 
 // Run `run` of `stream`, `points` points (at least 1; Exception otherwise), counted into
 // `recorder` as a run of its own, at the core's speed and without a window. With `stop` given

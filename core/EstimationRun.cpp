@@ -70,7 +70,13 @@ void runOn(WindowOperations &window, Source &source, Begin begin)
     begin();
     WindowSink sink(window);
     const std::int32_t inside = point_loop::runFrom(source, n, sink);
+    showResults(window, n, inside);
+}
 
+} // namespace
+
+void showResults(WindowOperations &window, std::int32_t n, std::int32_t inside)
+{
     const float area = estimatedArea(inside, n);
     window.appendResultLine(insideCountPrefix + IntToStr(inside));
     window.appendResultLine(areaPrefix + resultText(area));
@@ -80,7 +86,13 @@ void runOn(WindowOperations &window, Source &source, Begin begin)
     window.setProgressPosition(0);
 }
 
-} // namespace
+void showCountedRun(WindowOperations &window, std::int32_t n, std::int32_t inside)
+{
+    window.setProgressMax(n);
+    if (window.pointCount() > 0)
+        window.clearPoints();
+    showResults(window, n, inside);
+}
 
 std::int32_t acceptedPointCount(const std::string &text)
 {

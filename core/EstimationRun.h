@@ -44,6 +44,14 @@ void runEstimation(WindowOperations &window, UniformGenerator &generator,
 // The same run with independent points: run `run` (from 1) of `stream`. Nothing else changes.
 void runEstimation(WindowOperations &window, const PhiloxStream &stream, std::uint64_t run);
 
+// What a run of n points shows once its count is known: the three result lines, the numbers,
+// the progress back at 0.
+void showResults(WindowOperations &window, std::int32_t n, std::int32_t inside);
+// A run counted elsewhere (countInside), shown on `window` as runEstimation shows a run of the
+// same points, without the points: the run starts on the window (setProgressMax) and ends with
+// its results.
+void showCountedRun(WindowOperations &window, std::int32_t n, std::int32_t inside);
+
 // A run of n points on `generator` without a window, exactly as runEstimation would draw them,
 // at full speed: no point is kept and no event pass is made. Where a pass would be (every 100
 // points) it checks `stop`, when given, and ends there once it is set, the generator left as

@@ -25,11 +25,12 @@ ExperimentRunner::ExperimentRunner(std::int32_t points)
 {}
 
 ExperimentRunner::ExperimentRunner(std::int32_t points, RunWay way, std::uint64_t seed,
-                                   unsigned threads)
+                                   unsigned threads, std::uint64_t firstRun)
     : points_(points),
       way_(way),
       stream_(seed),
       threads_(threadsFor(threads)),
+      firstRun_(firstRun),
       generator_(way == RunWay::carriedOn ? UniformGenerator(runSeed) : UniformGenerator())
 {
     if (points < 1)
@@ -93,7 +94,7 @@ std::int64_t ExperimentRunner::runIndependent(std::int64_t runs, const std::atom
     const auto workers = static_cast<unsigned>(std::min<std::int64_t>(threads_, groups));
     // Groups handed out but not yet gathered: the slots they wait in.
     const std::int64_t inFlight = 4 * static_cast<std::int64_t>(workers);
-    const std::uint64_t firstRun = static_cast<std::uint64_t>(runsDone_) + 1;
+    const std::uint64_t firstRun = firstRun_ + static_cast<std::uint64_t>(runsDone_);
 
     struct Slot {
         std::vector<std::int32_t> inside;

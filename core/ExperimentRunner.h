@@ -13,6 +13,7 @@
 #pragma once
 
 #include "PhiloxStream.h"
+#include "RunWay.h"
 #include "UniformGenerator.h"
 
 #include <atomic>
@@ -21,8 +22,6 @@
 #include <functional>
 #include <span>
 #include <vector>
-
-enum class RunWay { independent, restarting, carriedOn };
 
 class ExperimentRunner {
 public:
@@ -33,10 +32,12 @@ public:
     // generator's state at process start.
     explicit ExperimentRunner(std::int32_t points);
     // Runs of `points` points drawn `way`; `seed` is the independent runs' (the others have
-    // none), `threads` the worker threads they go to (0: usableProcessors()). The restarting
-    // and carried-on ways are one sequence and run on the calling thread.
+    // none), `threads` the worker threads they go to (0: usableProcessors()) and `firstRun`
+    // the number in the stream of the first of them. The restarting and carried-on ways are one
+    // sequence and run on the calling thread.
     ExperimentRunner(std::int32_t points, RunWay way,
-                     std::uint64_t seed = PhiloxStream::defaultSeed, unsigned threads = 0);
+                     std::uint64_t seed = PhiloxStream::defaultSeed, unsigned threads = 0,
+                     std::uint64_t firstRun = 1);
 
     // Makes up to `runs` more runs. Each batch holds the runs completed since the one before; a
     // batch goes out once `interval` has passed since the last (at the first completed run after
@@ -73,6 +74,7 @@ private:
     RunWay way_ = RunWay::restarting;
     PhiloxStream stream_;
     unsigned threads_ = 1;
+    std::uint64_t firstRun_ = 1;
     UniformGenerator generator_;
     std::int64_t runsDone_ = 0;
     std::vector<std::int32_t> pending_;

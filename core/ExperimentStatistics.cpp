@@ -82,6 +82,8 @@ std::optional<ExperimentSummary> ExperimentStatistics::summary() const
     if (inside_.empty())
         return std::nullopt;
     ExperimentSummary summary;
+    summary.way = way_;
+    summary.seed = seed_;
     summary.runs = runs();
     summary.points = points_;
     summary.totalPoints = summary.runs * points_;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "BinomialBand.h"
+#include "RunWay.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,9 @@ struct TheoryTest {
 };
 
 struct ExperimentSummary {
+    // How the runs were drawn, and the independent runs' seed.
+    RunWay way = RunWay::restarting;
+    std::optional<std::uint64_t> seed;
     std::int64_t runs = 0;
     std::int32_t points = 0;
     // The mean of the estimates 4 k / N.
@@ -95,6 +99,12 @@ public:
     explicit ExperimentStatistics(std::int32_t points);
 
     void add(std::int32_t inside);
+    // How the runs are drawn, named in the summary: restarting unless told.
+    void setWay(RunWay way, std::optional<std::uint64_t> seed = std::nullopt)
+    {
+        way_ = way;
+        seed_ = seed;
+    }
     void reserve(std::size_t runs) { inside_.reserve(runs); }
 
     std::int32_t points() const { return points_; }
@@ -116,6 +126,8 @@ public:
 
 private:
     std::int32_t points_;
+    RunWay way_ = RunWay::restarting;
+    std::optional<std::uint64_t> seed_;
     CountBand band_;
     std::vector<std::int32_t> inside_;
     std::int64_t insideSum_ = 0;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -113,6 +112,8 @@ std::vector<SummaryField> summaryFields(const ExperimentSummary &summary)
         {"smallest", "smallest estimate", areaText(summary.smallestInside, summary.points)},
         {"largest", "largest estimate", areaText(summary.largestInside, summary.points)},
         {"total_points", "total points", countText(summary.totalPoints)},
+        {"way", "runs drawn", std::string(runWayKey(summary.way)), true},
+        {"seed", "seed", summary.seed ? std::to_string(*summary.seed) : std::string(), true},
     };
 }
 
@@ -150,7 +151,12 @@ std::string summaryJson(const ExperimentSummary &summary)
         json += '"';
         json += field.key;
         json += "\":";
-        json += field.value.empty() ? std::string("null") : field.value;
+        if (field.value.empty())
+            json += "null";
+        else if (field.quoted)
+            json += '"' + field.value + '"';
+        else
+            json += field.value;
     }
     return json + "}\n";
 }

@@ -76,30 +76,44 @@ struct Words {
 // Rows between two looks at the stop flag: 4096 points.
 inline constexpr std::int64_t rowsPerLook = 128;
 
-// The count of PhiloxStream::countInside, n at least 1.
+// The inside count of whole rows first ... end - 1 of a run, in the portable form.
+[[gnu::always_inline]] inline std::int32_t insideOfRows(const Key &key, std::uint64_t run,
+                                                        std::int64_t first, std::int64_t end)
+{
+    std::int32_t inside = 0;
+    Words words;
+    for (std::int64_t row = first; row < end; ++row) {
+        lanes(key, run, static_cast<std::uint32_t>(row * laneCount), words);
+        inside += insideOfRow(words, 2 * laneCount);
+    }
+    return inside;
+}
+
+// The count of PhiloxStream::countInside, n at least 1: its whole rows counted by
+// `rows(key, run, first, end)` (insideOfRows or a form of it), the words of a last row that is
+// not whole made by `rowWords(key, run, row, words)` (lanes or a form of it) and its points
+// counted here.
+template <class Rows, class RowWords>
 [[gnu::always_inline]] inline InsideCount
-countInsideLoop(const Key &key, std::uint64_t run, std::int32_t n, const std::atomic<bool> *stop)
+countInsideLoop(const Key &key, std::uint64_t run, std::int32_t n, const std::atomic<bool> *stop,
+                Rows rows, RowWords rowWords)
 {
     constexpr int rowPoints = 2 * laneCount;
     const std::int64_t wholeRows = n / rowPoints;
     InsideCount count;
-    Words words;
     std::int64_t row = 0;
     while (row < wholeRows) {
         const std::int64_t end = std::min(wholeRows, row + rowsPerLook);
-        std::int32_t inside = 0;
-        for (; row < end; ++row) {
-            lanes(key, run, static_cast<std::uint32_t>(row * laneCount), words);
-            inside += insideOfRow(words, rowPoints);
-        }
-        count.inside += inside;
+        count.inside += rows(key, run, row, end);
+        row = end;
         count.points = static_cast<std::int32_t>(row * rowPoints);
         if (row < wholeRows && stop != nullptr && stop->load(std::memory_order_relaxed))
             return count;
     }
     const int rest = static_cast<int>(n - wholeRows * rowPoints);
     if (rest > 0) {
-        lanes(key, run, static_cast<std::uint32_t>(wholeRows * laneCount), words);
+        Words words;
+        rowWords(key, run, static_cast<std::uint32_t>(wholeRows * laneCount), words);
         count.inside += insideOfRow(words, rest);
     }
     count.points = n;
@@ -108,7 +122,7 @@ countInsideLoop(const Key &key, std::uint64_t run, std::int32_t n, const std::at
 
 // The forms of the count: portable, always built, and where the compiler and the processor
 // have them, with AVX2's or AVX-512's instructions, chosen once at start-up. All give the same
-// bits (integer steps, and products of singles exact in double).
+// bits: the rounds are integer steps, and a point's test is exact in each (see PhiloxForms.cpp).
 enum class Form { portable, avx2, avx512 };
 // The forms this build and processor can run.
 bool hasForm(Form form);

@@ -114,9 +114,11 @@ TEST(ExperimentTable, RowsAndSummaryFormsHoldTheSameFields)
         }
         header += field.key;
         row += field.value;
-        // A field without a number (three runs make no histogram test) is null and "none".
+        // A field without a number (three runs make no histogram test) is null and "none"; a
+        // name is quoted.
+        const std::string value = field.quoted ? '"' + field.value + '"' : field.value;
         const std::string json = std::string("\"").append(field.key).append("\":").append(
-            field.value.empty() ? "null" : field.value);
+            field.value.empty() ? "null" : value);
         EXPECT_NE(summaryJson(summary).find(json), std::string::npos) << field.key;
         const std::string line = std::string(field.label)
                                      .append(": ")
@@ -136,6 +138,15 @@ TEST(ExperimentTable, RowsAndSummaryFormsHoldTheSameFields)
     EXPECT_EQ(value("smallest"), "3.15200");
     EXPECT_EQ(value("largest"), "3.22400");
     EXPECT_EQ(value("lag_one_bound"), "1.1547") << "2 / sqrt(3)";
+    EXPECT_EQ(value("way"), "restarting");
+    EXPECT_EQ(value("seed"), "");
+    statistics.setWay(RunWay::independent, 18446744073709551615u);
+    EXPECT_NE(summaryJson(*statistics.summary())
+                  .find(",\"way\":\"independent\",\"seed\":\"18446744073709551615\"}"),
+              std::string::npos);
+    EXPECT_NE(summaryText(*statistics.summary())
+                  .find("runs drawn: independent\nseed: 18446744073709551615\n"),
+              std::string::npos);
 }
 
 TEST(ExperimentTable, WritesPValuesToFourSignificantDigits)

@@ -187,6 +187,31 @@ TEST(PhiloxStream, CountsAsComputedApartInEveryForm)
     }
 }
 
+TEST(PhiloxForms, CountTheSameAsThePortableFormForRunsOfEveryLength)
+{
+    const PhiloxStream stream(0x0123456789abcdefu);
+    std::uint64_t run = 1;
+    // Lengths around whole rows, pairs of rows and looks at the stop flag, runs on both sides of
+    // 2^32.
+    for (const std::int32_t points :
+         {1, 2, 3, 31, 32, 33, 63, 64, 65, 95, 4095, 4096, 4097, 8193, 65536 + 17, 1000003}) {
+        for (const std::uint64_t r : {run, run + (std::uint64_t(1) << 32)}) {
+            const std::int32_t portable =
+                philox::countInside(philox::Form::portable, stream.key(), r, points, nullptr)
+                    .inside;
+            for (const philox::Form form : {philox::Form::avx2, philox::Form::avx512}) {
+                if (!philox::hasForm(form))
+                    continue;
+                EXPECT_EQ(philox::countInside(form, stream.key(), r, points, nullptr).inside,
+                          portable)
+                    << "form " << static_cast<int>(form) << ", run " << r << ", " << points
+                    << " points";
+            }
+        }
+        ++run;
+    }
+}
+
 TEST(PhiloxStream, RefusesACountBelowOneAndStopsWhenAsked)
 {
     const PhiloxStream stream(5);

@@ -2,8 +2,10 @@
 // closing, the main window's runs beside it, its fields' errors, its keyboard and its files.
 
 #include "experiment/ExperimentWindow.h"
+#include "AddressSpaceLimit.h"
 #include "ContextMenus.h"
 #include "ErrorBoxes.h"
+#include "Exception.h"
 #include "ExperimentTable.h"
 #include "ShownForm.h"
 #include "TChart.h"
@@ -17,13 +19,17 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <future>
 #include <numeric>
+#include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -362,6 +368,63 @@ TEST_F(Experiment, BadFieldsGetTheErrorBoxAndChangeNothing)
     EXPECT_EQ(window->dataCsv(), before);
 }
 
+// Under a limit on the address space too tight for a thread's stack, Start says why and leaves
+// the experiment shown, the buttons and the table as they were. Sanitizers map shadow memory past
+// any such limit: not there.
+TEST_F(Experiment, AThreadThatCannotStartSaysWhyAndChangesNothing)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer maps terabytes of shadow memory, past any such limit";
+#else
+    startWith("3", "1000");
+    ASSERT_TRUE(finished());
+    const QByteArray before = window->dataCsv();
+    const QString state = window->tableValue(QStringLiteral("state"));
+    // The stack the experiment's thread left behind, which the C library keeps for the next
+    // thread, held by a thread of the test's until the end.
+    std::promise<void> done;
+    std::thread holder([ended = done.get_future()] { ended.wait(); });
+    const auto release = qScopeGuard([&] {
+        done.set_value();
+        holder.join();
+    });
+    // What the buttons call, and the error box shows (the event loop paints, and Qt's painting
+    // waits for ever on helper threads it cannot start).
+    for (const auto &[name, command] : {std::pair{"Start", &ExperimentWindow::startExperiment},
+                                        std::pair{"More runs", &ExperimentWindow::moreRuns}}) {
+        SCOPED_TRACE(name);
+        window->runsEdit()->setText(QStringLiteral("100"));
+        window->pointsEdit()->setText(QStringLiteral("1000"));
+        std::string message;
+        {
+            // Room for the call, not for a new thread's stack of 8 MiB.
+            const AddressSpaceLimit limit(std::size_t(6) << 20);
+            ASSERT_TRUE(limit.set());
+            try {
+                (window->*command)();
+            } catch (const Exception &e) {
+                message = e.Message();
+            } catch (const std::exception &e) {
+                message = std::string("not an Exception, so an empty box: ") + e.what();
+            }
+        }
+        EXPECT_EQ(message,
+                  "Cannot start the experiment's thread: Resource temporarily unavailable");
+        EXPECT_FALSE(window->running());
+        EXPECT_EQ(ExperimentWorker::threadsAlive(), 0);
+        EXPECT_TRUE(window->startButton()->isEnabled());
+        EXPECT_FALSE(window->stopButton()->isEnabled());
+        EXPECT_EQ(window->tableValue(QStringLiteral("state")), state);
+        EXPECT_EQ(window->dataCsv(), before);
+    }
+    // With the address space back, the experiment goes on where it was.
+    window->runsEdit()->setText(QStringLiteral("2"));
+    press(window->moreButton());
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(window->dataCsv(), cliRuns(5, 1000));
+#endif
+}
+
 TEST_F(Experiment, EveryControlAndTheMenuAreReachedFromTheKeyboard)
 {
     // Ctrl+E in the main window brings it up; Tab goes round its controls.
@@ -404,11 +467,12 @@ TEST_F(Experiment, EveryControlAndTheMenuAreReachedFromTheKeyboard)
     MenuChoice choice{QString()};
     QTest::keyClick(window->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
     static_cast<void>(QTest::qWaitFor([&] { return !choice.entries().isEmpty(); }, 2000));
-    EXPECT_EQ(
-        choice.entries(),
-        (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
-                     QString(), QStringLiteral("Save Data As\u2026"),
-                     QStringLiteral("Save Summary As\u2026"), QString(), QStringLiteral("Close")}));
+    EXPECT_EQ(choice.entries(),
+              (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
+                           QString(), QStringLiteral("Save Data As\u2026"),
+                           QStringLiteral("Save Summary As\u2026"), QString(),
+                           QStringLiteral("Zoom In"), QStringLiteral("Zoom Out"),
+                           QStringLiteral("Actual Size"), QString(), QStringLiteral("Close")}));
     for (QAction *action : {window->copyPictureAction(), window->savePictureAction(),
                             window->saveDataAction(), window->saveSummaryAction()}) {
         EXPECT_FALSE(action->shortcut().isEmpty()) << action->text().toStdString();

@@ -9,6 +9,7 @@
 #include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
 #include "controls/WindowLoss.h"
+#include "controls/WindowZoom.h"
 #include "model/TBandSeries.h"
 #include "model/TLineSeries.h"
 #include "model/TReferenceLine.h"
@@ -265,6 +266,10 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     connect(saveData_, &QAction::triggered, this, &ConvergenceWindow::saveData);
     connect(showTable_, &QAction::triggered, this, [this] { showTable(); });
     connect(close_, &QAction::triggered, this, &QWidget::close);
+    zoom_ = new WindowZoom(*this, [this, base = font()](double level) {
+        WindowZoom::scaleLaidOut(*this, base, {estimate_, error_}, zoomed_, level);
+        zoomed_ = level;
+    });
     openContextMenusWithShiftF10(*this);
     openContextMenuWithKey(*this, *estimate_, chartMenuKey);
 
@@ -532,9 +537,9 @@ QString ConvergenceWindow::summary() const
         return QStringLiteral("Run %1 of %2 points has begun.")
             .arg(last->run)
             .arg(grouped(last->points));
-    const std::vector<std::int32_t> counts = countsOf(*last);
-    const std::int32_t n = counts.back();
-    const std::int32_t inside = last->inside.back();
+    // A run cut short is told where it stopped, as its error box tells it, past its last value.
+    const std::int32_t n = last->cutShort ? last->stoppedAt : countsOf(*last).back();
+    const std::int32_t inside = last->cutShort ? last->insideAtStop : last->inside.back();
     // The numbers as the result lines show them.
     const float area = estimatedArea(inside, n);
     const CountBand band = bands_.band(n);
@@ -734,6 +739,7 @@ void ConvergenceWindow::contextMenuEvent(QContextMenuEvent *event)
     menu.addAction(savePicture_);
     menu.addAction(saveData_);
     menu.addAction(showTable_);
+    zoom_->addTo(menu);
     menu.addSeparator();
     menu.addAction(close_);
     menu.exec(event->globalPos());

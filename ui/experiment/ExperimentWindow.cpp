@@ -8,6 +8,7 @@
 #include "controls/KeyboardConventions.h"
 #include "controls/ProgressBar.h"
 #include "controls/WindowLoss.h"
+#include "controls/WindowZoom.h"
 #include "main/ResultAnnouncement.h"
 #include "model/TBandSeries.h"
 #include "model/TBarSeries.h"
@@ -45,6 +46,7 @@
 #include <limits>
 #include <new>
 #include <numbers>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -344,6 +346,10 @@ void ExperimentWindow::createActions()
     for (QWidget *widget : {static_cast<QWidget *>(histogram_), static_cast<QWidget *>(meanChart_),
                             static_cast<QWidget *>(table_), table_->viewport()})
         widget->installEventFilter(this);
+    zoom_ = new WindowZoom(*this, [this, base = font()](double level) {
+        WindowZoom::scaleLaidOut(*this, base, {histogram_, meanChart_}, zoomed_, level);
+        zoomed_ = level;
+    });
     openContextMenusWithShiftF10(*this);
     openContextMenuWithKey(*this, *histogram_, chartMenuKey);
 }
@@ -369,6 +375,7 @@ bool ExperimentWindow::eventFilter(QObject *watched, QEvent *event)
     menu.addSeparator();
     menu.addAction(saveData_);
     menu.addAction(saveSummary_);
+    zoom_->addTo(menu);
     menu.addSeparator();
     menu.addAction(close_);
     menuChart_ = watched == meanChart_ ? meanChart_ : histogram_;
@@ -434,10 +441,13 @@ void ExperimentWindow::startExperiment()
         QMetaObject::invokeMethod(
             this, [this] { takeResults(); }, Qt::QueuedConnection);
     });
+    // The experiment shown stays until the new one's thread runs.
+    statistics->reserve(static_cast<std::size_t>(runs));
+    startWorker(*worker, runs);
     worker_ = std::move(worker);
     statistics_ = std::move(statistics);
     elapsedBefore_ = 0;
-    run(runs);
+    showRunning(runs);
 }
 
 void ExperimentWindow::moreRuns()
@@ -455,13 +465,25 @@ void ExperimentWindow::moreRuns()
                         " points to the experiment shown; press Start for an experiment of " +
                         std::to_string(points) + " points a run");
     }
+    statistics_->reserve(static_cast<std::size_t>(statistics_->runs() + runs));
+    startWorker(*worker_, runs);
     elapsedBefore_ = elapsed_;
-    run(runs);
+    showRunning(runs);
 }
 
-void ExperimentWindow::run(std::int64_t runs)
+void ExperimentWindow::startWorker(ExperimentWorker &worker, std::int64_t runs)
 {
-    statistics_->reserve(static_cast<std::size_t>(statistics_->runs() + runs));
+    clock_.start();
+    try {
+        worker.start(runs, std::chrono::milliseconds(histogram_->liveRepaintInterval()));
+    } catch (const std::system_error &error) {
+        // A tight limit on the address space or the processes leaves no thread to be had.
+        throw Exception("Cannot start the experiment's thread: " + error.code().message());
+    }
+}
+
+void ExperimentWindow::showRunning(std::int64_t runs)
+{
     runsAskedFor_ = runs;
     runsBefore_ = statistics_->runs();
     stoppedAfter_.reset();
@@ -476,8 +498,6 @@ void ExperimentWindow::run(std::int64_t runs)
     progress_->SetMax(static_cast<int>(runs));
     progress_->SetPosition(0);
     announcement_->announce(startedText(runs));
-    clock_.start();
-    worker_->start(runs, std::chrono::milliseconds(histogram_->liveRepaintInterval()));
     showResults();
 }
 
