@@ -2,6 +2,7 @@
 
 #include "BinomialBand.h"
 #include "ConvergenceSampling.h"
+#include "Conversions.h"
 #include "Exception.h"
 #include "RunResult.h"
 #include "TChart.h"
@@ -20,7 +21,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -49,10 +49,7 @@ constexpr double largestErrorShown = 100.0;
 // How often the summary changes while a run goes on, in milliseconds.
 constexpr qint64 summaryInterval = 250;
 
-QString grouped(std::int64_t value)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(value));
-}
+QString grouped(std::int64_t value) { return QString::fromStdString(IntToStrGrouped(value)); }
 
 // The axis of n from 1 to the run's count; a decade at least, so that a short run has an axis.
 double axisEnd(std::int32_t points) { return std::max(10.0, static_cast<double>(points)); }

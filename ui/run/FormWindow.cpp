@@ -1,29 +1,13 @@
 #include "run/FormWindow.h"
 
 #include "ConvergenceTracking.h"
+#include "Conversions.h"
 #include "EstimationRun.h"
 #include "main/Unit1.h"
 #include "saving/WindowSaving.h"
 
 #include <cstdint>
 #include <string>
-
-namespace {
-
-// 164364289 as "164,364,289".
-std::string grouped(long long number)
-{
-    const std::string digits = std::to_string(number);
-    std::string text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (digits.size() - i) % 3 == 0)
-            text += ',';
-        text += digits[i];
-    }
-    return text;
-}
-
-} // namespace
 
 FormWindow::FormWindow(TForm1 &form)
     : form_(form),
@@ -160,7 +144,7 @@ void FormWindow::stopForMemory() const
 {
     const long long made = madeAtPass_ + (points_.Count() - countAtPass_);
     throw Exception("Not enough memory for " + std::to_string(pointsDue_) +
-                    " points; the run stopped after " + grouped(made));
+                    " points; the run stopped after " + IntToStrGrouped(made));
 }
 
 void FormWindow::appendResultLine(const std::string &line)
