@@ -2,7 +2,7 @@
 
 #include "MemoryGuard.h"
 #include "VisibleText.h"
-#include "WindowLoss.h"
+#include "controls/WindowLoss.h"
 
 #ifdef CIRCLE_AREA_EVENT_GATE
 #include "GatedDispatcher.h"
@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimerEvent>
 #include <QWidget>
 
@@ -103,11 +104,16 @@ void TApplication::ShowException(const Exception &error)
     // The memory held back for this: the error may be that there is no more.
     const bool reserveHeld = MemoryGuard::lendReportReserve();
     {
-        QWidget *parent = mainForm_ != nullptr && mainForm_->isVisible() ? mainForm_ : nullptr;
+        const QPointer<QWidget> parent =
+            failedWindow_ != nullptr ? failedWindow_ : windowActedOn(nullptr);
         QMessageBox box(QMessageBox::Critical, Title(), QString::fromStdString(message),
                         QMessageBox::Ok, parent);
         box.setTextFormat(Qt::PlainText);
         box.exec();
+        // Back to the window that failed, whose focus is where its action left it; not every
+        // window system hands activation back to a closed box's owner.
+        if (parent != nullptr && parent->isVisible())
+            parent->activateWindow();
     }
     if (reserveHeld)
         MemoryGuard::holdReportReserve();
@@ -168,17 +174,36 @@ void TApplication::mainWindowLost()
     exit(0);
 }
 
-void TApplication::report(const Exception &error)
+QWidget *TApplication::windowActedOn(QObject *receiver) const
 {
+    // A widget's own window, or the window of what owns the action or object that took it.
+    for (QObject *object = receiver; object != nullptr; object = object->parent()) {
+        if (auto *widget = qobject_cast<QWidget *>(object)) {
+            QWidget *window = widget->window();
+            if (window->isVisible() && !(window->windowType() == Qt::Popup))
+                return window;
+            break;
+        }
+    }
+    if (QWidget *active = activeWindow(); active != nullptr && active->isVisible())
+        return active;
+    return mainForm_ != nullptr && mainForm_->isVisible() ? mainForm_ : nullptr;
+}
+
+void TApplication::report(const Exception &error, QWidget *window)
+{
+    QWidget *const before = failedWindow_;
+    failedWindow_ = window;
     // Nothing may escape notify(): Qt cannot unwind through its own event delivery.
     try {
         ShowException(error);
     } catch (...) {
         std::fprintf(stderr, "circle-area: %s\n", error.Message().c_str());
     }
+    failedWindow_ = before;
 }
 
-void TApplication::reportLater(const Exception &error)
+void TApplication::reportLater(const Exception &error, QWidget *window)
 {
     // A modal box opened inside a paint would paint the window again from within its own
     // paint; show it once painting is over, and only one at a time, since a paint that fails
@@ -188,8 +213,8 @@ void TApplication::reportLater(const Exception &error)
     paintErrorPending_ = true;
     QMetaObject::invokeMethod(
         this,
-        [this, error] {
-            report(error);
+        [this, error, window = QPointer<QWidget>(window)] {
+            report(error, window);
             paintErrorPending_ = false;
         },
         Qt::QueuedConnection);
@@ -198,6 +223,12 @@ void TApplication::reportLater(const Exception &error)
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     const bool painting = event->type() == QEvent::Paint;
+    // The handler may have destroyed what took the event before it failed.
+    const QPointer<QObject> taker(receiver);
+    const auto fail = [&](const Exception &error) {
+        QWidget *window = windowActedOn(taker.data());
+        painting ? reportLater(error, window) : report(error, window);
+    };
 #ifdef CIRCLE_AREA_EVENT_GATE
     // The gate learns when each of the main thread's timers is next due from its firings.
     if (gate_ != nullptr && event->type() == QEvent::Timer && receiver->thread() == thread())
@@ -211,15 +242,13 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
         // A run abandoned for the closing; the event pass of any run around this event throws
         // it again once it has come back out of Qt.
     } catch (const Exception &error) {
-        painting ? reportLater(error) : report(error);
+        fail(error);
     } catch (const std::bad_alloc &) {
         MemoryGuard::releaseReportReserve();
-        const Exception error("Not enough memory");
-        painting ? reportLater(error) : report(error);
+        fail(Exception("Not enough memory"));
     } catch (...) {
         // Errors of other kinds carry no message the user could read.
-        const Exception error{std::string()};
-        painting ? reportLater(error) : report(error);
+        fail(Exception(std::string()));
     }
     return true;
 }

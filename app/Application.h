@@ -43,7 +43,9 @@ public:
     // The standard error box: a modal critical message with the error's message as plain text,
     // its control characters written out (\x1B), captioned with the program's title. Returns when
     // the user has closed it. While the program is closing no box could be seen: the message goes
-    // to standard error instead.
+    // to standard error instead. The box belongs to the window whose action failed (the one that
+    // took the event, else the active one, else the main window), so that closing it gives the
+    // focus back where it was in that window, not to another.
     void ShowException(const Exception &error);
 
     // Handles every waiting event, posted ones included, and returns; throws Abandon instead, at
@@ -65,8 +67,10 @@ public:
 private:
     void adoptForm(QWidget *form);
     void fullPassUnlessNothingWaits();
-    void report(const Exception &error);
-    void reportLater(const Exception &error);
+    void report(const Exception &error, QWidget *window);
+    void reportLater(const Exception &error, QWidget *window);
+    // The window an error of an event to `receiver` is shown over.
+    QWidget *windowActedOn(QObject *receiver) const;
     void noticeClosing(QObject *receiver, const QEvent *event);
     // The main window was destroyed by another program: ends the loop as closing it does.
     void mainWindowLost();
@@ -77,6 +81,8 @@ private:
     bool gated_ = false;
     std::vector<std::unique_ptr<QWidget>> forms_;
     QWidget *mainForm_ = nullptr;
+    // The window the box of the error being reported belongs to, while it is reported.
+    QWidget *failedWindow_ = nullptr;
     bool paintErrorPending_ = false;
     bool looping_ = false;
     bool closing_ = false;

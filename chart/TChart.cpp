@@ -196,9 +196,16 @@ void TChart::paintEvent(QPaintEvent *event)
     timer.start();
     const PaintTimer measure{timer, lastPaintNanoseconds_};
     const auto lock = live_.beginPaint(paintsOnScreen());
-    const QImage &picture = renderer_.picture();
     const QRect area = event->rect() & rect();
     QPainter painter(this);
+    paintPicture(painter, area);
+    if (hasFocus() && paintsOnScreen())
+        paintFocusFrame(painter);
+}
+
+void TChart::paintPicture(QPainter &painter, const QRect &area)
+{
+    const QImage &picture = renderer_.picture();
     if (picture.isNull()) {
         // No memory for the picture: the chart is painted straight onto the widget, every
         // point each time, as long as there is none.
@@ -240,6 +247,53 @@ void TChart::paintEvent(QPaintEvent *event)
                       QRectF(shown));
     if (!marked_.empty() && paintsOnScreen())
         paintMarks(painter);
+}
+
+namespace {
+
+double luminance(const QColor &colour)
+{
+    const auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+        0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+void TChart::paintFocusFrame(QPainter &painter) const
+{
+    // Two pixels along the edge in the palette's highlight, or in its text where the highlight
+    // stands out less than 3:1 from the background; on the screen only, never in a picture.
+    const QColor ground = palette().color(QPalette::Window);
+    QColor colour = palette().color(QPalette::Highlight);
+    if (contrast(colour, ground) < 3.0)
+        colour = palette().color(QPalette::WindowText);
+    painter.save();
+    painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    painter.restore();
+}
+
+void TChart::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TChart::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void TChart::setMarkedValues(std::vector<QPointF> values)

@@ -90,6 +90,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Focused (where the window lets it take the focus), it shows a frame on the screen.
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     // Whether the paint in progress goes to the screen rather than into a picture taken: only
     // such a paint may leave the newest points to the drawer.
     bool paintsOnScreen() const;
@@ -125,6 +128,8 @@ private:
     void syncRenderer() const;
     const ChartLayout &currentLayout() const;
     void paintMarks(QPainter &painter) const;
+    void paintPicture(QPainter &painter, const QRect &area);
+    void paintFocusFrame(QPainter &painter) const;
 
     ChartModel model_;
     mutable ChartRenderer renderer_;

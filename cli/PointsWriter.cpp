@@ -21,34 +21,39 @@ PointsWriter::PointsWriter(OutputFile &file, unsigned formatters) : file_(file)
                 own.push_back(blocks_[j].get());
             auto formatter = std::make_unique<Formatter>();
             formatter->thread =
-                std::thread(&PointsWriter::formatLoop, std::ref(*formatter), std::move(own));
+                std::thread(&PointsWriter::formatLoop, this, std::ref(*formatter), std::move(own));
             formatters_.push_back(std::move(formatter)); // its room is there: this cannot throw
         }
+        if (formatters > 0)
+            writer_ = std::thread(&PointsWriter::writeLoop, this);
     } catch (const std::system_error &) {
         // No threads then, as the started ones were dealt their blocks for this many: the run's
-        // thread formats everything.
-        stopFormatters();
+        // thread formats and writes everything.
+        stopThreads();
         formatters_.clear();
         blocks_.resize(1);
     } catch (...) {
         // Out of memory with threads started: they end before the blocks they use go.
-        stopFormatters();
+        stopThreads();
         throw;
     }
 }
 
-PointsWriter::~PointsWriter() { stopFormatters(); }
+PointsWriter::~PointsWriter() { stopThreads(); }
 
-void PointsWriter::stopFormatters()
+void PointsWriter::stopThreads()
 {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
     for (auto &formatter : formatters_) {
-        {
-            const std::lock_guard lock(formatter->mutex);
-            formatter->stopping = true;
-        }
-        formatter->changed.notify_all();
+        formatter->queued.notify_all();
         formatter->thread.join();
     }
+    formatted_.notify_all();
+    if (writer_.joinable())
+        writer_.join();
 }
 
 unsigned PointsWriter::suitableFormatters()
@@ -64,7 +69,13 @@ unsigned PointsWriter::suitableFormatters()
     return cores > 1 ? (cores > 8 ? 8 : 4) : 0;
 }
 
-bool PointsWriter::writeHeader() { return file_.writeBlock(header, sizeof header - 1); }
+bool PointsWriter::writeHeader()
+{
+    const bool written = file_.writeBlock(header, sizeof header - 1);
+    if (!written)
+        failed_.store(true, std::memory_order_relaxed);
+    return written;
+}
 
 void PointsWriter::beginRun(std::int32_t run)
 {
@@ -84,18 +95,59 @@ void PointsWriter::format(Block &block)
 
 void PointsWriter::formatLoop(Formatter &formatter, std::vector<Block *> blocks)
 {
-    std::unique_lock lock(formatter.mutex);
+    std::unique_lock lock(mutex_);
     for (std::size_t k = 0;; k = (k + 1) % blocks.size()) {
         Block &block = *blocks[k];
-        formatter.changed.wait(
-            lock, [&] { return formatter.stopping || block.state == Block::State::queued; });
-        if (formatter.stopping)
+        formatter.queued.wait(lock,
+                              [&] { return stopping_ || block.state == Block::State::queued; });
+        if (stopping_)
             return;
         lock.unlock();
         format(block);
         lock.lock();
         block.state = Block::State::formatted;
-        formatter.changed.notify_all();
+        formatted_.notify_one();
+    }
+}
+
+void PointsWriter::writeLoop()
+{
+    // The blocks ready in order are written in one call, up to this many bytes, so that a slow
+    // file gets fewer and larger writes.
+    constexpr std::size_t mostBytes = std::size_t{8} << 20;
+    std::vector<const char *> starts;
+    std::vector<std::size_t> sizes;
+    std::unique_lock lock(mutex_);
+    for (std::size_t next = 0;;) {
+        formatted_.wait(
+            lock, [&] { return stopping_ || blocks_[next]->state == Block::State::formatted; });
+        if (stopping_)
+            return;
+        std::size_t taken = 0;
+        std::size_t bytes = 0;
+        for (std::size_t k = next; taken < blocks_.size() && bytes < mostBytes;
+             k = (k + 1) % blocks_.size(), ++taken) {
+            const Block &block = *blocks_[k];
+            if (block.state != Block::State::formatted)
+                break;
+            bytes += block.textSize;
+        }
+        lock.unlock();
+        bool written = !failed_.load(std::memory_order_relaxed);
+        for (std::size_t i = 0; i < taken && written; ++i) {
+            const Block &block = *blocks_[(next + i) % blocks_.size()];
+            written = file_.writeBlock(block.text.data(), block.textSize);
+        }
+        if (!written)
+            failed_.store(true, std::memory_order_relaxed);
+        lock.lock();
+        for (std::size_t i = 0; i < taken; ++i) {
+            Block &block = *blocks_[next];
+            block.state = Block::State::free;
+            block.count = 0;
+            next = (next + 1) % blocks_.size();
+        }
+        freed_.notify_all();
     }
 }
 
@@ -111,44 +163,33 @@ bool PointsWriter::submit()
     }
     Formatter &formatter = *formatters_[current_ % formatters_.size()];
     {
-        const std::lock_guard lock(formatter.mutex);
+        const std::lock_guard lock(mutex_);
         block.state = Block::State::queued;
     }
-    formatter.changed.notify_all();
+    formatter.queued.notify_one();
     current_ = (current_ + 1) % blocks_.size();
-    const bool written = drain(current_);
+    waitFree(current_);
     blocks_[current_]->run = run_;
     blocks_[current_]->firstIndex = nextIndex_;
-    return written;
+    return !failed_.load(std::memory_order_relaxed);
 }
 
-bool PointsWriter::drain(std::size_t slot)
+void PointsWriter::waitFree(std::size_t slot)
 {
-    Block &block = *blocks_[slot];
-    Formatter &formatter = *formatters_[slot % formatters_.size()];
-    bool wasFormatted = false;
-    {
-        // The state changes under the lock: the formatter reads it there, waiting for the block.
-        std::unique_lock lock(formatter.mutex);
-        formatter.changed.wait(lock, [&] { return block.state != Block::State::queued; });
-        wasFormatted = block.state == Block::State::formatted;
-        block.state = Block::State::free;
-    }
-    block.count = 0;
-    return wasFormatted ? file_.writeBlock(block.text.data(), block.textSize) : !file_.failed();
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [&] { return blocks_[slot]->state == Block::State::free; });
 }
 
 bool PointsWriter::endRun()
 {
-    if (blocks_[current_]->count == 0 && formatters_.empty())
-        return !file_.failed();
     if (formatters_.empty())
-        return submit();
+        return blocks_[current_]->count == 0 ? !file_.failed() : submit();
     bool written = true;
     if (blocks_[current_]->count > 0)
         written = submit();
-    // The oldest block still out is the one after the current, the newest the one before it.
+    // Everything handed on is written once every block is free again; the writing thread's
+    // writes are seen here through the lock.
     for (std::size_t k = 0; k < blocks_.size(); ++k)
-        written = drain((current_ + k) % blocks_.size()) && written;
-    return written && !file_.failed();
+        waitFree(k);
+    return written && !failed_.load(std::memory_order_relaxed) && !file_.failed();
 }

@@ -1,14 +1,17 @@
 // The points file's pipeline: every point of every run, gathered in blocks of fixed size, so
 // memory stays the same whatever the count; the lines of a block (PointLines) are made by
 // formatting threads while the run goes on (formatting costs about one and a half times what
-// drawing a point does), and the run's thread writes the finished blocks in order. Without those
-// threads it formats on the run's thread.
+// drawing a point does), and a writing thread of its own writes the finished blocks in order,
+// as many as are ready in one call, so that neither the run nor the formatting waits on the
+// file unless the file is the slowest of the three. Without those threads the run's thread
+// formats and writes.
 #pragma once
 
 #include "OutputFile.h"
 #include "PointLines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -32,7 +35,8 @@ public:
 
     // Each write below returns false, from then on, once the file could not be written: the
     // header, the points of a run numbered `run` (from 1), counted from 1, then the end of the
-    // run, which writes out everything.
+    // run, which writes out everything. With threads, a failure of the writing thread shows at
+    // the next block handed on; the file is not touched by the caller's thread meanwhile.
     bool writeHeader();
     void beginRun(std::int32_t run);
     bool add(float x, float y, bool inside)
@@ -75,30 +79,38 @@ private:
         std::uint32_t firstIndex = 0;
         std::vector<char> text;
         std::size_t textSize = 0;
+        // free: the run may fill it; queued: its formatter's; formatted: the writing thread's.
         enum class State { free, queued, formatted } state = State::free;
     };
     // Each formatting thread has blocksPerFormatter blocks, taken in turn: of F threads, thread i
     // formats blocks i, i + F, i + 2F, ... in that order, so the blocks come back in the order in
     // which they are written, and the run goes on filling blocks while a thread is slow to get
-    // to its next one.
+    // to its next one. The writing thread goes round all the blocks in the same order.
     struct Formatter {
         std::thread thread;
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool stopping = false; // guarded by mutex, as is the block's state
+        std::condition_variable queued;
     };
 
     static void format(Block &block);
     static constexpr std::size_t blocksPerFormatter = 2;
-    static void formatLoop(Formatter &formatter, std::vector<Block *> blocks);
-    void stopFormatters();
+    void formatLoop(Formatter &formatter, std::vector<Block *> blocks);
+    void writeLoop();
+    void stopThreads();
     bool submit();
-    // Waits for the block in `slot` to be formatted and writes it, if it holds anything.
-    bool drain(std::size_t slot);
+    // Waits until the block in `slot` has been written (with threads).
+    void waitFree(std::size_t slot);
 
     OutputFile &file_;
     std::vector<std::unique_ptr<Block>> blocks_;
     std::vector<std::unique_ptr<Formatter>> formatters_;
+    std::thread writer_;
+    // Guards every block's state and `stopping_`.
+    std::mutex mutex_;
+    std::condition_variable formatted_;
+    std::condition_variable freed_;
+    bool stopping_ = false;
+    // Set by the writing thread once a write failed; the file holds the reason.
+    std::atomic<bool> failed_ = false;
     std::size_t current_ = 0;
     std::int32_t run_ = 0;
     std::uint32_t nextIndex_ = 1;

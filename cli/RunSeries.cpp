@@ -2,10 +2,17 @@
 
 #include "ConvergenceTracking.h"
 #include "EstimationRun.h"
+#include "ExperimentRunner.h"
 #include "ExperimentTable.h"
 #include "OutputFile.h"
 
-RunSeries::RunSeries(TerminalWindow &window) : window_(window)
+#include <atomic>
+
+RunSeries::RunSeries(TerminalWindow &window, RunSource source)
+    : window_(window),
+      source_(source),
+      generator_(source.way == RunWay::carriedOn ? UniformGenerator(runSeed) : UniformGenerator()),
+      stream_(source.seed)
 {
     recorder_.onRunEnded([this](const ConvergenceCurve &curve) { curveEnded(curve); });
 }
@@ -36,13 +43,76 @@ void RunSeries::run(const std::string &count, std::int32_t repeat)
 {
     statistics_.reset();
     window_.setCountText(count);
-    const bool tracking = collecting_ || convergenceFile_;
-    for (std::int32_t i = 0; i < repeat; ++i) {
-        if (tracking)
-            runEstimationTracked(window_, recorder_);
-        else
-            runEstimation(window_);
+    if (!convergenceFile_ && !pointsWritten_ &&
+        (collecting_ || source_.way == RunWay::independent)) {
+        const std::int32_t n = acceptedPointCount(count);
+        if (collecting_)
+            statistics_.emplace(n);
+        this->count(n, repeat);
+    } else {
+        const bool tracking = collecting_ || convergenceFile_;
+        for (std::int32_t i = 0; i < repeat; ++i)
+            runOnWindow(tracking);
     }
+    if (statistics_)
+        statistics_->setWay(source_.way,
+                            source_.way == RunWay::independent
+                                ? std::optional<std::uint64_t>(source_.seed)
+                                : std::nullopt);
+}
+
+void RunSeries::runOnWindow(bool tracking)
+{
+    const auto run = [this](WindowOperations &window) {
+        switch (source_.way) {
+        case RunWay::independent:
+            runEstimation(window, stream_, nextRun_);
+            ++nextRun_;
+            break;
+        case RunWay::carriedOn:
+            runEstimation(window, generator_, SequenceStart::carryOn);
+            break;
+        case RunWay::restarting:
+            runEstimation(window, generator_);
+            break;
+        }
+    };
+    if (tracking)
+        runTracked(window_, recorder_, run);
+    else
+        run(window_);
+}
+
+void RunSeries::count(std::int32_t n, std::int32_t repeat)
+{
+    if (source_.way != RunWay::independent) {
+        const SequenceStart start =
+            source_.way == RunWay::carriedOn ? SequenceStart::carryOn : SequenceStart::restart;
+        for (std::int32_t i = 0; i < repeat; ++i)
+            counted(n, countInside(generator_, n, nullptr, start).inside);
+        return;
+    }
+    ExperimentRunner runner(n, RunWay::independent, source_.seed, source_.threads, nextRun_);
+    const std::atomic<bool> stop{false};
+    // The receiver may fail (the results cannot be written): the runs it was given were made.
+    try {
+        runner.run(repeat, stop, [&](std::span<const std::int32_t> batch) {
+            for (const std::int32_t inside : batch)
+                counted(n, inside);
+        });
+    } catch (...) {
+        nextRun_ += static_cast<std::uint64_t>(runner.runsDone());
+        throw;
+    }
+    nextRun_ += static_cast<std::uint64_t>(runner.runsDone());
+}
+
+void RunSeries::counted(std::int32_t n, std::int32_t inside)
+{
+    if (collecting_)
+        statistics_->add(inside);
+    else
+        showCountedRun(window_, n, inside);
 }
 
 std::optional<ExperimentSummary> RunSeries::summary() const

@@ -1,13 +1,18 @@
 // The runs of one COUNT on the terminal, repeated: each a run through the terminal window, with
 // its convergence curve written to a file and its count kept for a summary when asked for. The
-// runs continue the process's generator sequence, so M runs of N here give what M COUNTs of N
-// give.
+// runs of a call continue one another: the design's generator's sequence from run to run (M runs
+// of N here give what M COUNTs of N give), or the independent runs' numbers. Where nothing needs a
+// run's points (no points file, no curves) the runs are counted without the window, independent
+// ones on worker threads, and only their results are shown.
 #pragma once
 
 #include "ConvergenceRecorder.h"
 #include "ConvergenceTable.h"
 #include "ExperimentStatistics.h"
+#include "PhiloxStream.h"
+#include "RunWay.h"
 #include "TerminalWindow.h"
+#include "UniformGenerator.h"
 
 #include <optional>
 #include <ostream>
@@ -18,12 +23,23 @@ class OutputFile;
 // Raised when the convergence file cannot be written: the call stops there.
 struct ConvergenceFileFailure {};
 
+// How a call's runs are drawn.
+struct RunSource {
+    RunWay way = RunWay::restarting;
+    // The independent runs' seed and the worker threads they go to (0: usableProcessors()).
+    std::uint64_t seed = PhiloxStream::defaultSeed;
+    unsigned threads = 0;
+};
+
 class RunSeries {
 public:
     // The most runs of one COUNT: one value a run is kept for the summary.
     static constexpr std::int32_t maxRepeat = 1000000;
 
-    explicit RunSeries(TerminalWindow &window);
+    explicit RunSeries(TerminalWindow &window, RunSource source = {});
+
+    // The window writes every point to a points file: the runs go through it.
+    void setPointsWritten(bool written) { pointsWritten_ = written; }
 
     // Every run's curve goes to `file` as CSV rows after a header (written at once). Raises
     // ConvergenceFileFailure.
@@ -41,8 +57,19 @@ public:
 
 private:
     void curveEnded(const ConvergenceCurve &curve);
+    // One run through the window (counted into the curves when `tracking`).
+    void runOnWindow(bool tracking);
+    // `repeat` runs of n counted without the window.
+    void count(std::int32_t n, std::int32_t repeat);
+    void counted(std::int32_t n, std::int32_t inside);
 
     TerminalWindow &window_;
+    RunSource source_;
+    UniformGenerator generator_;
+    PhiloxStream stream_;
+    // The independent runs' next number.
+    std::uint64_t nextRun_ = 1;
+    bool pointsWritten_ = false;
     ConvergenceRecorder recorder_{0};
     OutputFile *convergenceFile_ = nullptr;
     BandCache bands_;

@@ -108,16 +108,17 @@ void TerminalWindow::appendResult(const RunResult &result)
     endPointsRun();
     if (format_ == ResultFormat::text || format_ == ResultFormat::none)
         return;
+    if (format_ == ResultFormat::csv) {
+        writeResults(runResultCsvRow(run_, result.points, result.inside));
+        return;
+    }
     const std::string run = std::to_string(run_);
     const std::string points = std::to_string(result.points);
     const std::string inside = std::to_string(result.inside);
     const std::string area = resultText(result.area);
     const std::string error = resultText(result.errorPercent);
-    if (format_ == ResultFormat::csv)
-        writeResults(run + ',' + points + ',' + inside + ',' + area + ',' + error + '\n');
-    else
-        writeResults("{\"run\":" + run + ",\"points\":" + points + ",\"inside\":" + inside +
-                     ",\"area\":" + area + ",\"error_percent\":" + error + "}\n");
+    writeResults("{\"run\":" + run + ",\"points\":" + points + ",\"inside\":" + inside +
+                 ",\"area\":" + area + ",\"error_percent\":" + error + "}\n");
 }
 
 void TerminalWindow::endPointsRun()

@@ -4,6 +4,7 @@
 // so its memory does not grow with the count.
 #pragma once
 
+#include "ExperimentTable.h"
 #include "WindowOperations.h"
 
 #include <chrono>
@@ -25,7 +26,8 @@ class TerminalWindow : public WindowOperations {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    static constexpr char csvHeader[] = "run,points,inside,area,error_percent\n";
+    // The results file's header, as the page and the Experiment window write it.
+    static constexpr const char *csvHeader = runResultsCsvHeader;
 
     // `progress` may be null: then no progress line is ever shown.
     TerminalWindow(std::ostream &results, std::ostream *progress,

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -27,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #ifndef CIRCLE_AREA_VERSION
@@ -54,18 +56,32 @@ constexpr char usage[] =
     "  --convergence FILE  write how each run's estimate closes in on pi to FILE as CSV lines\n"
     "                   run,n,inside,estimate,error_percent,band_low,band_high after a header\n"
     "                   line: the count inside after every n up to 1000, then 200 n a decade,\n"
-    "                   and the last; band_low and band_high bound where 95 % of runs of n\n"
-    "                   points end; FILE - is standard output, as for --points\n"
+    "                   and the last; band_low and band_high bound where at least 95 % of runs\n"
+    "                   of n points end; FILE - is standard output, as for --points\n"
     "  --repeat M       run each COUNT M times in a row (M from 1 to 1000000)\n"
+    "  --seed S         make the runs independent: run r of the call (counting across COUNTs\n"
+    "                   and repeats, from 1) is run r of the counter-based generator\n"
+    "                   Philox4x32-10 keyed with S (0 to 18446744073709551615); without it\n"
+    "                   every run restarts the design's sequence at 12323, so runs of one\n"
+    "                   call are not independent of one another\n"
+    "  --carry-on       continue the design's sequence from run to run instead of\n"
+    "                   restarting it (not with --seed)\n"
+    "  --threads K      the worker threads independent runs are counted on (K from 1 to\n"
+    "                   1024; the default is every processor the process may use); the\n"
+    "                   results are the same for any K\n"
     "  --summary        instead of each run's results, print the statistics of the runs of\n"
-    "                   each COUNT in the chosen format: mean, standard deviation against the\n"
-    "                   expected one, standard error, the share of runs in the 95 % band,\n"
-    "                   smallest and largest estimate, total points\n"
+    "                   each COUNT in the chosen format: mean, standard deviation (divisor\n"
+    "                   M - 1) against the expected one, standard error, tests against theory\n"
+    "                   (z of the mean, variance, histogram chi-square, correlation of each\n"
+    "                   run with the next, each with its p-value or bound), the share of runs\n"
+    "                   in the band of at least 95 % and of runs whose own 95 % interval holds\n"
+    "                   pi beside the shares theory expects, smallest and largest estimate,\n"
+    "                   total points\n"
     "  --version        print the version and exit\n"
     "  -h, --help       show this help and exit\n"
     "  --               treat every following argument as a COUNT\n"
-    "Options also take their value as --format=FORMAT, --points=FILE, --convergence=FILE and\n"
-    "--repeat=M.\n"
+    "Options also take their value as --format=FORMAT, --points=FILE, --convergence=FILE,\n"
+    "--repeat=M, --seed=S and --threads=K.\n"
     "\n"
     "Exit status:\n"
     "  0    every COUNT was accepted and everything was written\n"
@@ -84,6 +100,9 @@ struct Options {
     std::optional<std::string> pointsFile;
     std::optional<std::string> convergenceFile;
     std::int32_t repeat = 1;
+    std::optional<std::uint64_t> seed;
+    bool carryOn = false;
+    unsigned threads = 0;
     bool summary = false;
     std::vector<std::string> counts;
     bool help = false;
@@ -112,6 +131,31 @@ bool parseRepeat(std::string_view text, std::int32_t &repeat)
     return repeat >= 1 && repeat <= RunSeries::maxRepeat;
 }
 
+// A seed: decimal digits alone, from 0 to 2^64 - 1.
+bool parseSeed(std::string_view text, std::uint64_t &seed)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+constexpr std::int32_t maxThreads = 1024;
+
+bool parseThreads(std::string_view text, unsigned &threads)
+{
+    std::int32_t value = 0;
+    try {
+        value = StrToInt(text);
+    } catch (const Exception &) {
+        return false;
+    }
+    if (value < 1 || value > maxThreads)
+        return false;
+    threads = static_cast<unsigned>(value);
+    return true;
+}
+
 // Reads the arguments into `options`; returns 0, or the exit status of a usage error (reported).
 int parse(int argc, char **argv, Options &options)
 {
@@ -138,10 +182,14 @@ int parse(int argc, char **argv, Options &options)
             options.summary = true;
             continue;
         }
+        if (argument == "--carry-on") {
+            options.carryOn = true;
+            continue;
+        }
         // The options with a value, in the same argument or the next one.
         const std::string_view name = argument.substr(0, argument.find('='));
         if (name != "--format" && name != "--points" && name != "--convergence" &&
-            name != "--repeat")
+            name != "--repeat" && name != "--seed" && name != "--threads")
             return usageError("unknown option " + quotedText(argument));
         std::optional<std::string_view> value;
         if (name.size() < argument.size())
@@ -159,6 +207,16 @@ int parse(int argc, char **argv, Options &options)
                 return usageError("bad number of runs " + quotedText(*value) +
                                   " for '--repeat' (1 to " + std::to_string(RunSeries::maxRepeat) +
                                   ")");
+        } else if (name == "--seed") {
+            std::uint64_t seed = 0;
+            if (!parseSeed(*value, seed))
+                return usageError("bad seed " + quotedText(*value) +
+                                  " for '--seed' (a whole number from 0 to 18446744073709551615)");
+            options.seed = seed;
+        } else if (name == "--threads") {
+            if (!parseThreads(*value, options.threads))
+                return usageError("bad number of threads " + quotedText(*value) +
+                                  " for '--threads' (1 to " + std::to_string(maxThreads) + ")");
         } else if (*value == "text") {
             options.format = ResultFormat::text;
         } else if (*value == "csv") {
@@ -169,6 +227,9 @@ int parse(int argc, char **argv, Options &options)
             return usageError("unknown format " + quotedText(*value) + " (text, csv or json)");
         }
     }
+    if (options.seed && options.carryOn)
+        return usageError("'--seed' and '--carry-on' cannot be used together: independent runs "
+                          "have no sequence to carry on");
     if (options.pointsFile == "-" && options.convergenceFile == "-")
         return usageError("the points and the convergence file cannot both be standard output");
     if (options.counts.empty())
@@ -210,25 +271,43 @@ int printAndExit(std::string_view text)
 // is never cut.
 constexpr std::size_t echoedNameBytes = 4096;
 
-// Opens the points file named `name` for writing, as `shown` in messages; -1 when it cannot be
-// opened or must not be (reported, with the exit status in `status`). Nothing is truncated until
-// the file is known to be none of the tool's other outputs.
-int openPointsFile(const std::string &name, const std::string &shown, bool onTerminal, int &status)
+// An output file opened for writing but not yet truncated: nothing of it changes until every
+// output of the call is open and known to be none of the others.
+struct OpenedOutput {
+    int fd = -1;
+    struct stat file = {};
+    bool created = false; // made by this call: removed again when the call runs nothing
+};
+
+// Opens the output file named `name` for writing, as `shown` in messages; false when it cannot
+// be opened (reported).
+bool openOutputFile(const std::string &name, const std::string &shown, bool onTerminal,
+                    OpenedOutput &output)
 {
-    status = 4;
     const auto failed = [&](const std::string &reason) {
         std::cerr << program << shown << ": " << reason << '\n';
-        return -1;
+        return false;
     };
-    constexpr int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
     // A FIFO with no reader would block the open without a word: say so on a terminal first.
-    int fd = open(name.c_str(), flags | O_NONBLOCK, 0666);
-    if (fd < 0 && errno == ENXIO) {
-        if (onTerminal)
-            std::cerr << program << "waiting for a reader of " << shown << '\n';
-        fd = open(name.c_str(), flags, 0666);
-    } else if (fd >= 0) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const auto openWith = [&](int flags) {
+        int fd = open(name.c_str(), flags | O_NONBLOCK, 0666);
+        if (fd < 0 && errno == ENXIO) {
+            if (onTerminal)
+                std::cerr << program << "waiting for a reader of " << shown << '\n';
+            fd = open(name.c_str(), flags, 0666);
+        } else if (fd >= 0) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        }
+        return fd;
+    };
+    constexpr int flags = O_WRONLY | O_CLOEXEC;
+    int fd = openWith(flags);
+    // A file made here is known as such, so that a call that stops before its runs leaves none.
+    for (int tries = 0; fd < 0 && errno == ENOENT && tries < 3; ++tries) {
+        fd = openWith(flags | O_CREAT | O_EXCL);
+        output.created = fd >= 0;
+        if (fd < 0 && errno == EEXIST)
+            fd = openWith(flags);
     }
     if (fd < 0)
         return failed(std::strerror(errno));
@@ -236,30 +315,25 @@ int openPointsFile(const std::string &name, const std::string &shown, bool onTer
         // The standard descriptors could not be held: keep clear of their numbers anyway.
         const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
         close(fd);
-        if (moved < 0)
-            return failed(std::strerror(errno));
         fd = moved;
     }
-    // The same file as standard output would interleave points and results (a terminal or
-    // /dev/null takes both as they come).
-    struct stat file = {};
-    struct stat results = {};
-    if (fstat(fd, &file) != 0) {
+    if (fd < 0 || fstat(fd, &output.file) != 0) {
         const int error = errno;
-        close(fd);
+        if (fd >= 0)
+            close(fd);
+        if (output.created)
+            unlink(name.c_str());
         return failed(std::strerror(error));
     }
-    if (!S_ISCHR(file.st_mode) && fstat(STDOUT_FILENO, &results) == 0 &&
-        file.st_dev == results.st_dev && file.st_ino == results.st_ino) {
-        close(fd);
-        return failed("the same file as standard output");
-    }
-    if (S_ISREG(file.st_mode) && ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        close(fd);
-        return failed(std::strerror(error));
-    }
-    return fd;
+    output.fd = fd;
+    return true;
+}
+
+// Two opened outputs, or an output and standard output, that are one file would interleave
+// their lines (a terminal or /dev/null takes both as they come).
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return !S_ISCHR(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 void notEnoughMemory()
@@ -289,35 +363,67 @@ int runAll(const Options &options)
     const std::string pointsName = pointsToStdout
         ? "standard output"
         : visibleText(options.pointsFile.value_or(""), echoedNameBytes);
-    std::unique_ptr<OutputFile> pointsFile;
-    if (pointsToStdout) {
-        pointsFile = std::make_unique<OutputFile>(STDOUT_FILENO, true);
-    } else if (options.pointsFile) {
-        int status = 0;
-        const int fd = openPointsFile(*options.pointsFile, pointsName, onTerminal, status);
-        if (fd < 0)
-            return status;
-        pointsFile = std::make_unique<OutputFile>(fd, true);
+    const std::string curvesName = curvesToStdout
+        ? "standard output"
+        : visibleText(options.convergenceFile.value_or(""), echoedNameBytes);
+    // Every output is opened before any is truncated, so that a call that runs nothing changes
+    // nothing: a convergence file that cannot be opened leaves the points file as it was.
+    OpenedOutput pointsOpened;
+    OpenedOutput curvesOpened;
+    const auto discardOpened = [&] {
+        for (auto [opened, name] : {std::pair{&pointsOpened, &options.pointsFile},
+                                    std::pair{&curvesOpened, &options.convergenceFile}}) {
+            if (opened->fd < 0)
+                continue;
+            close(opened->fd);
+            opened->fd = -1;
+            if (opened->created)
+                unlink(name->value_or("").c_str());
+        }
+        return 4;
+    };
+    if (options.pointsFile && !pointsToStdout &&
+        !openOutputFile(*options.pointsFile, pointsName, onTerminal, pointsOpened))
+        return discardOpened();
+    if (options.convergenceFile && !curvesToStdout &&
+        !openOutputFile(*options.convergenceFile, curvesName, onTerminal, curvesOpened))
+        return discardOpened();
+    struct stat standardOutput = {};
+    const bool standardOutputKnown = fstat(STDOUT_FILENO, &standardOutput) == 0;
+    for (auto [opened, name] :
+         {std::pair{&pointsOpened, &pointsName}, std::pair{&curvesOpened, &curvesName}}) {
+        if (opened->fd >= 0 && standardOutputKnown && sameFile(opened->file, standardOutput)) {
+            std::cerr << program << *name << ": the same file as standard output\n";
+            return discardOpened();
+        }
     }
+    if (pointsOpened.fd >= 0 && curvesOpened.fd >= 0 &&
+        sameFile(pointsOpened.file, curvesOpened.file)) {
+        std::cerr << program << curvesName << ": the same file as the points file\n";
+        return discardOpened();
+    }
+    for (auto [opened, name] :
+         {std::pair{&pointsOpened, &pointsName}, std::pair{&curvesOpened, &curvesName}}) {
+        if (opened->fd >= 0 && S_ISREG(opened->file.st_mode) && ftruncate(opened->fd, 0) != 0) {
+            std::cerr << program << *name << ": " << std::strerror(errno) << '\n';
+            return discardOpened();
+        }
+    }
+
+    std::unique_ptr<OutputFile> pointsFile;
+    if (pointsToStdout)
+        pointsFile = std::make_unique<OutputFile>(STDOUT_FILENO, true);
+    else if (pointsOpened.fd >= 0)
+        pointsFile = std::make_unique<OutputFile>(std::exchange(pointsOpened.fd, -1), true);
     const auto pointsFailed = [&] {
         std::cerr << program << pointsName << ": " << pointsFile->reason() << '\n';
         return 4;
     };
-
-    // The convergence file, opened with the same care as the points file.
-    const std::string curvesName = curvesToStdout
-        ? "standard output"
-        : visibleText(options.convergenceFile.value_or(""), echoedNameBytes);
     std::unique_ptr<OutputFile> curvesFile;
-    if (curvesToStdout) {
+    if (curvesToStdout)
         curvesFile = std::make_unique<OutputFile>(STDOUT_FILENO, true);
-    } else if (options.convergenceFile) {
-        int status = 0;
-        const int fd = openPointsFile(*options.convergenceFile, curvesName, onTerminal, status);
-        if (fd < 0)
-            return status;
-        curvesFile = std::make_unique<OutputFile>(fd, true);
-    }
+    else if (curvesOpened.fd >= 0)
+        curvesFile = std::make_unique<OutputFile>(std::exchange(curvesOpened.fd, -1), true);
     const auto curvesFailed = [&] {
         std::cerr << program << curvesName << ": " << curvesFile->reason() << '\n';
         return 4;
@@ -345,7 +451,16 @@ int runAll(const Options &options)
 
     int status = 0;
     try {
-        RunSeries series(window);
+        RunSource source;
+        if (options.seed) {
+            source.way = RunWay::independent;
+            source.seed = *options.seed;
+        } else if (options.carryOn) {
+            source.way = RunWay::carriedOn;
+        }
+        source.threads = options.threads;
+        RunSeries series(window, source);
+        series.setPointsWritten(points.has_value());
         series.setCollecting(options.summary);
         series.setConvergenceFile(curvesFile.get());
         window.writeStart();

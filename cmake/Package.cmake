@@ -16,9 +16,14 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CIRCLE_AREA_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The result lines are Korean: without a font with Hangul they show as boxes. Qt's own Wayland
-# support is a package of its own; without it the window runs through XWayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-nanum | fonts-noto-cjk, qt6-wayland")
+# The result lines are Korean: without a font with Hangul they show as boxes. The plugins the
+# window loads, on X11 and in a Wayland session alike, are the xcb platform, the compose input
+# context and the image formats of libqt6gui6 and libqt6svg6, which the shared-library
+# dependencies already bring. Qt's Wayland platform comes only in a package with the compositor's
+# plugins and eight QML and Quick libraries: suggested, since without it the window runs
+# through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-nanum | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 # The extended description, below the summary line that CPack takes from above.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Circle Area scatters a chosen number of random points evenly over a square,

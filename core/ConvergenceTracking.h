@@ -7,6 +7,13 @@
 #include "EstimationRun.h"
 #include "WindowOperations.h"
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class PhiloxStream;
+
 class ConvergenceTracking : public WindowOperations {
 public:
     ConvergenceTracking(WindowOperations &window, ConvergenceRecorder &recorder)
@@ -87,3 +94,22 @@ void addPointsCounted(ConvergenceRecorder &recorder, const TColor *colours, int 
 // One run on `window` with its curve going to `recorder`. A run stopped by an error after it
 // began keeps the curve it has, marked cut short; the error passes on unchanged.
 void runEstimationTracked(WindowOperations &window, ConvergenceRecorder &recorder);
+// The same for the run that `run(window)` makes on the window it is given (runEstimation on a
+// generator or a stream of one's own).
+void runTracked(WindowOperations &window, ConvergenceRecorder &recorder,
+                const std::function<void(WindowOperations &)> &run);
+
+// Run `run` of `stream`, `points` points (at least 1; Exception otherwise), counted into
+// `recorder` as a run of its own, at the core's speed and without a window. With `stop` given
+// it is looked at every few thousand points; once it is set the run ends there, its curve kept
+// and marked cut short. Returns whether the run completed.
+bool trackIndependentRun(const PhiloxStream &stream, std::uint64_t run, std::int32_t points,
+                         ConvergenceRecorder &recorder, const std::atomic<bool> *stop = nullptr);
+
+// The curves of runs first ... first + count - 1 of `stream`, `points` points each, made on
+// `threads` worker threads (0: the processors the process may use), in run order; each curve's
+// `run` is its run's number in the stream. Once `stop` is set the runs end within a few
+// thousand points and the list ends before the first run not completed.
+std::vector<ConvergenceCurve> independentCurves(const PhiloxStream &stream, std::uint64_t first,
+                                                int count, std::int32_t points, unsigned threads,
+                                                const std::atomic<bool> &stop);

@@ -56,19 +56,27 @@ private:
     const std::atomic<bool> *stop_;
 };
 
-void runOn(WindowOperations &window, ShuffleTable &table, std::int32_t &seed)
+// The run on `window` with the points of `source`; `begin` is called once the count is accepted
+// and the window cleared, before the first point.
+template <class Source, class Begin>
+void runOn(WindowOperations &window, Source &source, Begin begin)
 {
-    const std::int32_t n = StrToInt(window.pointCountText());
-    refuseCount(n);
+    const std::int32_t n = acceptedPointCount(window.pointCountText());
 
     window.setProgressMax(n);
     if (window.pointCount() > 0)
         window.clearPoints();
 
-    seed = runSeed;
+    begin();
     WindowSink sink(window);
-    const std::int32_t inside = point_loop::run(table, seed, n, sink);
+    const std::int32_t inside = point_loop::runFrom(source, n, sink);
+    showResults(window, n, inside);
+}
 
+} // namespace
+
+void showResults(WindowOperations &window, std::int32_t n, std::int32_t inside)
+{
     const float area = estimatedArea(inside, n);
     window.appendResultLine(insideCountPrefix + IntToStr(inside));
     window.appendResultLine(areaPrefix + resultText(area));
@@ -78,22 +86,40 @@ void runOn(WindowOperations &window, ShuffleTable &table, std::int32_t &seed)
     window.setProgressPosition(0);
 }
 
-} // namespace
+void showCountedRun(WindowOperations &window, std::int32_t n, std::int32_t inside)
+{
+    window.setProgressMax(n);
+    if (window.pointCount() > 0)
+        window.clearPoints();
+    showResults(window, n, inside);
+}
+
+std::int32_t acceptedPointCount(const std::string &text)
+{
+    const std::int32_t n = StrToInt(text);
+    refuseCount(n);
+    return n;
+}
 
 void runEstimation(WindowOperations &window)
 {
     // The seed is the run's own; only the table carries on.
     std::int32_t seed = runSeed;
-    runOn(window, random_uniform_internals::processTable(), seed);
+    point_loop::DesignSource source(random_uniform_internals::processTable(), seed);
+    runOn(window, source, [&] { seed = runSeed; });
 }
 
-void runEstimation(WindowOperations &window, UniformGenerator &generator)
+void runEstimation(WindowOperations &window, UniformGenerator &generator, SequenceStart start)
 {
     // As above: a run nested in an event pass restarts the sequence, so the seed is the run's
     // own until it ends.
     std::int32_t seed = generator.seed();
+    point_loop::DesignSource source(generator.table_, seed);
     try {
-        runOn(window, generator.table_, seed);
+        runOn(window, source, [&] {
+            if (start == SequenceStart::restart)
+                seed = runSeed;
+        });
     } catch (...) {
         generator.setSeed(seed);
         throw;
@@ -101,10 +127,17 @@ void runEstimation(WindowOperations &window, UniformGenerator &generator)
     generator.setSeed(seed);
 }
 
-InsideCount countInside(UniformGenerator &generator, std::int32_t n, const std::atomic<bool> *stop)
+void runEstimation(WindowOperations &window, const PhiloxStream &stream, std::uint64_t run)
+{
+    point_loop::PhiloxSource source(stream, run);
+    runOn(window, source, [] {});
+}
+
+InsideCount countInside(UniformGenerator &generator, std::int32_t n, const std::atomic<bool> *stop,
+                        SequenceStart start)
 {
     refuseCount(n);
-    std::int32_t seed = runSeed;
+    std::int32_t seed = start == SequenceStart::restart ? runSeed : generator.seed();
     CountingSink sink(stop);
     InsideCount count;
     count.inside = point_loop::run(generator.table_, seed, n, sink, &count.points);

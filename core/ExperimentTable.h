@@ -21,11 +21,15 @@ struct SummaryField {
     const char *label;
     // The number as text; empty where there is none (the spread of a single run).
     std::string value;
+    // A name or a number too long for every reader's numbers (a seed): quoted in JSON.
+    bool quoted = false;
 };
 
 // mean, standard_deviation, expected_standard_deviation, standard_error and mean_minus_pi with
-// eight decimals; the band's ends, smallest and largest as the result lines show an area; the
-// share in the band in percent with two decimals, beside the share Binomial(N, pi/4) expects.
+// eight decimals; the tests against theory, statistics with four decimals and p-values with four
+// significant digits; the band's ends, smallest and largest as the result lines show an area;
+// shares in percent with two decimals, each beside the share Binomial(N, pi/4) expects; last,
+// how the runs were drawn (runWayKey) and the independent runs' seed.
 std::vector<SummaryField> summaryFields(const ExperimentSummary &summary);
 
 std::string summaryCsvHeader();

@@ -18,6 +18,12 @@ inline bool isInsideUnitCircle(float x, float y)
     return static_cast<double>(x) * x + static_cast<double>(y) * y <= 1.0;
 }
 
+// What a run without a window counted.
+struct InsideCount {
+    std::int32_t points = 0; // the points drawn: all of them, or fewer when stopped
+    std::int32_t inside = 0;
+};
+
 // How many points pass between two event passes and progress updates.
 inline constexpr std::int32_t pointsPerEventPass = 100;
 

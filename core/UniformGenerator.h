@@ -23,6 +23,7 @@ struct ShuffleTable {
 
 class WindowOperations;
 struct InsideCount;
+enum class SequenceStart;
 
 namespace uniform_generator {
 
@@ -170,9 +171,10 @@ public:
 private:
     // The runs draw from the table in place; nothing else writes it, so it only ever holds what
     // draws leave (entries from 1 to 2^31 - 2 once filled).
-    friend void runEstimation(WindowOperations &window, UniformGenerator &generator);
+    friend void runEstimation(WindowOperations &window, UniformGenerator &generator,
+                              SequenceStart start);
     friend InsideCount countInside(UniformGenerator &generator, std::int32_t n,
-                                   const std::atomic<bool> *stop);
+                                   const std::atomic<bool> *stop, SequenceStart start);
 
     ShuffleTable table_;
     std::int32_t seed_ = 0;

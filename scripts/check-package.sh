@@ -70,7 +70,21 @@ grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/
     fail "the copyright file is not in the machine-readable format"
 
 echo "-- desktop-file-validate"
-desktop-file-validate "$unpacked/usr/share/applications/$id.desktop" || fail "desktop-file-validate"
+# Its hints too (more than one main category puts the entry in the menu twice).
+if ! said=$(desktop-file-validate "$unpacked/usr/share/applications/$id.desktop" 2>&1); then
+    fail "desktop-file-validate: $said"
+elif [ -n "$said" ]; then
+    fail "desktop-file-validate: $said"
+fi
+# Recommended is only what the window uses that the shared libraries do not bring: a font
+# with Hangul for the result lines.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for package in $(echo "$recommends" | tr ',|' '  '); do
+    case $package in
+    fonts-*) ;;
+    *) fail "the package recommends $package, which the program does not load" ;;
+    esac
+done
 echo "-- appstreamcli validate --no-net"
 appstreamcli validate --no-net "$unpacked/usr/share/metainfo/$id.metainfo.xml" ||
     fail "appstreamcli validate"

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing or running circle-area needs, when they
-# are missing. Usage: scripts/deps.sh build|test|run|screenshot|package|screen-reader ...
+# are missing. Usage: scripts/deps.sh build|test|run|screenshot|package|screen-reader|web ...
 set -euo pipefail
 
 # qt6-base-private-dev: the event passes' gate wraps the platform's dispatcher (app/CMakeLists.txt).
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-private-dev qt6-svg-dev libgl-dev
-    librsvg2-bin gzip libboost-math-dev)
+    librsvg2-bin gzip libboost-math-dev librandom123-dev)
 test_packages=(clang-format libgtest-dev libbenchmark-dev g++-multilib locales fonts-nanum fontconfig)
 # A Latin user-interface font for the window's letters, digits and punctuation (the Korean one
 # is installed below).
@@ -18,6 +18,9 @@ package_packages=(dpkg-dev file lintian desktop-file-utils appstream)
 # Listening to the window through the Orca screen reader (scripts/screen-reader.sh): Orca, the
 # accessibility bus, a session bus, speech-dispatcher, and the virtual display with its keys.
 screen_reader_packages=(orca at-spi2-core dbus-x11 speech-dispatcher xvfb xdotool)
+# The page (web/): the core built with emscripten (its JavaScript parser, node-acorn, with it),
+# node and npm for the page's server and tests, and Chromium to run them in.
+web_packages=(emscripten node-acorn ninja-build cmake libboost-math-dev nodejs npm chromium)
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -33,12 +36,18 @@ for set in "$@"; do
     screenshot) wanted+=("${screenshot_packages[@]}") ;;
     package) wanted+=("${package_packages[@]}") ;;
     screen-reader) wanted+=("${screen_reader_packages[@]}") ;;
-    *) echo "deps.sh: unknown package set '$set' (build, test, run, screenshot, package or screen-reader)" >&2; exit 2 ;;
+    web) wanted+=("${web_packages[@]}") ;;
+    *) echo "deps.sh: unknown package set '$set' (build, test, run, screenshot, package, screen-reader or web)" >&2; exit 2 ;;
     esac
 done
 
 missing=()
 for package in "${wanted[@]}"; do
+    # A node from elsewhere (NodeSource's, say) brings its own npm, which Debian's would conflict
+    # with: a working npm command will do.
+    if [ "$package" = npm ] && command -v npm >/dev/null; then
+        continue
+    fi
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
         missing+=("$package")
     fi

@@ -3,7 +3,7 @@
 # warnings as errors, the same tests under the address and undefined-behaviour sanitizers,
 # the chart's tests under the thread sanitizer (the chart draws on a second thread), and the
 # core's tests built for 32-bit x86 with x87 arithmetic (results must not depend on extended
-# intermediates); then a packager's plain build, and last the Debian package, built and checked
+# intermediates); the page's tests in headless Chromium; then a packager's plain build, and last the Debian package, built and checked
 # as a user would meet it, built a second time and compared.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +31,9 @@ for preset in ci asan tsan x87; do
         ctest --preset "$preset" -j "$jobs"
     fi
 done
+
+echo "== web =="
+scripts/test-web.sh
 
 echo "== plain build =="
 # As a packager builds: CMake's default generator (make), no preset, no build type, and as if

@@ -206,31 +206,41 @@ void BM_RunIntoSeries(benchmark::State &state)
 BENCHMARK(BM_RunIntoSeries)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // A run of 10,000,000 points into a fresh series, with the chunk pool emptied first, so that
-// every chunk is fresh memory: with one chunk made ready ahead and with as many as this
-// machine's CPU set allows, in turn in each iteration (ahead_over_one: the second over the
-// first; system seconds are mostly the kernel supplying pages).
+// every chunk is fresh memory: with one chunk made ready ahead, with three at most (a fixed
+// three, as stores had before they took more when the run caught up), and with as many as this
+// machine's CPU set allows; and last warm, the chunks of the run before taken again from the
+// pool; in turn in each iteration (ahead_over_one, ahead_over_three: the third over the first
+// and the second; fresh_over_warm: the third over the last; system seconds are mostly the
+// kernel supplying pages).
 void BM_FreshMemoryAhead(benchmark::State &state)
 {
     const unsigned most = PointStore::chunksAhead();
-    double seconds[2] = {0, 0};
+    double seconds[4] = {0, 0, 0, 0};
+    double aheadAtEnd = 0;
     for (auto _ : state) {
-        for (int side = 0; side < 2; ++side) {
-            PointStore::releasePool();
-            PointStore::setChunksAhead(side == 0 ? 1 : most);
+        for (int side = 0; side < 4; ++side) {
+            if (side < 3)
+                PointStore::releasePool();
+            PointStore::setChunksAhead(side == 0 ? 1 : side == 1 ? 3 : most);
             TPointSeries series(nullptr);
             BenchWindow window(&series, false);
             const auto start = Clock::now();
             runEstimation(window);
             seconds[side] += secondsSince(start);
+            if (side == 2)
+                aheadAtEnd += series.storedPoints().chunksAheadNow();
         }
     }
     PointStore::setChunksAhead(0);
     PointStore::releasePool();
     const double runs = static_cast<double>(state.iterations());
-    state.counters["chunks_ahead"] = most;
+    state.counters["chunks_ahead_most"] = most;
+    state.counters["chunks_ahead_at_end"] = aheadAtEnd / runs;
     state.counters["one_ahead_ns_per_point"] = seconds[0] * 1e9 / runPoints / runs;
-    state.counters["ahead_ns_per_point"] = seconds[1] * 1e9 / runPoints / runs;
-    state.counters["ahead_over_one"] = seconds[1] / seconds[0];
+    state.counters["ahead_ns_per_point"] = seconds[2] * 1e9 / runPoints / runs;
+    state.counters["ahead_over_one"] = seconds[2] / seconds[0];
+    state.counters["ahead_over_three"] = seconds[2] / seconds[1];
+    state.counters["fresh_over_warm"] = seconds[2] / seconds[3];
 }
 BENCHMARK(BM_FreshMemoryAhead)->Iterations(5)->Unit(benchmark::kMillisecond);
 

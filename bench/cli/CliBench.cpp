@@ -1,7 +1,9 @@
 // What --points costs circle-area-cli: a run through the terminal window with and without the
 // points file (on /dev/null, so that the disk does not count), timed alternately in the same
 // iteration so that both see the same machine. Counters: nanoseconds per point of each and
-// their ratio, with the formatting threads the tool starts here and with none.
+// their ratio, with the formatting threads the tool starts here and with none. Then the same
+// with a real file (in CIRCLE_AREA_BENCH_DIR, else the current folder), beside plain writes of
+// as many bytes to another file of that folder, as `dd` makes them.
 
 #include "EstimationRun.h"
 #include "OutputFile.h"
@@ -12,8 +14,11 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <random>
 #include <sstream>
@@ -73,6 +78,78 @@ BENCHMARK(BM_PointsOverRun)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMilli
 
 void BM_PointsOverRunOneThread(benchmark::State &state) { pointsOverRun(state, 0); }
 BENCHMARK(BM_PointsOverRunOneThread)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+std::string benchFolder()
+{
+    const char *folder = std::getenv("CIRCLE_AREA_BENCH_DIR");
+    return folder != nullptr && *folder != '\0' ? folder : ".";
+}
+
+// Writes `bytes` bytes to `path` (made anew) in writes of 8 MiB, as dd with bs=8M does.
+void plainWrites(const std::string &path, std::size_t bytes, const std::vector<char> &chunk)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    for (std::size_t left = bytes; left > 0;) {
+        const ssize_t written = write(fd, chunk.data(), std::min(left, chunk.size()));
+        if (written <= 0)
+            break;
+        left -= static_cast<std::size_t>(written);
+    }
+    close(fd);
+}
+
+void BM_PointsFileOverRun(benchmark::State &state)
+{
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const std::string pointsPath = benchFolder() + "/cli-bench-points.csv";
+    const std::string plainPath = benchFolder() + "/cli-bench-plain.bin";
+    std::ostringstream results;
+    TerminalWindow plain(results, nullptr);
+    plain.setCountText(std::to_string(n));
+    const std::vector<char> chunk(std::size_t{8} << 20, 'x');
+
+    std::chrono::duration<double> runTime{0};
+    std::chrono::duration<double> pointsTime{0};
+    std::chrono::duration<double> plainTime{0};
+    double bytes = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        runEstimation(plain);
+        const auto afterRun = std::chrono::steady_clock::now();
+        {
+            OutputFile file(
+                open(pointsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), true);
+            PointsWriter points(file, PointsWriter::suitableFormatters());
+            TerminalWindow withPoints(results, nullptr);
+            withPoints.setCountText(std::to_string(n));
+            withPoints.setPointsWriter(&points);
+            points.writeHeader();
+            runEstimation(withPoints);
+            file.close();
+        }
+        const auto afterPoints = std::chrono::steady_clock::now();
+        struct stat written {};
+        stat(pointsPath.c_str(), &written);
+        const auto beforePlain = std::chrono::steady_clock::now();
+        plainWrites(plainPath, static_cast<std::size_t>(written.st_size), chunk);
+        const auto end = std::chrono::steady_clock::now();
+        runTime += afterRun - start;
+        pointsTime += afterPoints - afterRun;
+        plainTime += end - beforePlain;
+        bytes += static_cast<double>(written.st_size);
+        results.str({});
+    }
+    unlink(pointsPath.c_str());
+    unlink(plainPath.c_str());
+    state.counters["points_file_over_run"] = pointsTime / runTime;
+    state.counters["file_MB_per_s"] = bytes / pointsTime.count() / 1e6;
+    state.counters["plain_writes_MB_per_s"] = bytes / plainTime.count() / 1e6;
+    state.counters["file_rate_over_plain"] = plainTime / pointsTime;
+    state.counters["plain_writes_over_run"] = plainTime / runTime;
+}
+BENCHMARK(BM_PointsFileOverRun)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 // The shortest text of one single of a run's kind (uniform in [-1, 1]).
 void BM_ShortestFloat(benchmark::State &state)

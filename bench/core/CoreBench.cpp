@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -38,6 +39,42 @@ void BM_TwoCallsAndClassification(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TwoCallsAndClassification);
+
+// The table's chain alone through n points, in blocks of two draws a point with their states
+// computed ahead, as a run's blocks go, from a running state of its own: the limit that a run,
+// which also makes and classifies its points in the chain's shadow, can only approach.
+class ChainAlone {
+public:
+    ChainAlone()
+    {
+        UniformGenerator generator;
+        generator.next();
+        table_ = generator.table();
+        seed_ = generator.seed();
+    }
+
+    std::int32_t run(std::int32_t n)
+    {
+        constexpr int blockPoints = pointsPerEventPass;
+        std::int32_t entries[2 * blockPoints];
+        std::int32_t sum = 0;
+        for (std::int32_t first = 0; first < n; first += blockPoints) {
+            const int count = static_cast<int>(std::min(n - first, blockPoints));
+            uniform_generator::BlockShuffle shuffle(table_);
+            for (int k = 0; k < 2 * count; ++k)
+                entries[k] = shuffle.draw(uniform_generator::stateAfter(seed_, k + 1));
+            shuffle.finish();
+            seed_ = uniform_generator::stateAfter(seed_, 2 * count);
+            benchmark::DoNotOptimize(entries);
+            sum += entries[0];
+        }
+        return sum;
+    }
+
+private:
+    ShuffleTable table_;
+    std::int32_t seed_ = 0;
+};
 
 void BM_RunWithNullWindow(benchmark::State &state)
 {
@@ -87,8 +124,9 @@ public:
     std::string countLine;
 };
 
-// The run of N points three ways in the same iteration, in turn: the one-call run it replaced,
-// today's run (both on do-nothing window operations) and a count without a window. Each has a
+// The run of N points four ways in the same iteration, in turn: the one-call run it replaced,
+// today's run (both on do-nothing window operations), a count without a window and the chain
+// of draws alone. Each has a
 // generator state of its own, fresh at the first call, so that they stay in step run by run
 // whatever else the process ran before.
 void BM_RunOverOneCallRun(benchmark::State &state)
@@ -102,6 +140,8 @@ void BM_RunOverOneCallRun(benchmark::State &state)
     std::chrono::duration<double, std::nano> oneCallTime{0};
     std::chrono::duration<double, std::nano> runTime{0};
     std::chrono::duration<double, std::nano> countTime{0};
+    std::chrono::duration<double, std::nano> chainTime{0};
+    ChainAlone chain;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         one_call::runEstimation(oneCallWindow);
@@ -109,10 +149,13 @@ void BM_RunOverOneCallRun(benchmark::State &state)
         runEstimation(window, runGenerator);
         const auto afterRun = std::chrono::steady_clock::now();
         const InsideCount count = countInside(countGenerator, n);
+        const auto afterCount = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(chain.run(n));
         const auto end = std::chrono::steady_clock::now();
         oneCallTime += afterOneCall - start;
         runTime += afterRun - afterOneCall;
-        countTime += end - afterRun;
+        countTime += afterCount - afterRun;
+        chainTime += end - afterCount;
         if (window.countLine != oneCallWindow.countLine ||
             window.countLine != insideCountPrefix + std::to_string(count.inside)) {
             state.SkipWithError("the runs disagree");
@@ -125,6 +168,9 @@ void BM_RunOverOneCallRun(benchmark::State &state)
     state.counters["count_ns_per_point"] = countTime.count() / points;
     state.counters["run_over_one_call"] = runTime / oneCallTime;
     state.counters["count_over_one_call"] = countTime / oneCallTime;
+    state.counters["chain_ns_per_point"] = chainTime.count() / points;
+    state.counters["run_over_chain"] = runTime / chainTime;
+    state.counters["count_over_chain"] = countTime / chainTime;
 }
 BENCHMARK(BM_RunOverOneCallRun)->Arg(10000000)->Unit(benchmark::kMillisecond);
 

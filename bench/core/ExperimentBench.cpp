@@ -1,8 +1,12 @@
 // What the statistics of runs cost beside the run itself: an experiment's runs (a generator of
 // their own, no window) against as many core-only runs through window operations that do
-// nothing, and a run counted into a convergence curve against the same run without; each pair
-// timed alternately in every iteration, so that both see the same machine.
+// nothing, and a run counted into a convergence curve against the same run without; what the
+// Convergence window computes from theory for a new count (the band and the error's median and
+// 95 % bound at every sampled n) against the run of that count; each pair timed alternately in
+// every iteration, so that both see the same machine.
 
+#include "BinomialBand.h"
+#include "ConvergenceSampling.h"
 #include "ConvergenceTracking.h"
 #include "EstimationRun.h"
 #include "ExperimentRunner.h"
@@ -158,6 +162,57 @@ BENCHMARK(BM_ConvergenceOverPlainRun)
     ->Arg(1000000)
     ->Arg(10000000)
     ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The band at every sampled n of a run of N points and the error's median and 95 % bound there,
+// over the run itself: the window computes both when a run of a new count begins
+// (band_over_run, quantiles_over_run, quantiles_over_band).
+void BM_TheoryOverRun(benchmark::State &state)
+{
+    const auto points = static_cast<std::int32_t>(state.range(0));
+    NullWindow window(std::to_string(points));
+    const std::vector<std::int32_t> counts = convergence::sampledCounts(points);
+    std::vector<double> bandRatios;
+    std::vector<double> quantileRatios;
+    std::vector<double> quantileOverBand;
+    std::chrono::duration<double> runTime{0};
+    std::chrono::duration<double> bandTime{0};
+    std::chrono::duration<double> quantileTime{0};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        runEstimation(window);
+        const auto afterRun = Clock::now();
+        std::int64_t sum = 0;
+        for (const std::int32_t n : counts)
+            sum += insideCountBand(n).high;
+        const auto afterBand = Clock::now();
+        double sizes = 0;
+        for (const std::int32_t n : counts)
+            sizes += errorQuantilePercent(n, 0.5) + errorQuantilePercent(n, 0.95);
+        const auto end = Clock::now();
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(sizes);
+        const std::chrono::duration<double> run = afterRun - start;
+        const std::chrono::duration<double> band = afterBand - afterRun;
+        const std::chrono::duration<double> quantiles = end - afterBand;
+        runTime += run;
+        bandTime += band;
+        quantileTime += quantiles;
+        bandRatios.push_back(band / run);
+        quantileRatios.push_back(quantiles / run);
+        quantileOverBand.push_back(quantiles / band);
+    }
+    state.counters["sampled_counts"] = static_cast<double>(counts.size());
+    reportRatios(state, "band_over_run", bandRatios, bandTime / runTime);
+    reportRatios(state, "quantiles_over_run", quantileRatios, quantileTime / runTime);
+    reportRatios(state, "quantiles_over_band", quantileOverBand, quantileTime / bandTime);
+}
+BENCHMARK(BM_TheoryOverRun)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(10000000)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -37,6 +37,7 @@ bool DrawingAhead::arm(const Lock &held, PointsLayer &layer, const PointStore &s
     stride_ = stride;
     published_.store(layer.drawnCount(), std::memory_order_relaxed);
     wake_.notify_one();
+    signal();
     return true;
 }
 
@@ -64,7 +65,7 @@ void DrawingAhead::stop()
     // Whether it waits for an arming or for published points.
     wake_.notify_one();
     published_.store(INT_MIN, std::memory_order_release);
-    published_.notify_all();
+    signal();
     if (thread_.joinable())
         thread_.join();
 }
@@ -77,17 +78,16 @@ void DrawingAhead::work()
             wake_.wait(lock);
             continue;
         }
+        // Read before the count: a publish after this changes it, so the sleep below misses
+        // no publish made without the lock.
+        const unsigned seen = signals_.load(std::memory_order_acquire);
         const std::int64_t drawn = layer_->drawnCount();
         const std::int64_t to = std::min<std::int64_t>(published_.load(std::memory_order_acquire),
                                                        drawn + pointsPerPass);
         if (to <= drawn) {
-            // All published points are drawn: sleep until the count changes. Waiting on the
-            // count itself misses no publish made after it was read, without the lock.
-            const int seen = published_.load(std::memory_order_acquire);
-            if (seen > drawn)
-                continue;
+            // All published points are drawn: sleep until the count or the arming changes.
             lock.unlock();
-            published_.wait(seen, std::memory_order_acquire);
+            signals_.wait(seen, std::memory_order_acquire);
             lock.lock();
             continue;
         }

@@ -48,7 +48,7 @@ public:
     void publish(int count)
     {
         if (published_.exchange(count, std::memory_order_acq_rel) != count)
-            published_.notify_one();
+            signal();
     }
 
     // Ends the thread; the drawer draws no more.
@@ -56,6 +56,12 @@ public:
 
 private:
     void work();
+    // Tells a sleeping drawer that the published count or its arming changed.
+    void signal()
+    {
+        signals_.fetch_add(1, std::memory_order_acq_rel);
+        signals_.notify_one();
+    }
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -68,6 +74,11 @@ private:
     QRgb *bits_ = nullptr;
     qsizetype stride_ = 0;
     std::atomic<int> published_{0};
+    // Counts every change of the published count and every arming. The drawer sleeps on this
+    // rather than on the count: arming sets the count back to what the layer has drawn, so a
+    // count the drawer went to sleep on may come round again (a run of the same size after
+    // one drawn at a slow pace) while there are points to draw, and it would sleep on.
+    std::atomic<unsigned> signals_{0};
     // How many calls of hold() wait for the lock.
     std::atomic<int> waiting_{0};
 };

@@ -1,4 +1,4 @@
-// The one place where the program's 0x00BBGGRR colours become Qt's 0xAARRGGBB pixels.
+// The one place where the program's 0x00BBGGRR colours become Qt's 0xAARRGGBB pixels and back.
 #pragma once
 
 #include "Colour.h"
@@ -13,3 +13,9 @@ inline QRgb toQRgb(TColor c)
 }
 
 inline QColor toQColor(TColor c) { return QColor(toQRgb(c)); }
+
+inline TColor toTColor(const QColor &c)
+{
+    return static_cast<TColor>(c.red()) | static_cast<TColor>(c.green()) << 8 |
+        static_cast<TColor>(c.blue()) << 16;
+}

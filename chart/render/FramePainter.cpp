@@ -22,17 +22,16 @@ QPen framePen(const QColor &colour, int lineWidth, Qt::PenStyle style = Qt::Soli
 }
 
 // A frame of w device pixels just inside rect.
-void frameRect(QPainter &painter, const QRect &rect, int w)
+void frameRect(QPainter &painter, const QRect &rect, int w, const QColor &colour)
 {
-    const QColor black(Qt::black);
-    painter.fillRect(QRect(rect.topLeft(), QSize(rect.width(), w)), black);
+    painter.fillRect(QRect(rect.topLeft(), QSize(rect.width(), w)), colour);
     painter.fillRect(QRect(QPoint(rect.left(), rect.bottom() - w + 1), QSize(rect.width(), w)),
-                     black);
+                     colour);
     painter.fillRect(QRect(QPoint(rect.left(), rect.top() + w), QSize(w, rect.height() - 2 * w)),
-                     black);
+                     colour);
     painter.fillRect(
         QRect(QPoint(rect.right() - w + 1, rect.top() + w), QSize(w, rect.height() - 2 * w)),
-        black);
+        colour);
 }
 
 // In the painter's current font: a row for each series shown, its mark and its title.
@@ -44,8 +43,10 @@ void legendRows(QPainter &painter, const ChartModel &model, const ChartLayout &l
         return;
     painter.save();
     const int w = layout.lineWidth;
-    painter.fillRect(box, Qt::white);
-    frameRect(painter, box, w);
+    // The legend is drawn in the chart's own colours, as its frame and labels are: text on
+    // background, whatever the palette.
+    painter.fillRect(box, style.background);
+    frameRect(painter, box, w, style.text);
     const double row = layout.legendRowHeight;
     const double swatch = row * 0.6;
     double y = box.top() + layout.gap;
@@ -141,16 +142,18 @@ void FramePainter::paintBackground(QPainter &painter, const ChartModel &model, c
         // The wall's frame runs just outside the plotting area, the axes along its left and
         // bottom sides, the ticks outwards.
         const QRect &p = l.plot;
-        const QColor black(Qt::black);
-        frameRect(painter, p.adjusted(-w, -w, w, w), w);
-        painter.setPen(QPen(Qt::black, 0));
+        // Frame, ticks and their labels in the text's colour, so that they read on the palette's
+        // background as the titles do.
+        const QColor ink = style.text;
+        frameRect(painter, p.adjusted(-w, -w, w, w), w, ink);
+        painter.setPen(QPen(ink, 0));
         painter.setBrush(Qt::NoBrush);
         painter.setFont(fonts.label);
         const QFontMetricsF metrics(fonts.label, painter.device());
         const double labelHeight = l.labelHeight;
         for (std::size_t i = 0; i < l.x.ticks.size(); ++i) {
             const int px = l.x.devicePixel(l.x.ticks[i]);
-            painter.fillRect(QRect(px - w / 2, p.bottom() + 1, w, l.tickLength), black);
+            painter.fillRect(QRect(px - w / 2, p.bottom() + 1, w, l.tickLength), ink);
             const QString text = qText(l.x.labels[i]);
             const double w = metrics.horizontalAdvance(text);
             painter.drawText(
@@ -159,7 +162,7 @@ void FramePainter::paintBackground(QPainter &painter, const ChartModel &model, c
         }
         for (std::size_t i = 0; i < l.y.ticks.size(); ++i) {
             const int py = l.y.devicePixel(l.y.ticks[i]);
-            painter.fillRect(QRect(p.left() - l.tickLength, py - w / 2, l.tickLength, w), black);
+            painter.fillRect(QRect(p.left() - l.tickLength, py - w / 2, l.tickLength, w), ink);
             const QString text = qText(l.y.labels[i]);
             const double right = l.plot.left() - 1 - l.tickLength - l.gap;
             painter.drawText(QRectF(0, py - labelHeight, right, 2 * labelHeight),
@@ -169,10 +172,10 @@ void FramePainter::paintBackground(QPainter &painter, const ChartModel &model, c
         const int minorLength = std::max(1, l.tickLength / 2);
         for (double v : l.x.minorTicks)
             painter.fillRect(QRect(l.x.devicePixel(v) - w / 2, p.bottom() + 1, w, minorLength),
-                             black);
+                             ink);
         for (double v : l.y.minorTicks)
             painter.fillRect(
-                QRect(p.left() - minorLength, l.y.devicePixel(v) - w / 2, minorLength, w), black);
+                QRect(p.left() - minorLength, l.y.devicePixel(v) - w / 2, minorLength, w), ink);
 
         // The axes' titles: centred under the horizontal axis' labels, and turned upwards left
         // of the vertical axis' labels, centred on the plot.

@@ -3,6 +3,7 @@
 #include "MemoryGuard.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -41,17 +42,29 @@ void freeAttributes(std::uint64_t *words, unsigned width)
 }
 
 // A chunk's memory, aligned to its size, for a booking already made; null, and the booking given
-// back, when the machine has not the memory after all.
+// back, when the machine has not the memory after all. The chunk costs its own size in address
+// space, as booked: twice the size is mapped for the alignment and what lies outside the chunk is
+// unmapped at once (aligned_alloc keeps the whole mapped, and then a limit on the address space
+// holds half the points it was booked for).
 StoredPoint *allocateBooked(bool largePages)
 {
-    void *memory = std::aligned_alloc(chunkAlignment, chunkBytes);
-    if (memory == nullptr) {
+    constexpr std::size_t mappedBytes = chunkBytes + chunkAlignment;
+    void *memory =
+        mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
         MemoryGuard::give(chunkBytes);
         return nullptr;
     }
+    char *const mapped = static_cast<char *>(memory);
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::size_t before = (chunkAlignment - address % chunkAlignment) % chunkAlignment;
+    char *const chunk = mapped + before;
+    if (before > 0)
+        munmap(mapped, before);
+    munmap(chunk + chunkBytes, mappedBytes - before - chunkBytes);
     if (largePages)
-        madvise(memory, chunkBytes, MADV_HUGEPAGE);
-    return static_cast<StoredPoint *>(memory);
+        madvise(chunk, chunkBytes, MADV_HUGEPAGE);
+    return reinterpret_cast<StoredPoint *>(chunk);
 }
 
 } // namespace
@@ -98,7 +111,7 @@ StoredPoint *ChunkPool::takeChunkAhead()
 
 void ChunkPool::freeChunk(StoredPoint *chunk)
 {
-    std::free(chunk);
+    munmap(chunk, chunkBytes);
     MemoryGuard::give(chunkBytes);
 }
 

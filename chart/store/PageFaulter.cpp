@@ -1,6 +1,26 @@
 #include "store/PageFaulter.h"
 
-PageFaulter::PageFaulter() : thread_([this] { work(); }) {}
+#include <system_error>
+
+PageFaulter::PageFaulter()
+{
+    pthread_attr_t attributes;
+    int error = pthread_attr_init(&attributes);
+    if (error == 0) {
+        error = pthread_attr_setstacksize(&attributes, stackBytes);
+        if (error == 0)
+            error = pthread_create(
+                &thread_, &attributes,
+                [](void *faulter) -> void * {
+                    static_cast<PageFaulter *>(faulter)->work();
+                    return nullptr;
+                },
+                this);
+        pthread_attr_destroy(&attributes);
+    }
+    if (error != 0)
+        throw std::system_error(error, std::generic_category(), "cannot start a thread");
+}
 
 PageFaulter::~PageFaulter()
 {
@@ -9,7 +29,7 @@ PageFaulter::~PageFaulter()
         stopping_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    pthread_join(thread_, nullptr);
 }
 
 void PageFaulter::fault(void *memory, std::size_t bytes)
@@ -22,10 +42,12 @@ void PageFaulter::fault(void *memory, std::size_t bytes)
     wake_.notify_all();
 }
 
-void PageFaulter::wait()
+bool PageFaulter::wait()
 {
     std::unique_lock lock(mutex_);
+    const bool busy = memory_ != nullptr;
     wake_.wait(lock, [this] { return memory_ == nullptr; });
+    return busy;
 }
 
 void PageFaulter::work()

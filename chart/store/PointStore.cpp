@@ -22,7 +22,10 @@ std::size_t PointStore::bytesFor(std::int64_t count, unsigned width)
     return chunks * (chunkBytes + attributeBytes(width));
 }
 
-PointStore::PointStore(int capacity) : capacity_(std::max(capacity, 1)), chunksAhead_(chunksAhead())
+PointStore::PointStore(int capacity)
+    : capacity_(std::max(capacity, 1)),
+      chunksAhead_(chunksAhead()),
+      aheadNow_(std::min(chunksAhead_, startChunksAhead))
 {}
 
 PointStore::~PointStore()
@@ -265,12 +268,12 @@ void PointStore::makeNextChunkReady()
 {
     const std::int64_t chunksForCapacity =
         (static_cast<std::int64_t>(capacity_) + chunkPoints - 1) / chunkPoints;
-    while (readyCount_ < chunksAhead_ &&
+    while (readyCount_ < aheadNow_ &&
            static_cast<std::int64_t>(chunks_.size() + readyCount_) < chunksForCapacity) {
         StoredPoint *chunk = ChunkPool::takeChunkAhead();
         if (chunk == nullptr)
             return;
-        const unsigned slot = (readyHead_ + readyCount_) % chunksAhead_;
+        const unsigned slot = (readyHead_ + readyCount_) % maxChunksAhead;
         std::unique_ptr<PageFaulter> &faulter = faulters_[slot];
         try {
             if (faulter == nullptr)
@@ -291,9 +294,10 @@ StoredPoint *PointStore::takeReadyChunk()
         return nullptr;
     const unsigned slot = readyHead_;
     StoredPoint *chunk = std::exchange(ready_[slot], nullptr);
-    if (faulters_[slot] != nullptr)
-        faulters_[slot]->wait();
-    readyHead_ = (readyHead_ + 1) % chunksAhead_;
+    // The run caught up with the memory brought in: one more thread brings it in from now on.
+    if (faulters_[slot] != nullptr && faulters_[slot]->wait() && aheadNow_ < chunksAhead_)
+        ++aheadNow_;
+    readyHead_ = (readyHead_ + 1) % maxChunksAhead;
     --readyCount_;
     return chunk;
 }

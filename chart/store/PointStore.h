@@ -182,12 +182,17 @@ public:
     // Whether the next chunk was made ready ahead of need, and how many are (for tests).
     bool hasReadyChunk() const { return readyCount_ != 0; }
     int readyChunks() const { return static_cast<int>(readyCount_); }
+    // How many it makes ready now (for tests and benchmarks).
+    unsigned chunksAheadNow() const { return aheadNow_; }
 
-    // How many chunks a store makes ready ahead of need, each brought in by a thread of its
+    // The most chunks a store makes ready ahead of need, each brought in by a thread of its
     // own: more than one where the process may use cores to spare, since one thread supplying
-    // fresh pages is slower than a run fills them. Taken by stores made after it is set; 0
-    // (the default) counts the cores of the process's CPU set.
-    static constexpr unsigned maxChunksAhead = 3;
+    // fresh pages is slower than a run fills them. A store begins with up to startChunksAhead
+    // and takes one more each time the run had to wait for the oldest to be brought in, up to
+    // this, so that as many threads bring in memory as the run needs to keep up. Taken by stores
+    // made after it is set; 0 (the default) counts the cores of the process's CPU set.
+    static constexpr unsigned maxChunksAhead = 16;
+    static constexpr unsigned startChunksAhead = 3;
     static void setChunksAhead(unsigned chunks);
     static unsigned chunksAhead();
 
@@ -231,7 +236,7 @@ private:
     int usedIn(std::size_t index) const;
     // Points the appending state at the last chunk.
     void resumeAppending();
-    // Tops the chunks made ready up to chunksAhead_, as far as the capacity and the memory go.
+    // Tops the chunks made ready up to aheadNow_, as far as the capacity and the memory go.
     void makeNextChunkReady();
     // Waits until the oldest chunk made ready is, and hands it over; null when there is none.
     StoredPoint *takeReadyChunk();
@@ -267,8 +272,10 @@ private:
     int ordered_ = 0;
     float lastOrderedX_ = -std::numeric_limits<float>::infinity();
     // The next chunks, booked, oldest first from readyHead_, while their faulters bring in
-    // their memory or once they have; slot i is brought in by faulters_[i].
+    // their memory or once they have; slot i is brought in by faulters_[i]. Up to aheadNow_ are
+    // made ready, which grows up to chunksAhead_.
     unsigned chunksAhead_;
+    unsigned aheadNow_;
     std::array<StoredPoint *, maxChunksAhead> ready_{};
     unsigned readyHead_ = 0;
     unsigned readyCount_ = 0;

@@ -4,6 +4,7 @@
 // do. Internal to core: EstimationRun.cpp instantiates it.
 #pragma once
 
+#include "PhiloxStream.h"
 #include "PointClasses.h"
 #include "UniformGenerator.h"
 #include "internal/FloatRounding.h"
@@ -149,7 +150,62 @@ inline std::int32_t drawBlock(ShuffleTable &table, std::int32_t &seed, int count
     return inside.finish(count);
 }
 
-// Runs n points from the state (table, seed) and returns the inside count. A sink has
+// The design's generator as a source of blocks: the state (table, seed) it draws from in place.
+class DesignSource {
+public:
+    DesignSource(ShuffleTable &table, std::int32_t &seed) : table_(table), seed_(seed) {}
+
+    // Points first ... first + count - 1 of the run into `block`; returns how many are inside.
+    std::int32_t draw(std::int32_t, int count, Block &block)
+    {
+        return drawBlock(table_, seed_, count, block);
+    }
+
+    struct Saved {
+        ShuffleTable table;
+        std::int32_t seed;
+    };
+    Saved save() const { return {table_, seed_}; }
+    // A sink refused point `added` of a block of `count` drawn from `saved`: the state is left as
+    // if the points had been drawn one by one up to the one refused.
+    void refused(const Saved &saved, int count, int added, Block &block)
+    {
+        table_ = saved.table;
+        seed_ = saved.seed;
+        // Drawn again only for the state: the sink's place is its own again.
+        block.coordinates = block.ownCoordinates;
+        drawBlock(table_, seed_, std::min(added + 1, count), block);
+    }
+
+private:
+    ShuffleTable &table_;
+    std::int32_t &seed_;
+};
+
+// An independent run as a source of blocks: it has no state to put back.
+class PhiloxSource {
+public:
+    PhiloxSource(const PhiloxStream &stream, std::uint64_t run) : stream_(stream), run_(run) {}
+
+    std::int32_t draw(std::int32_t first, int count, Block &block)
+    {
+        return stream_.points(run_, first, count, block.coordinates, block.insideBits);
+    }
+
+    struct Saved {};
+    Saved save() const { return {}; }
+    void refused(const Saved &, int, int, Block &) {}
+
+private:
+    const PhiloxStream &stream_;
+    std::uint64_t run_;
+};
+
+// Runs n points from a source and returns the inside count. A source has
+//   std::int32_t draw(std::int32_t first, int count, Block &block);  // the next points
+//   Saved save() const;  // what it needs to be put back after a refused point
+//   void refused(const Saved &saved, int count, int added, Block &block);
+// A sink has
 //   static constexpr bool takesPoints;  // whether it sees the points
 //   float *placeFor(int count);  // (if it does) where the next block's coordinates may go
 //                                // straight, or null for the block's own room
@@ -157,12 +213,12 @@ inline std::int32_t drawBlock(ShuffleTable &table, std::int32_t &seed, int count
 //       // (if it does) the block and how many of it are inside; may throw, with `added` the
 //       // points it took
 //   bool pass(std::int32_t index);  // the event pass after point `index`; false stops the run
-// `seed` is written back before every pass, as the table always is, so that whatever the pass
-// starts sees the state as it stands; the table is read afresh after it. When add() throws, the
-// state is left as if the points had been drawn one by one up to the one refused.
-template <class Sink>
-std::int32_t run(ShuffleTable &table, std::int32_t &seed, std::int32_t n, Sink &sink,
-                 std::int32_t *pointsDone = nullptr)
+// The design's `seed` is written back before every pass, as the table always is, so that
+// whatever the pass starts sees the state as it stands; the table is read afresh after it. When
+// add() throws, the state is left as if the points had been drawn one by one up to the one
+// refused.
+template <class Source, class Sink>
+std::int32_t runFrom(Source &source, std::int32_t n, Sink &sink, std::int32_t *pointsDone = nullptr)
 {
     std::int32_t inside = 0;
     std::int32_t first = 0;
@@ -170,25 +226,20 @@ std::int32_t run(ShuffleTable &table, std::int32_t &seed, std::int32_t n, Sink &
     while (first < n) {
         const int count = first == 0 ? 1 : static_cast<int>(std::min(n - first, blockCapacity));
         if constexpr (Sink::takesPoints) {
-            const ShuffleTable tableBefore = table;
-            const std::int32_t seedBefore = seed;
+            const auto saved = source.save();
             float *place = sink.placeFor(count);
             block.coordinates = place != nullptr ? place : block.ownCoordinates;
-            const std::int32_t blockInside = drawBlock(table, seed, count, block);
+            const std::int32_t blockInside = source.draw(first, count, block);
             inside += blockInside;
             int added = 0;
             try {
                 sink.add(block, count, blockInside, added);
             } catch (...) {
-                table = tableBefore;
-                seed = seedBefore;
-                // Drawn again only for the state: the sink's place is its own again.
-                block.coordinates = block.ownCoordinates;
-                drawBlock(table, seed, std::min(added + 1, count), block);
+                source.refused(saved, count, added, block);
                 throw;
             }
         } else {
-            inside += drawBlock(table, seed, count, block);
+            inside += source.draw(first, count, block);
         }
         const std::int32_t last = first + count - 1;
         first += count;
@@ -198,6 +249,15 @@ std::int32_t run(ShuffleTable &table, std::int32_t &seed, std::int32_t n, Sink &
     if (pointsDone != nullptr)
         *pointsDone = first;
     return inside;
+}
+
+// The same from the design's state (table, seed).
+template <class Sink>
+std::int32_t run(ShuffleTable &table, std::int32_t &seed, std::int32_t n, Sink &sink,
+                 std::int32_t *pointsDone = nullptr)
+{
+    DesignSource source(table, seed);
+    return runFrom(source, n, sink, pointsDone);
 }
 
 } // namespace point_loop

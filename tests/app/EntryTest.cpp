@@ -7,18 +7,15 @@
 
 #include "ErrorBoxes.h"
 #include "ProgramWindow.h"
+#include "WindowSystem.h"
 
 #include <gtest/gtest.h>
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
-#include <array>
-#include <cstdint>
-#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -79,20 +76,6 @@ TEST_F(WinMain, WhenTheMainWindowRaisesAnotherErrorReportsAnEmptyMessageOnce)
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown().front().text, QString());
     EXPECT_EQ(windowsShown, 0);
-}
-
-// What the X window system tells every client that watches a window when another client has
-// destroyed it: a DestroyNotify event (code 17) naming the window.
-void windowSystemDestroys(quintptr window)
-{
-    std::array<std::uint8_t, 32> event{};
-    event[0] = 17;
-    const auto id = static_cast<std::uint32_t>(window);
-    std::memcpy(event.data() + 4, &id, sizeof id); // the window the event is reported to
-    std::memcpy(event.data() + 8, &id, sizeof id); // the window destroyed
-    qintptr result = 0;
-    QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", event.data(),
-                                                            &result);
 }
 
 // A window that another program destroys while it is being shown, or during a long run of

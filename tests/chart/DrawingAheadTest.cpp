@@ -126,6 +126,48 @@ TEST(DrawingAhead, DrawsThePublishedPointsAndNoMore)
     EXPECT_EQ(ahead.image.pixel(QPoint(220, 80)) & 0xFFFFFFu, 0x008000u); // (0.5, 0.5), green
 }
 
+// A second run of as many points as the first, drawn by the chart's thread while slow and then
+// left to the drawer: the count published at its end is the one the drawer last went to sleep
+// on, and arming in between had set the count back without its hearing of it.
+TEST(DrawingAhead, WakesForACountItSleptOnBefore)
+{
+    TPointSeries series(nullptr);
+    Scatter scatter;
+    scatter.addTo(series, 10);
+    Picture ahead(series);
+    scatter.addTo(series, 990);
+    ahead.layer.learnAttributes(series);
+    DrawingAhead drawer;
+    {
+        const auto lock = drawer.hold();
+        ASSERT_TRUE(
+            drawer.arm(lock, ahead.layer, series.storedPoints(), ahead.bits(), ahead.stride()));
+    }
+    drawer.publish(1000);
+    ASSERT_TRUE(waitUntilDrawn(drawer, ahead.layer, 1000));
+    // Asleep on 1000.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    series.Clear();
+    for (int drawnHere = 1; drawnHere <= 120; ++drawnHere) {
+        scatter.addTo(series, 1);
+        const auto lock = drawer.hold();
+        if (drawnHere == 1) {
+            ahead.image.fill(Qt::white);
+            ahead.layer.replay(series, ahead.image);
+        } else {
+            ahead.layer.addNewPoints(series, ahead.image);
+        }
+        ASSERT_TRUE(
+            drawer.arm(lock, ahead.layer, series.storedPoints(), ahead.bits(), ahead.stride()));
+        drawer.publish(series.Count());
+    }
+    scatter.addTo(series, 880);
+    drawer.publish(1000);
+    EXPECT_TRUE(waitUntilDrawn(drawer, ahead.layer, 1000));
+    drawer.stop();
+}
+
 // Like a run of the program: points, and an event pass every 100 of them, into a shown chart.
 void arrive(TPointSeries &series, Scatter &scatter, int count)
 {

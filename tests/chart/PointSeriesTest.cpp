@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <string>
@@ -661,6 +664,71 @@ TEST_F(MemoryBudget, ReadThatCannotOrderRaisesTheMemoryError)
     EXPECT_EQ(series.XValue(PointStore::chunkPoints - 1), -0.5);
     EXPECT_EQ(series.ValueColor(PointStore::chunkPoints - 1), clBlue);
     EXPECT_EQ(series.ValueColor(PointStore::chunkPoints + 10), clRed);
+}
+
+// Under a limit on the address space (ulimit -v) a count the series accepts before the run all
+// goes in: its chunks cost the address space they are booked for, not twice that, and the
+// threads that bring their pages in take little of it. Sanitizers map shadow memory past any
+// such limit: not there.
+TEST(PointSeries, ACountAcceptedUnderAnAddressSpaceLimitIsAllKept)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer maps terabytes of shadow memory, past any such limit";
+#else
+    std::size_t mapped = 0;
+    {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("VmSize:"))
+                mapped = std::stoull(line.substr(7)) * 1024;
+    }
+    ASSERT_GT(mapped, 0u);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    // Room for 128 MiB of points beyond the guard's reserve, which is 256 MiB at least.
+    rlimit limit = saved;
+    limit.rlim_cur = mapped + (std::size_t(384) << 20);
+    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < limit.rlim_cur)
+        GTEST_SKIP() << "the address space is limited more tightly already";
+    PointStore::releasePool();
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+
+    // The most points in whole chunks the series accepts up front, as the window checks a count.
+    TPointSeries series(nullptr);
+    int count = 0;
+    const auto accepted = [&series](int points) {
+        try {
+            series.checkRoomFor(points);
+            return true;
+        } catch (const Exception &) {
+            return false;
+        }
+    };
+    while (accepted(count + PointStore::chunkPoints))
+        count += PointStore::chunkPoints;
+    // Added as a run adds them, of two colours, a block at a time.
+    constexpr int block = 1 << 16;
+    std::vector<float> coordinates(2 * block, 0.5f);
+    std::vector<std::uint64_t> flags(block / 64, 0x5555555555555555u);
+    bool kept = true;
+    try {
+        for (int added = 0; added < count; added += block) {
+            int taken = 0;
+            series.addPointsChoosing(coordinates.data(), flags.data(), clRed, clBlue,
+                                     std::min(block, count - added), taken);
+        }
+    } catch (const Exception &) {
+        kept = false;
+    }
+    const int keptCount = series.Count();
+    series.Clear();
+    PointStore::releasePool();
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+
+    EXPECT_GE(count, 32 * PointStore::chunkPoints);
+    EXPECT_TRUE(kept) << keptCount << " of " << count << " points kept";
+    EXPECT_EQ(keptCount, count);
+#endif
 }
 
 } // namespace

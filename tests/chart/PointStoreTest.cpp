@@ -429,6 +429,31 @@ TEST_F(ReadyChunk, SeveralAheadAreToppedUpAtEachMarkUpToTheCapacity)
     EXPECT_EQ(MemoryGuard::heldBytes() - heldBefore, PointStore::pooledBytes());
 }
 
+TEST_F(ReadyChunk, MoreAheadWhenTheRunCatchesUpKeepEveryPointInItsPlace)
+{
+    // Up to eight ahead: a store begins with three and takes one more whenever it waited for
+    // the oldest, however often that happens; past the ring of chunks made ready more than
+    // once, every point is where it was put and every chunk is booked once.
+    const std::size_t heldBefore = MemoryGuard::heldBytes();
+    PointStore::setChunksAhead(8);
+    {
+        constexpr int chunks = 2 * int(PointStore::maxChunksAhead) + 3;
+        PointStore store(chunks * PointStore::chunkPoints);
+        EXPECT_EQ(store.chunksAheadNow(), PointStore::startChunksAhead);
+        for (int c = 1; c <= chunks; ++c) {
+            ASSERT_TRUE(fill(store, c * PointStore::chunkPoints)) << c;
+            EXPECT_LE(static_cast<unsigned>(store.readyChunks()), store.chunksAheadNow());
+            EXPECT_GE(store.chunksAheadNow(), PointStore::startChunksAhead);
+            EXPECT_LE(store.chunksAheadNow(), 8u);
+            EXPECT_EQ(MemoryGuard::heldBytes() - heldBefore, store.bytes()) << c;
+        }
+        EXPECT_EQ(store.readyChunks(), 0);
+        EXPECT_EQ(store.bytes(), chunks * chunkWithAttributes);
+        EXPECT_EQ(wrongPoints(store), 0);
+    }
+    EXPECT_EQ(MemoryGuard::heldBytes() - heldBefore, PointStore::pooledBytes());
+}
+
 TEST(ChunksAhead, ComeFromTheCpuSetUnlessSet)
 {
     cpu_set_t cpus;

@@ -636,6 +636,54 @@ TEST(CommandLine, APointsFileThatIsStandardOutputTooIsRefusedBeforeAnyRun)
     EXPECT_EQ(outcome.err, "");
 }
 
+// The points and the convergence file are opened before either is truncated: one file under two
+// names is refused, and a call that stops before its runs leaves every file as it found it.
+TEST(CommandLine, OutputsThatCannotAllBeWrittenLeaveEveryFileAsItWas)
+{
+    TempFolder folder;
+    const std::string points = folder.path / "pts.csv";
+    const std::string link = folder.path / "link.csv";
+    const std::string missing = folder.path / "no" / "conv.csv";
+    const std::string fresh = folder.path / "fresh.csv";
+    std::filesystem::create_symlink("pts.csv", link);
+    const std::string before = "earlier points\n";
+    const struct {
+        const char *name;
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        {"one name twice",
+         {"--points", points, "--convergence", points, "1000"},
+         points + ": the same file as the points file"},
+        {"through a link",
+         {"--points", points, "--convergence", link, "1000"},
+         link + ": the same file as the points file"},
+        {"through another path",
+         {"--convergence", points, "--points", (folder.path / "." / "pts.csv").string(), "1000"},
+         points + ": the same file as the points file"},
+        {"a convergence file that cannot be opened",
+         {"--points", points, "--convergence", missing, "1000"},
+         missing + ": No such file or directory"},
+        {"a points file made for nothing",
+         {"--points", fresh, "--convergence", missing, "1000"},
+         missing + ": No such file or directory"},
+    };
+    for (const auto &c : cases) {
+        std::ofstream(points) << before;
+        const Outcome outcome = runCli(c.arguments);
+        EXPECT_EQ(outcome.status, 4) << c.name;
+        EXPECT_EQ(outcome.out, "") << c.name;
+        EXPECT_EQ(outcome.err, "circle-area-cli: " + c.err + "\n") << c.name;
+        EXPECT_EQ(fileText(points), before) << c.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(fresh)) << c.name;
+    }
+    // A device takes both.
+    const Outcome toNull = runCli({"--points", "/dev/null", "--convergence", "/dev/null", "1000"});
+    EXPECT_EQ(toNull.status, 0);
+    EXPECT_EQ(toNull.out, firstRun);
+}
+
 // A reader of the points that stops after 1000 bytes: the run fails on its points, and the
 // results of that run never appear, in any format, whether the failure comes while the run
 // goes on or when its last points are written.

@@ -6,6 +6,7 @@
 #include "Exception.h"
 #include "ExperimentRunner.h"
 #include "ExperimentTable.h"
+#include "PhiloxStream.h"
 #include "TerminalWindow.h"
 
 #include <gtest/gtest.h>
@@ -157,7 +158,7 @@ TEST_F(CliCall, EachCountGetsASummaryOfItsOwn)
     EXPECT_NE(outcome.out.find("\n1,4,"), std::string::npos);
     // Without a repeat: a summary of one run, which has no spread.
     const Outcome one = run({"--summary", "1000"});
-    EXPECT_NE(one.out.find("standard deviation: none\n"), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find("SD (divisor M - 1): none\n"), std::string::npos) << one.out;
     EXPECT_NE(one.out.find("smallest estimate: 3.15200\n"), std::string::npos) << one.out;
 }
 
@@ -227,6 +228,139 @@ TEST_F(CliCall, BadRepeatsAndOutputsAreRefusedBeforeAnythingRuns)
     const Outcome full = run({"--convergence", "/dev/full", "100000"});
     EXPECT_EQ(full.status, 4);
     EXPECT_EQ(full.err, "circle-area-cli: /dev/full: No space left on device\n");
+}
+
+// Runs first ... first + count - 1 of seed `seed`, as the core counts them.
+std::vector<std::int32_t> streamRuns(std::uint64_t seed, std::int32_t points, std::uint64_t first,
+                                     int count)
+{
+    const PhiloxStream stream(seed);
+    std::vector<std::int32_t> inside;
+    for (int i = 0; i < count; ++i)
+        inside.push_back(stream.countInside(first + static_cast<std::uint64_t>(i), points).inside);
+    return inside;
+}
+
+TEST_F(CliCall, ASeedMakesRunsNumberedAcrossTheCallTheSameOnAnyNumberOfThreads)
+{
+    // Runs 1-4 of 1000 points, then 5-8 of 7: the refused count takes no number.
+    const std::string expected =
+        runResultsCsvHeader + csvRows(1000, streamRuns(12345, 1000, 1, 4)) + [] {
+            std::string rows;
+            const std::vector<std::int32_t> inside = streamRuns(12345, 7, 5, 4);
+            for (std::size_t i = 0; i < inside.size(); ++i)
+                rows += runResultCsvRow(static_cast<std::int64_t>(5 + i), 7, inside[i]);
+            return rows;
+        }();
+    for (const std::string threads : {"1", "2", "3", "8"}) {
+        const Outcome outcome = run({"--seed", "12345", "--threads", threads, "--format", "csv",
+                                     "--repeat", "4", "1000", "x", "7"});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, expected) << threads << " threads";
+    }
+    // Through the window, its points written: the same rows, and a points file whose inside
+    // column agrees with them.
+    const std::string points = file("points.csv");
+    const Outcome written =
+        run({"--seed=12345", "--format=csv", "--points", points, "--repeat=4", "1000", "x", "7"});
+    EXPECT_EQ(written.out, expected);
+    std::ifstream lines(points);
+    std::string line;
+    std::getline(lines, line);
+    std::vector<std::int32_t> insideOfRun(9, 0);
+    while (std::getline(lines, line))
+        if (line.back() == '1')
+            ++insideOfRun[static_cast<std::size_t>(std::stoi(line.substr(0, line.find(','))))];
+    const std::vector<std::int32_t> first = streamRuns(12345, 1000, 1, 4);
+    EXPECT_EQ(std::vector<std::int32_t>(insideOfRun.begin() + 1, insideOfRun.begin() + 5), first);
+}
+
+TEST_F(CliCall, TheSummaryOfEachWayIsWhatTheCoreMakesOfTheSameRuns)
+{
+    struct Case {
+        std::vector<std::string> options;
+        RunWay way;
+        std::optional<std::uint64_t> seed;
+        std::vector<std::int32_t> inside;
+    };
+    ExperimentRunner carried(1000, RunWay::carriedOn);
+    std::vector<std::int32_t> carriedRuns;
+    const std::atomic<bool> stop{false};
+    carried.run(300, stop, [&](std::span<const std::int32_t> batch) {
+        carriedRuns.insert(carriedRuns.end(), batch.begin(), batch.end());
+    });
+    const Case cases[] = {
+        {{}, RunWay::restarting, std::nullopt, freshRuns(1000, 300)},
+        {{"--carry-on"}, RunWay::carriedOn, std::nullopt, carriedRuns},
+        {{"--seed", "18446744073709551615"},
+         RunWay::independent,
+         18446744073709551615u,
+         streamRuns(18446744073709551615u, 1000, 1, 300)},
+    };
+    for (const Case &c : cases) {
+        ExperimentStatistics statistics(1000);
+        statistics.setWay(c.way, c.seed);
+        for (const std::int32_t inside : c.inside)
+            statistics.add(inside);
+        const ExperimentSummary summary = *statistics.summary();
+        std::vector<std::string> arguments = c.options;
+        for (const char *argument : {"--repeat", "300", "--summary", "--format", "csv", "1000"})
+            arguments.emplace_back(argument);
+        const Outcome csv = run(arguments);
+        EXPECT_EQ(csv.status, 0);
+        EXPECT_EQ(csv.out, summaryCsvHeader() + summaryCsvRow(summary)) << runWayKey(c.way);
+        // The same runs through the window, each counted into its curve: the same summary.
+        arguments.insert(arguments.begin(), {"--convergence", file("curves.csv")});
+        EXPECT_EQ(run(arguments).out, csv.out) << runWayKey(c.way);
+    }
+    const Outcome json = run({"--seed", "42", "--summary", "--format", "json", "1000"});
+    EXPECT_NE(json.out.find(",\"way\":\"independent\",\"seed\":\"42\"}"), std::string::npos)
+        << json.out;
+}
+
+TEST_F(CliCall, CarriedOnRowsContinueTheSequenceAcrossCounts)
+{
+    ExperimentRunner carried(500, RunWay::carriedOn);
+    std::vector<std::int32_t> inside;
+    const std::atomic<bool> stop{false};
+    carried.run(6, stop, [&](std::span<const std::int32_t> batch) {
+        inside.insert(inside.end(), batch.begin(), batch.end());
+    });
+    EXPECT_EQ(run({"--carry-on", "--format", "csv", "--repeat", "3", "500", "500"}).out,
+              runResultsCsvHeader + csvRows(500, inside));
+    EXPECT_NE(inside, freshRuns(500, 6));
+}
+
+TEST_F(CliCall, IndependentCurvesAreTheCoresCurvesOfTheSameRuns)
+{
+    const std::string curves = file("curves.csv");
+    const Outcome outcome = run({"--seed", "7", "--convergence", curves, "--repeat", "2", "20000"});
+    EXPECT_EQ(outcome.status, 0);
+    std::string expected = convergenceCsvHeader;
+    BandCache bands;
+    const std::atomic<bool> stop{false};
+    for (const ConvergenceCurve &curve : independentCurves(PhiloxStream(7), 1, 2, 20000, 1, stop))
+        appendConvergenceRows(expected, curve, bands);
+    EXPECT_EQ(readFile(curves), expected);
+}
+
+TEST_F(CliCall, BadSeedsAndThreadsAreRefusedBeforeAnythingRuns)
+{
+    for (const std::vector<std::string> &arguments : std::vector<std::vector<std::string>>{
+             {"--seed", "-1", "1000"},
+             {"--seed", "18446744073709551616", "1000"},
+             {"--seed", "1e3", "1000"},
+             {"--seed=", "1000"},
+             {"--seed", "1", "--carry-on", "1000"},
+             {"--threads", "0", "1000"},
+             {"--threads", "1025", "1000"},
+             {"--threads", "two", "1000"},
+         }) {
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 2) << arguments[0] << ' ' << arguments[1];
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_NE(outcome.err.find("Try 'circle-area-cli --help'."), std::string::npos);
+    }
 }
 
 } // namespace

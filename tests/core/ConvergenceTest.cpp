@@ -16,12 +16,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
+constexpr double pi = 3.14159265358979323846;
 constexpr std::int32_t largestCount = std::numeric_limits<std::int32_t>::max();
 
 TEST(SamplingGrid, EveryCountUpToAThousandThenAtLeastTwoHundredADecade)
@@ -360,6 +362,70 @@ TEST(ExpectedError, FallsWithTheSquareRootOfTheCount)
     EXPECT_NEAR(expectedErrorPercent(1), 52.2723, 1e-4);
     EXPECT_NEAR(expectedErrorPercent(1000000), 0.0522723, 1e-7);
     EXPECT_NEAR(expectedErrorPercent(10) / expectedErrorPercent(1000), 10.0, 1e-12);
+}
+
+TEST(BandCoverage, IsTheExactShareOfRunsInTheBandAndAtLeastNinetyFivePercent)
+{
+    // Summed by hand where that is cheap; the last rows the shares an independent computation gave.
+    struct Case {
+        std::int32_t n;
+        double share;
+        double within;
+    };
+    for (const Case &row :
+         {Case{3, 0.990, 0.0005}, Case{37, 0.975, 0.0005}, Case{100, 0.962, 0.0005},
+          Case{1000, 0.955, 0.0005}, Case{10000000, 0.950041, 0.0000005}}) {
+        const double coverage = bandCoverage(row.n);
+        EXPECT_NEAR(coverage, row.share, row.within) << "n = " << row.n;
+        EXPECT_GE(coverage, 0.95) << "n = " << row.n;
+        if (row.n > 100000)
+            continue;
+        const std::vector<long double> probabilities = binomialProbabilities(row.n);
+        const CountBand band = insideCountBand(row.n);
+        long double sum = 0;
+        for (std::int32_t k = band.low; k <= band.high; ++k)
+            sum += probabilities[static_cast<std::size_t>(k)];
+        EXPECT_NEAR(coverage, static_cast<double>(sum), 1e-12) << "n = " << row.n;
+    }
+}
+
+// The smallest |k - n p| whose counts as near hold the probability, as a share of n p in percent,
+// found by walking outwards from the mean one count at a time.
+double errorQuantileByHand(std::int32_t n, long double probability)
+{
+    const std::vector<long double> probabilities = binomialProbabilities(n);
+    const long double mean = static_cast<long double>(insideChance) * n;
+    std::vector<std::int32_t> counts(static_cast<std::size_t>(n) + 1);
+    std::iota(counts.begin(), counts.end(), 0);
+    std::sort(counts.begin(), counts.end(), [&](std::int32_t a, std::int32_t b) {
+        return std::fabs(a - mean) < std::fabs(b - mean);
+    });
+    long double sum = 0;
+    for (const std::int32_t k : counts) {
+        sum += probabilities[static_cast<std::size_t>(k)];
+        if (sum >= probability)
+            return static_cast<double>(100 * std::fabs(k - mean) / mean);
+    }
+    return std::numeric_limits<double>::infinity();
+}
+
+TEST(ErrorQuantile, IsTheSizeOfErrorThatTheShareOfRunsStaysUnder)
+{
+    for (const std::int32_t n : {1, 2, 3, 4, 10, 37, 100, 999, 1000, 5000}) {
+        for (const double probability : {0.5, 0.95}) {
+            EXPECT_NEAR(errorQuantilePercent(n, probability), errorQuantileByHand(n, probability),
+                        1e-9)
+                << "n = " << n << ", probability " << probability;
+        }
+    }
+    // One point: 4 is 27.3 % off and comes 78.5 % of the time; 0 is 100 % off.
+    EXPECT_NEAR(errorQuantilePercent(1, 0.5), 100 * (4 - pi) / pi, 1e-9);
+    EXPECT_DOUBLE_EQ(errorQuantilePercent(1, 0.95), 100.0);
+    // For many points the normal's |Z| quantiles, 0.674 and 1.960, of the RMS error.
+    for (const std::int32_t n : {10000000, largestCount}) {
+        EXPECT_NEAR(errorQuantilePercent(n, 0.5) / expectedErrorPercent(n), 0.6745, 0.002) << n;
+        EXPECT_NEAR(errorQuantilePercent(n, 0.95) / expectedErrorPercent(n), 1.9600, 0.002) << n;
+    }
 }
 
 TEST(ConvergenceRows, HoldTheCountsEstimatesErrorsAndBandAsTheResultLinesWriteThem)

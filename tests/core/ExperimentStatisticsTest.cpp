@@ -2,7 +2,11 @@
 // computation of their own, and the histogram's bins on the lattice of estimates 4 k / N with the
 // counts Binomial(N, pi/4) expects in them.
 #include "ExperimentStatistics.h"
+#include "ConfidenceInterval.h"
 #include "ExperimentTable.h"
+
+#include <boost/math/distributions/chi_squared.hpp>
+#include <boost/math/distributions/normal.hpp>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +14,8 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <random>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -88,7 +94,7 @@ TEST(ExperimentSummary, OfOneRunHasNoSpreadAndOfNoneThereIsNone)
     EXPECT_FALSE(summary->standardDeviation);
     EXPECT_FALSE(summary->standardError);
     EXPECT_NE(summaryJson(*summary).find("\"standard_deviation\":null"), std::string::npos);
-    EXPECT_NE(summaryText(*summary).find("standard deviation: none\n"), std::string::npos);
+    EXPECT_NE(summaryText(*summary).find("SD (divisor M - 1): none\n"), std::string::npos);
 }
 
 TEST(ExperimentTable, RowsAndSummaryFormsHoldTheSameFields)
@@ -108,18 +114,60 @@ TEST(ExperimentTable, RowsAndSummaryFormsHoldTheSameFields)
         }
         header += field.key;
         row += field.value;
-        const std::string json =
-            std::string("\"").append(field.key).append("\":").append(field.value);
+        // A field without a number (three runs make no histogram test) is null and "none"; a
+        // name is quoted.
+        const std::string value = field.quoted ? '"' + field.value + '"' : field.value;
+        const std::string json = std::string("\"").append(field.key).append("\":").append(
+            field.value.empty() ? "null" : value);
         EXPECT_NE(summaryJson(summary).find(json), std::string::npos) << field.key;
-        const std::string line = std::string(field.label).append(": ").append(field.value) + '\n';
+        const std::string line = std::string(field.label)
+                                     .append(": ")
+                                     .append(field.value.empty() ? "none" : field.value) +
+            '\n';
         EXPECT_NE(summaryText(summary).find(line), std::string::npos) << field.key;
     }
     EXPECT_EQ(summaryCsvHeader(), header + '\n');
     EXPECT_EQ(summaryCsvRow(summary), row + '\n');
     // The mean of 788, 806 and 793 of 1000 points each, and the extremes as result lines.
-    EXPECT_EQ(fields[2].value, "3.18266667");
-    EXPECT_EQ(fields[12].value, "3.15200");
-    EXPECT_EQ(fields[13].value, "3.22400");
+    const auto value = [&](std::string_view key) {
+        const auto field = std::find_if(fields.begin(), fields.end(),
+                                        [&](const SummaryField &f) { return f.key == key; });
+        return field == fields.end() ? std::string("(no field)") : field->value;
+    };
+    EXPECT_EQ(value("mean"), "3.18266667");
+    EXPECT_EQ(value("smallest"), "3.15200");
+    EXPECT_EQ(value("largest"), "3.22400");
+    EXPECT_EQ(value("lag_one_bound"), "1.1547") << "2 / sqrt(3)";
+    EXPECT_EQ(value("way"), "restarting");
+    EXPECT_EQ(value("seed"), "");
+    statistics.setWay(RunWay::independent, 18446744073709551615u);
+    EXPECT_NE(summaryJson(*statistics.summary())
+                  .find(",\"way\":\"independent\",\"seed\":\"18446744073709551615\"}"),
+              std::string::npos);
+    EXPECT_NE(summaryText(*statistics.summary())
+                  .find("runs drawn: independent\nseed: 18446744073709551615\n"),
+              std::string::npos);
+}
+
+TEST(ExperimentTable, WritesPValuesToFourSignificantDigits)
+{
+    struct Case {
+        double p;
+        const char *text;
+    };
+    ExperimentSummary summary = *statisticsOf(1000, {788, 806, 793}).summary();
+    for (const Case &row :
+         {Case{1.0, "1.000"}, Case{0.8412, "0.8412"}, Case{0.05, "0.05000"},
+          Case{0.00123456, "0.001235"}, Case{0.0009999996, "1.000e-03"}, Case{2.5e-5, "2.500e-05"},
+          Case{3.409e-68, "3.409e-68"}, Case{1e-300, "1.000e-300"}, Case{0.0, "0"}}) {
+        summary.meanTest.pValue = row.p;
+        const std::vector<SummaryField> fields = summaryFields(summary);
+        const auto field = std::find_if(fields.begin(), fields.end(), [](const SummaryField &f) {
+            return std::string_view(f.key) == "mean_p_value";
+        });
+        ASSERT_NE(field, fields.end());
+        EXPECT_EQ(field->value, row.text) << row.p;
+    }
 }
 
 TEST(RunningMean, FollowsThePrefixesOfTheRuns)
@@ -138,13 +186,12 @@ TEST(RunningMean, FollowsThePrefixesOfTheRuns)
             for (std::size_t i = 0; i < m; ++i)
                 sum += 4.0L * counts[i] / points;
             const long double mean = sum / m;
-            long double squares = 0;
-            for (std::size_t i = 0; i < m; ++i)
-                squares += (4.0L * counts[i] / points - mean) * (4.0L * counts[i] / points - mean);
-            const long double twoErrors = m > 1 ? 2 * std::sqrt(squares / (m - 1) / m) : 0;
+            // The funnel theory gives the mean of m runs, whatever the runs did.
+            const long double half = 1.959963984540054L * 4 *
+                std::sqrt(pi / 4 * (1 - pi / 4) / points) / std::sqrt(static_cast<long double>(m));
             EXPECT_NEAR(point.mean, static_cast<double>(mean), 1e-12) << m;
-            EXPECT_NEAR(point.low, static_cast<double>(mean - twoErrors), 1e-12) << m;
-            EXPECT_NEAR(point.high, static_cast<double>(mean + twoErrors), 1e-12) << m;
+            EXPECT_NEAR(point.low, static_cast<double>(pi - half), 1e-12) << m;
+            EXPECT_NEAR(point.high, static_cast<double>(pi + half), 1e-12) << m;
         }
     }
 }
@@ -166,8 +213,8 @@ void expectBinsOnTheLattice(const ExperimentStatistics &statistics, std::size_t 
         if (b > 0) {
             EXPECT_EQ(bin.firstInside, histogram.bins[b - 1].lastInside + 1) << b;
         }
-        EXPECT_DOUBLE_EQ(bin.low, 4.0 * (bin.firstInside - 0.5) / points);
-        EXPECT_DOUBLE_EQ(bin.high, 4.0 * (bin.lastInside + 0.5) / points);
+        EXPECT_DOUBLE_EQ(bin.low, std::max(0.0, 4.0 * (bin.firstInside - 0.5) / points));
+        EXPECT_DOUBLE_EQ(bin.high, std::min(4.0, 4.0 * (bin.lastInside + 0.5) / points));
         const auto inBin = std::count_if(
             statistics.insideCounts().begin(), statistics.insideCounts().end(),
             [&](std::int32_t k) { return k >= bin.firstInside && k <= bin.lastInside; });
@@ -197,13 +244,14 @@ TEST(Histogram, RunsAtBothEndsOfTheLatticeStillGetEqualBins)
             expectBinsOnTheLattice(statisticsOf(points, {0, points, points / 2}), maxBins);
         }
     }
-    // N = 1: every estimate 0 or 4, one bin each.
+    // N = 1: every estimate 0 or 4, one bin each, inside 0 .. 4 where estimates lie.
     const Histogram coin = statisticsOf(1, {0, 1, 1}).histogram(40);
     ASSERT_EQ(coin.bins.size(), 2u);
     EXPECT_EQ(coin.bins[0].runs, 1);
     EXPECT_EQ(coin.bins[1].runs, 2);
-    EXPECT_DOUBLE_EQ(coin.bins[0].low, -2.0);
-    EXPECT_DOUBLE_EQ(coin.bins[1].high, 6.0);
+    EXPECT_DOUBLE_EQ(coin.bins[0].low, 0.0);
+    EXPECT_DOUBLE_EQ(coin.bins[0].high, 2.0);
+    EXPECT_DOUBLE_EQ(coin.bins[1].high, 4.0);
 }
 
 TEST(Histogram, ExpectedRunsAreTheBinomialProbabilitiesOfTheirBins)
@@ -230,6 +278,177 @@ TEST(Histogram, ExpectedRunsAreTheBinomialProbabilitiesOfTheirBins)
             }
         }
     }
+}
+
+// The tests against theory, computed here from the counts alone: the normal and chi-square
+// distributions from Boost.Math, the binomial's probabilities summed by hand.
+struct TheoryByHand {
+    long double z = 0;
+    long double varianceRatio = 0;
+    long double histogramChiSquare = 0;
+    std::int64_t histogramDegrees = 0;
+    long double lagOne = 0;
+};
+
+long double binomialChance(std::int32_t n, std::int32_t k)
+{
+    const long double p = pi / 4;
+    return std::exp(std::lgamma(n + 1.0L) - std::lgamma(k + 1.0L) - std::lgamma(n - k + 1.0L) +
+                    k * std::log(p) + (n - k) * std::log1p(-p));
+}
+
+TheoryByHand theoryByHand(std::int32_t points, const std::vector<std::int32_t> &counts,
+                          const Histogram &histogram)
+{
+    const long double m = counts.size();
+    const long double sigma = 4 * std::sqrt(pi / 4 * (1 - pi / 4) / points);
+    long double sum = 0;
+    for (const std::int32_t k : counts)
+        sum += 4.0L * k / points;
+    const long double mean = sum / m;
+    long double squares = 0;
+    long double lagged = 0;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        squares += (4.0L * counts[i] / points - mean) * (4.0L * counts[i] / points - mean);
+        if (i > 0)
+            lagged += (4.0L * counts[i] / points - mean) * (4.0L * counts[i - 1] / points - mean);
+    }
+    TheoryByHand theory;
+    theory.z = (mean - pi) / (sigma / std::sqrt(m));
+    theory.varianceRatio = squares / (sigma * sigma);
+    theory.lagOne = squares > 0 ? lagged / squares : 0;
+    // Every count's chance, the outer bins taking the tails; bins merged from the left until
+    // they expect five runs, a remainder joining the last.
+    std::vector<long double> seen, due;
+    long double open = 0, openDue = 0;
+    for (std::size_t b = 0; b < histogram.bins.size(); ++b) {
+        const HistogramBin &bin = histogram.bins[b];
+        const std::int32_t from = b == 0 ? 0 : bin.firstInside;
+        const std::int32_t to = b + 1 == histogram.bins.size() ? points : bin.lastInside;
+        for (std::int32_t k = from; k <= to; ++k)
+            openDue += m * binomialChance(points, k);
+        open += std::count_if(counts.begin(), counts.end(), [&](std::int32_t k) {
+            return k >= bin.firstInside && k <= bin.lastInside;
+        });
+        if (openDue >= 5) {
+            seen.push_back(open);
+            due.push_back(openDue);
+            open = openDue = 0;
+        }
+    }
+    if (!seen.empty()) {
+        seen.back() += open;
+        due.back() += openDue;
+    }
+    for (std::size_t g = 0; g < seen.size(); ++g)
+        theory.histogramChiSquare += (seen[g] - due[g]) * (seen[g] - due[g]) / due[g];
+    theory.histogramDegrees = static_cast<std::int64_t>(seen.size()) - 1;
+    return theory;
+}
+
+TEST(TheoryTests, AgreeWithAComputationOfTheirOwn)
+{
+    struct Case {
+        const char *name;
+        std::int32_t points;
+        std::vector<std::int32_t> counts;
+    };
+    std::vector<std::int32_t> alternating;
+    for (int i = 0; i < 200; ++i)
+        alternating.push_back(i % 2 == 0 ? 770 : 800);
+    const std::vector<Case> cases = {
+        {"spread about the mean, N = 10", 10, someCounts(10, 400)},
+        {"spread about the mean, N = 1000", 1000, someCounts(1000, 1000)},
+        {"spread about the mean, N = 10^6", 1000000, someCounts(1000000, 300)},
+        {"a handful of runs", 30, {20, 25, 26, 22}},
+        {"alternating high and low", 1000, alternating},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const ExperimentStatistics statistics = statisticsOf(row.points, row.counts);
+        const ExperimentSummary summary = *statistics.summary();
+        const TheoryByHand theory =
+            theoryByHand(row.points, row.counts, statistics.histogram(experimentHistogramBins));
+        const boost::math::normal normal;
+        EXPECT_NEAR(summary.meanTest.statistic, static_cast<double>(theory.z), 1e-9);
+        EXPECT_NEAR(summary.meanTest.pValue,
+                    2 * boost::math::cdf(normal, -std::fabs(static_cast<double>(theory.z))), 1e-12);
+
+        ASSERT_TRUE(summary.varianceTest);
+        const double ratio = static_cast<double>(theory.varianceRatio);
+        EXPECT_NEAR(summary.varianceTest->statistic, ratio, 1e-9 * ratio);
+        EXPECT_EQ(summary.varianceTest->degrees, summary.runs - 1);
+        const boost::math::chi_squared variance(static_cast<double>(summary.runs - 1));
+        EXPECT_NEAR(summary.varianceTest->pValue,
+                    std::min(1.0,
+                             2 *
+                                 std::min(boost::math::cdf(variance, ratio),
+                                          boost::math::cdf(complement(variance, ratio)))),
+                    1e-9);
+
+        if (theory.histogramDegrees >= 1) {
+            ASSERT_TRUE(summary.histogramTest);
+            const double chiSquare = static_cast<double>(theory.histogramChiSquare);
+            EXPECT_NEAR(summary.histogramTest->statistic, chiSquare, 1e-8 * (1 + chiSquare));
+            EXPECT_EQ(summary.histogramTest->degrees, theory.histogramDegrees);
+            const boost::math::chi_squared bins(static_cast<double>(theory.histogramDegrees));
+            EXPECT_NEAR(summary.histogramTest->pValue,
+                        boost::math::cdf(complement(bins, chiSquare)), 1e-9);
+        } else {
+            EXPECT_FALSE(summary.histogramTest);
+        }
+
+        ASSERT_TRUE(summary.lagOneCorrelation || row.counts.size() < 3);
+        if (summary.lagOneCorrelation) {
+            EXPECT_NEAR(*summary.lagOneCorrelation, static_cast<double>(theory.lagOne), 1e-12);
+        }
+
+        const double coverage = bandCoverage(row.points);
+        EXPECT_DOUBLE_EQ(summary.expectedShareInBand, coverage);
+        EXPECT_NEAR(summary.shareInBandError,
+                    std::sqrt(coverage * (1 - coverage) / static_cast<double>(summary.runs)),
+                    1e-15);
+        const CountBand holding = countsHoldingPi(row.points);
+        EXPECT_EQ(summary.runsHoldingPi,
+                  std::count_if(row.counts.begin(), row.counts.end(), [&](std::int32_t k) {
+                      return wilsonInterval(k, row.points).holds(static_cast<double>(pi));
+                  }));
+        EXPECT_DOUBLE_EQ(summary.expectedShareHoldingPi, intervalCoverage(row.points));
+        EXPECT_LE(holding.low, holding.high);
+    }
+}
+
+TEST(TheoryTests, TellRunsThatAreAllTheSameFromIndependentOnes)
+{
+    // What runs drawn from the same start do: every run the same count.
+    const ExperimentSummary same =
+        *statisticsOf(1000, std::vector<std::int32_t>(500, 788)).summary();
+    EXPECT_FALSE(same.lagOneCorrelation) << "no spread, no correlation";
+    ASSERT_TRUE(same.varianceTest);
+    EXPECT_EQ(same.varianceTest->statistic, 0.0);
+    EXPECT_LT(same.varianceTest->pValue, 1e-100);
+    ASSERT_TRUE(same.histogramTest);
+    EXPECT_LT(same.histogramTest->pValue, 1e-100);
+
+    // Counts drawn from the binomial itself pass: p-values far from 0.
+    std::vector<std::int32_t> drawn;
+    std::mt19937_64 engine(20250105);
+    std::binomial_distribution<std::int32_t> binomial(1000, static_cast<double>(pi / 4));
+    for (int i = 0; i < 2000; ++i)
+        drawn.push_back(binomial(engine));
+    const ExperimentSummary fair = *statisticsOf(1000, drawn).summary();
+    EXPECT_GT(fair.meanTest.pValue, 0.001);
+    EXPECT_GT(fair.varianceTest->pValue, 0.001);
+    EXPECT_GT(fair.histogramTest->pValue, 0.001);
+    EXPECT_LT(std::fabs(*fair.lagOneCorrelation), 3 / std::sqrt(2000.0));
+
+    // One run: a z, but no variance, correlation or (with one bin of five) histogram test.
+    const ExperimentSummary one = *statisticsOf(1000, {788}).summary();
+    EXPECT_FALSE(one.varianceTest);
+    EXPECT_FALSE(one.lagOneCorrelation);
+    EXPECT_FALSE(one.histogramTest);
+    EXPECT_NEAR(one.meanTest.statistic,
+                (3.152 - static_cast<double>(pi)) / expectedEstimateDeviation(1000), 1e-9);
 }
 
 } // namespace

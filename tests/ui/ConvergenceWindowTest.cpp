@@ -5,8 +5,11 @@
 #include "ContextMenus.h"
 #include "ErrorBoxes.h"
 #include "ShownForm.h"
+#include "WindowSystem.h"
 
 #include "BinomialBand.h"
+#include "ConfidenceInterval.h"
+#include "ConvergenceRecorder.h"
 #include "ConvergenceSampling.h"
 #include "Exception.h"
 #include "RunResult.h"
@@ -19,11 +22,15 @@
 #include "saving/ChartPicture.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -113,11 +120,18 @@ TEST_F(Convergence, TheLastValuesAreTheResultLinesAndClosingLosesNothing)
     const std::string area = lastLineAfter(lines, areaPrefix);
     const std::string error = lastLineAfter(lines, errorPrefix);
 
+    const EstimateInterval interval = wilsonInterval(std::stoi(inside), 2500);
     EXPECT_EQ(window.summary().toStdString(),
               "After 2,500 points: " + area + " (error " + error +
-                  " %). 95 % of runs of this size end between " +
+                  " %). Its 95 % interval for \u03C0 (Wilson's) is " +
+                  QString::number(interval.low, 'f', 5).toStdString() + " to " +
+                  QString::number(interval.high, 'f', 5).toStdString() + ", which " +
+                  (interval.holds(std::numbers::pi) ? "holds" : "misses") + " \u03C0. " +
+                  QString::number(100 * bandCoverage(2500), 'f', 2).toStdString() +
+                  " % of runs of 2,500 points end between " +
                   resultText(estimatedArea(insideCountBand(2500).low, 2500)) + " and " +
-                  resultText(estimatedArea(insideCountBand(2500).high, 2500)) + ".");
+                  resultText(estimatedArea(insideCountBand(2500).high, 2500)) +
+                  " (at least 95 %).");
     const TLineSeries &latest = latestLine(window);
     ASSERT_EQ(latest.Count(), static_cast<int>(convergence::sampledCounts(2500).size()));
     EXPECT_EQ(latest.XValue(latest.Count() - 1), 2500);
@@ -142,7 +156,28 @@ TEST_F(Convergence, TheLastValuesAreTheResultLinesAndClosingLosesNothing)
     EXPECT_EQ(&main().convergenceWindow(), &window);
     EXPECT_EQ(window.dataFile(), before);
     EXPECT_EQ(latestLine(window).Count(), latest.Count());
-    EXPECT_EQ(window.estimatePlot().accessibleDescription(), window.summary());
+    EXPECT_EQ(window.estimatePlot().accessibleDescription(), window.estimateDescription());
+}
+
+// Another program destroys the window through the window system: as a close, and the next
+// Ctrl+Shift+G shows the same curves in a new one.
+TEST_F(Convergence, DestroyedFromOutsideItOpensAnewWithTheSameCurves)
+{
+    form->runWith("2500");
+    ConvergenceWindow &window = opened();
+    const QByteArray before = window.dataFile();
+    const quintptr lost = window.internalWinId();
+    ASSERT_NE(lost, 0u);
+    windowSystemDestroys(lost);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
+
+    main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+    QTest::keyClick(&main(), Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(&main().convergenceWindow(), &window);
+    EXPECT_NE(window.internalWinId(), lost) << "a new window of the window system's";
+    EXPECT_EQ(window.dataFile(), before);
 }
 
 TEST_F(Convergence, ARunInsideARunHasACurveOfItsOwn)
@@ -309,7 +344,7 @@ TEST_P(ConvergencePicture, TheBandLiesBetweenItsEdgesAndPiOnItsRow)
     const ChartLayout &l = renderer.layout();
 
     // At n = 300 the band spans its two quantiles; the green tint lies between them only.
-    const TBandSeries &band = seriesTitled<TBandSeries>(plot, "95 % of runs of n points");
+    const TBandSeries &band = seriesTitled<TBandSeries>(plot, "At least 95 % of runs of n points");
     const int index = 299;
     ASSERT_EQ(band.xValue(index), 300);
     const int x = l.x.devicePixel(300);
@@ -363,7 +398,10 @@ TEST_F(Convergence, NamesItsPartsAndListsItsKeysInItsMenu)
     auto *summary = window.findChild<QLabel *>(QStringLiteral("summary"));
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->text(), window.summary());
-    EXPECT_EQ(window.errorPlot().accessibleDescription(), window.summary());
+    // The summary is read by its text, not as "Summary label".
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(summary)->text(QAccessible::Name),
+              window.summary());
+    EXPECT_EQ(window.errorPlot().accessibleDescription(), window.errorDescription());
     for (QWidget *part :
          {static_cast<QWidget *>(&window.estimatePlot()),
           static_cast<QWidget *>(&window.errorPlot()), static_cast<QWidget *>(summary)})
@@ -372,11 +410,230 @@ TEST_F(Convergence, NamesItsPartsAndListsItsKeysInItsMenu)
     MenuChoice choice{QString()};
     rightClick(&window.estimatePlot(), window.estimatePlot().rect().center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !choice.entries().isEmpty(); }));
-    EXPECT_EQ(
-        choice.entries(),
-        (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
-                     QStringLiteral("Save Data As\u2026"), QString(), QStringLiteral("Close")}));
+    EXPECT_EQ(choice.entries(),
+              (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
+                           QStringLiteral("Save Data As\u2026"), QStringLiteral("Show as Table"),
+                           QString(), QStringLiteral("Close")}));
+    EXPECT_EQ(window.showTableAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
     EXPECT_EQ(window.saveDataAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+}
+
+// A window of its own over a recorder the test feeds: one run of `points` points, the first
+// `inside` of them inside the circle and the rest outside.
+struct FedWindow {
+    FedWindow(std::int32_t points, std::int32_t inside) : window(nullptr, recorder)
+    {
+        recorder.beginRun(points);
+        for (std::int32_t i = 0; i < points; ++i)
+            recorder.addPoint(i < inside);
+        window.resize(760, 800);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.runsChanged();
+    }
+    ConvergenceRecorder recorder;
+    ConvergenceWindow window;
+};
+
+class ErrorPicture : public testing::TestWithParam<int> {};
+
+TEST_P(ErrorPicture, TheRegionOfNinetyFivePercentAndTheMedianLieOnTheirRows)
+{
+    // Every point inside: the run's error stays 27 % from the start, far above both lines.
+    FedWindow fed(100000, 100000);
+    const TChart &plot = fed.window.errorPlot();
+    const int scale = GetParam();
+    const QImage image = stackedChartsImage({&plot}, scale).convertToFormat(QImage::Format_RGB32);
+    ChartRenderer renderer(plot.model());
+    renderer.setStyle(plot.chartStyle());
+    renderer.setTarget(QSizeF(plot.size()), plot.devicePixelRatioF() * scale);
+    const ChartLayout &l = renderer.layout();
+    const int slack = static_cast<int>(std::ceil(plot.devicePixelRatioF() * scale)) + 1;
+
+    for (const std::int32_t n : {300, 5000, 60000}) {
+        SCOPED_TRACE(testing::Message() << "n = " << n << " at scale " << scale);
+        const double bound = errorQuantilePercent(n, 0.95);
+        const double median = errorQuantilePercent(n, 0.5);
+        ASSERT_LT(median, bound);
+        const int x = l.x.devicePixel(n);
+        const int boundRow = l.y.devicePixel(bound);
+        const int medianRow = l.y.devicePixel(median);
+        const int rmsRow = l.y.devicePixel(expectedErrorPercent(n));
+        // The region's light blue from the bound down to the axis, and nothing of it above.
+        const auto tinted = [&](int y) {
+            const QRgb p = image.pixel(x, y);
+            return qBlue(p) > qRed(p) + 25 && qBlue(p) > 200;
+        };
+        int inside = 0;
+        for (int y = l.plot.top(); y <= l.plot.bottom(); ++y) {
+            if (y < boundRow - slack) {
+                EXPECT_FALSE(tinted(y)) << "row " << y << " above the bound's " << boundRow;
+            } else if (y > boundRow + slack && y < l.plot.bottom() - slack &&
+                       std::abs(y - medianRow) > slack && std::abs(y - rmsRow) > slack) {
+                inside += tinted(y);
+            }
+        }
+        EXPECT_GE(inside, (l.plot.bottom() - boundRow) / 2);
+        // The median's dark blue dots on its row, a few columns either side, and not on rows
+        // well clear of it.
+        const auto dark = [&](int row) {
+            int count = 0;
+            for (int px = x - 6 * slack; px <= x + 6 * slack; ++px)
+                for (int py = row - 1; py <= row + 1; ++py) {
+                    const QRgb p = image.pixel(px, py);
+                    count += qBlue(p) > 0x60 && qBlue(p) < 0xA0 && qRed(p) < 0x20 &&
+                        qGreen(p) > 0x20 && qGreen(p) < 0x60;
+                }
+            return count;
+        };
+        EXPECT_GE(dark(medianRow), 3) << "on the median's row " << medianRow;
+        EXPECT_EQ(dark((boundRow + medianRow) / 2 - 2 * slack), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, ErrorPicture, testing::Values(1, 2));
+
+TEST(ZeroError, IsMarkedOnTheAxisWhereItHappened)
+{
+    // A count whose estimate rounds to pi itself in single precision: an error of exactly 0.
+    std::int32_t points = 0;
+    std::int32_t inside = 0;
+    for (const std::int32_t n : convergence::sampledCounts(10000000)) {
+        const auto k = static_cast<std::int32_t>(std::lround(n * std::numbers::pi / 4));
+        if (errorPercent(estimatedArea(k, n)) == 0) {
+            points = n;
+            inside = k;
+            break;
+        }
+    }
+    ASSERT_GT(points, 0) << "no sampled count has an estimate of exactly pi";
+    FedWindow fed(points, inside);
+    const TChart &plot = fed.window.errorPlot();
+    const TLineSeries &zeros = seriesTitled<TLineSeries>(plot, "Error exactly 0");
+    EXPECT_TRUE(zeros.Visible());
+    ASSERT_GE(zeros.Count(), 1);
+    EXPECT_EQ(zeros.XValue(zeros.Count() - 2), points);
+    EXPECT_EQ(zeros.YValue(zeros.Count() - 2), plot.LeftAxis().Minimum());
+    // The mark reads on the axis at that n.
+    const QImage image = stackedChartsImage({&plot}).convertToFormat(QImage::Format_RGB32);
+    ChartRenderer renderer(plot.model());
+    renderer.setStyle(plot.chartStyle());
+    renderer.setTarget(QSizeF(plot.size()), plot.devicePixelRatioF());
+    const ChartLayout &l = renderer.layout();
+    const QRgb mark = image.pixel(l.x.devicePixel(points), l.plot.bottom() - 1);
+    EXPECT_GT(qRed(mark), 0x90);
+    EXPECT_LT(qGreen(mark), 0x40);
+
+    // A run without one lists no such mark.
+    FedWindow none(1000, 1000);
+    EXPECT_FALSE(seriesTitled<TLineSeries>(none.window.errorPlot(), "Error exactly 0").Visible());
+}
+
+// The plots told by ear: the latest run after 10, 100 and 1000 points, against the band and
+// with the error's shrinking from one decade to the next; none before the first run.
+TEST_F(Convergence, ThePlotsTellTheCurveDecadeByDecade)
+{
+    ConvergenceWindow &window = opened();
+    EXPECT_EQ(window.estimatePlot().accessibleDescription(),
+              QStringLiteral("Estimate against the number of points: No run yet."));
+    EXPECT_EQ(window.errorPlot().accessibleDescription(),
+              QStringLiteral("Size of the error: No run yet."));
+    form->runWith("1000");
+    const std::vector<std::vector<std::string>> rows = csvRows(window.dataFile());
+    QStringList estimates;
+    QStringList errors;
+    double before = 0;
+    for (const std::size_t row : {10u, 100u, 1000u}) {
+        const std::vector<std::string> &fields = rows[row];
+        ASSERT_EQ(fields[1], std::to_string(row));
+        const bool inBand = fields[3] >= fields[5] && fields[3] <= fields[6];
+        estimates << QStringLiteral("after %1 points, %2, %3")
+                         .arg(QLocale(QLocale::English).toString(static_cast<int>(row)))
+                         .arg(QString::fromStdString(fields[3]),
+                              inBand ? QStringLiteral("in the band")
+                                     : QStringLiteral("outside the band"));
+        const double error = std::stod(fields[4]);
+        QString part = QStringLiteral("after %1 points, %2 %")
+                           .arg(QLocale(QLocale::English).toString(static_cast<int>(row)))
+                           .arg(QString::fromStdString(fields[4]));
+        if (before > 0)
+            part +=
+                QStringLiteral(" (%1 times %2 than before)")
+                    .arg(QString::number(error < before ? before / error : error / before, 'f', 1),
+                         error < before ? QStringLiteral("smaller") : QStringLiteral("larger"));
+        errors << part;
+        before = error;
+    }
+    EXPECT_EQ(window.estimatePlot().accessibleDescription(),
+              QStringLiteral("Estimate of run 1 of 1,000 points against the number of points: "
+                             "%1.")
+                  .arg(estimates.join(QStringLiteral("; "))));
+    EXPECT_EQ(window.errorPlot().accessibleDescription(),
+              QStringLiteral("Error of run 1 against the number of points: %1. Expected at "
+                             "1,000 points: %2 %.")
+                  .arg(errors.join(QStringLiteral("; ")),
+                       QString::fromStdString(
+                           resultText(static_cast<float>(expectedErrorPercent(1000))))));
+}
+
+// Show as Table: the latest run's sampled values, a row each, headed by its n, read cell by
+// cell through the table's accessible interface; Escape closes it.
+TEST_F(Convergence, ShowsTheLatestRunAsATableReadCellByCell)
+{
+    ConvergenceWindow &window = opened();
+    form->runWith("2500");
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
+    QTableWidget *table = window.table();
+    ASSERT_NE(table, nullptr);
+    QWidget *tableWindow = table->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tableWindow));
+    QAccessibleInterface *frame = QAccessible::queryAccessibleInterface(tableWindow);
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    EXPECT_EQ(frame->text(QAccessible::Name), QStringLiteral("Convergence: the latest run"));
+
+    const std::vector<std::vector<std::string>> rows = csvRows(window.dataFile());
+    ASSERT_EQ(table->rowCount(), static_cast<int>(rows.size()) - 1);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(table);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Table);
+    QAccessibleTableInterface *cells = iface->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->rowCount(), table->rowCount());
+    EXPECT_EQ(cells->columnCount(), 5);
+    for (const int row : {0, 999, table->rowCount() - 1}) {
+        const std::vector<std::string> &fields = rows[static_cast<std::size_t>(row) + 1];
+        SCOPED_TRACE(fields[1]);
+        const bool inBand = fields[3] >= fields[5] && fields[3] <= fields[6];
+        const std::string expected[] = {fields[3], fields[4], fields[5], fields[6],
+                                        inBand ? "yes" : "no"};
+        for (int column = 0; column < 5; ++column) {
+            QAccessibleInterface *cell = cells->cellAt(row, column);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->text(QAccessible::Name).toStdString(), expected[column]);
+            QAccessibleTableCellInterface *place = cell->tableCellInterface();
+            ASSERT_NE(place, nullptr);
+            ASSERT_EQ(place->rowHeaderCells().size(), 1);
+            EXPECT_EQ(place->rowHeaderCells().front()->text(QAccessible::Name),
+                      QStringLiteral("n = ") +
+                          QLocale(QLocale::English).toString(std::stoi(fields[1])));
+            ASSERT_EQ(place->columnHeaderCells().size(), 1);
+            EXPECT_EQ(place->columnHeaderCells().front()->text(QAccessible::Name),
+                      table->horizontalHeaderItem(column)->text());
+        }
+    }
+
+    // The arrows go from cell to cell.
+    EXPECT_EQ(QApplication::focusWidget(), table);
+    table->setCurrentCell(0, 0);
+    QTest::keyClick(table, Qt::Key_Right);
+    QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_EQ(table->currentRow(), 1);
+    EXPECT_EQ(table->currentColumn(), 1);
+
+    QTest::keyClick(table, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tableWindow->isVisible(); }));
 }
 
 } // namespace

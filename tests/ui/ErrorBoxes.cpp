@@ -20,7 +20,8 @@ void ErrorBoxes::closeOpenBox()
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     if (box == nullptr || !box->isVisible())
         return;
+    QWidget *owner = box->parentWidget() != nullptr ? box->parentWidget()->window() : nullptr;
     shown_.push_back(
-        {box->windowTitle(), box->text(), box->icon(), box->isModal(), box->textFormat()});
+        {box->windowTitle(), box->text(), box->icon(), box->isModal(), box->textFormat(), owner});
     box->done(QMessageBox::Ok);
 }

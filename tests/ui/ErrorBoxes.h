@@ -16,6 +16,8 @@ struct ShownBox {
     bool modal;
     // How the box's label takes its text: as plain text, as markup, or guessing.
     Qt::TextFormat format;
+    // The window the box belongs to, none for a box of its own.
+    QWidget *owner;
 };
 
 class ErrorBoxes : public QObject {

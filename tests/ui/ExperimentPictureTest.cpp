@@ -68,6 +68,23 @@ TEST(ExperimentPicture, TheTallestBarAndPiAreWhereTheirValuesLand)
     const int aboveY = chart.CalcPosValue(chart.LeftAxis(), static_cast<double>(tallest->runs)) - 4;
     EXPECT_FALSE(near(at(barX, aboveY), bars.SeriesColor()));
 
+    // The expected count is a step across its bin: near the right end of the bin whose count
+    // changes most to the next one's, still at its own height, where a line from centre to
+    // centre would have gone a third of the way to the next.
+    std::size_t steep = 0;
+    for (std::size_t b = 0; b + 1 < histogram.bins.size(); ++b)
+        if (std::abs(histogram.bins[b + 1].expectedRuns - histogram.bins[b].expectedRuns) >
+            std::abs(histogram.bins[steep + 1].expectedRuns - histogram.bins[steep].expectedRuns))
+            steep = b;
+    const HistogramBin &bin = histogram.bins[steep];
+    const TChartSeries &expected = *chart.Series(1);
+    const int stepX = chart.CalcPosValue(chart.BottomAxis(), bin.low + (bin.high - bin.low) * 0.85);
+    const int stepY = chart.CalcPosValue(chart.LeftAxis(), bin.expectedRuns);
+    bool onStep = false;
+    for (int y = stepY - 1; y <= stepY + 1; ++y)
+        onStep = onStep || near(at(stepX, y), expected.SeriesColor());
+    EXPECT_TRUE(onStep) << "no step at " << stepX << ", " << stepY;
+
     const TChartSeries &pi = *chart.Series(2);
     const int piX = chart.CalcPosValue(chart.BottomAxis(), std::numbers::pi);
     const int piY = chart.ChartRect().top() + chart.ChartRect().height() / 3;

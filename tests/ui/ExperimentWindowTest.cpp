@@ -4,13 +4,16 @@
 #include "experiment/ExperimentWindow.h"
 #include "ContextMenus.h"
 #include "ErrorBoxes.h"
+#include "ExperimentTable.h"
 #include "ShownForm.h"
 #include "TChart.h"
+#include "WindowSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -18,7 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <numeric>
+#include <string_view>
 
 namespace {
 
@@ -129,10 +134,27 @@ TEST_F(Experiment, ItsSummaryIsTheCommandLineToolsToTheLastDigit)
                    QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("1000")}));
     // The table shows the same numbers.
     EXPECT_EQ(window->tableValue(QStringLiteral("mean")), QStringLiteral("3.18412000"));
-    EXPECT_EQ(window->tableValue(QStringLiteral("standard deviation")),
+    EXPECT_EQ(window->tableValue(QStringLiteral("SD (divisor M - 1)")),
               QStringLiteral("0.02973529"));
-    EXPECT_EQ(window->tableValue(QStringLiteral("total points")), QStringLiteral("100000"));
-    EXPECT_FALSE(window->tableValue(QStringLiteral("points a second")).isEmpty());
+    EXPECT_EQ(window->tableValue(QStringLiteral("total points")), QStringLiteral("100,000"));
+    for (const SummaryField &field : summaryFields(*window->statistics()->summary()))
+        if (std::string_view(field.key) == "mean_minus_pi") {
+            EXPECT_EQ(window->tableValue(QStringLiteral("mean \u2212 \u03c0")),
+                      QString::fromStdString(field.value));
+        }
+    // A fraction of a second: neither the time nor the rate reads as nothing or as no time.
+    const QString elapsed = window->tableValue(QStringLiteral("elapsed time"));
+    EXPECT_TRUE(elapsed.endsWith(QStringLiteral(" ms"))) << elapsed.toStdString();
+    EXPECT_NE(elapsed, QStringLiteral("0.00 ms"));
+    const QString rate = window->tableValue(QStringLiteral("points a second"));
+    EXPECT_FALSE(rate.isEmpty());
+    EXPECT_NE(rate, QStringLiteral("none"));
+    // The tallest bar keeps a margin below the plot's top.
+    double tallest = 0;
+    for (const HistogramBin &bin : window->statistics()->histogram(40).bins)
+        tallest = std::max(tallest, static_cast<double>(bin.runs));
+    EXPECT_GE(window->histogramChart()->axisMaximum(window->histogramChart()->LeftAxis()),
+              1.05 * tallest);
 }
 
 TEST_F(Experiment, TheHistogramHoldsEveryRunAndItsDescriptionStatesRunsMeanAndSpread)
@@ -153,11 +175,18 @@ TEST_F(Experiment, OneRunOfOnePointDrawsAndSaysItHasNoSpread)
 {
     startWith("1", "1");
     ASSERT_TRUE(finished());
-    EXPECT_EQ(window->tableValue(QStringLiteral("standard deviation")), QStringLiteral("none"));
+    EXPECT_EQ(window->tableValue(QStringLiteral("SD (divisor M - 1)")), QStringLiteral("none"));
     EXPECT_EQ(window->tableValue(QStringLiteral("runs done")), QStringLiteral("1"));
     EXPECT_TRUE(window->histogramChart()->accessibleDescription().contains(
         QStringLiteral("standard deviation none (one run)")));
     EXPECT_FALSE(window->histogramChart()->grab().isNull());
+    // Every estimate of one point is 0 or 4, and so is every mean: the axes stay within.
+    for (TChart *chart : {window->histogramChart(), window->meanChart()}) {
+        const TChartAxis &axis =
+            chart == window->histogramChart() ? chart->BottomAxis() : chart->LeftAxis();
+        EXPECT_GE(chart->axisMinimum(axis), 0.0) << chart->objectName().toStdString();
+        EXPECT_LE(chart->axisMaximum(axis), 4.0) << chart->objectName().toStdString();
+    }
 }
 
 TEST_F(Experiment, StopEndsTheRunsAtOnceAndTheTableSaysAfterHowMany)
@@ -172,6 +201,10 @@ TEST_F(Experiment, StopEndsTheRunsAtOnceAndTheTableSaysAfterHowMany)
     EXPECT_FALSE(window->running());
     EXPECT_EQ(ExperimentWorker::threadsAlive(), 0);
     EXPECT_EQ(window->tableValue(QStringLiteral("state")), QStringLiteral("stopped after 0 runs"));
+    // The state cell holds a long stop whole.
+    const QFontMetrics metrics(window->table()->font());
+    EXPECT_GT(window->table()->columnWidth(1),
+              metrics.horizontalAdvance(QStringLiteral("stopped after 1,000,000 runs")));
     EXPECT_TRUE(window->startButton()->isEnabled());
     EXPECT_FALSE(window->stopButton()->isEnabled());
 }
@@ -206,6 +239,34 @@ TEST_F(Experiment, ClosingItsWindowEndsTheRunsAtOnceAndKeepsWhatTheyDid)
     form->showExperiment();
     EXPECT_EQ(form->experimentWindow(), window);
     EXPECT_EQ(window->tableValue(QStringLiteral("state")), QStringLiteral("stopped after 0 runs"));
+}
+
+// Another program destroys the window through the window system (xdotool windowclose): as a
+// close, the runs end and what they did stays, and the next opening shows it in a new one.
+TEST_F(Experiment, DestroyedFromOutsideItEndsTheRunsAsAClosingDoesAndOpensAnew)
+{
+    startWith("1000000", "20000");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->statistics()->runs() >= 2; }));
+    const quintptr lost = window->internalWinId();
+    ASSERT_NE(lost, 0u);
+    windowSystemDestroys(lost);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 2000));
+    EXPECT_EQ(ExperimentWorker::threadsAlive(), 0);
+    EXPECT_FALSE(window->isVisible());
+    const auto done = static_cast<int>(window->statistics()->runs());
+    EXPECT_EQ(window->tableValue(QStringLiteral("state")),
+              QStringLiteral("stopped after %1 runs").arg(done));
+
+    form->showExperiment();
+    EXPECT_EQ(form->experimentWindow(), window);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_NE(window->internalWinId(), lost) << "a new window of the window system's";
+    EXPECT_EQ(window->dataCsv(), cliRuns(done, 20000));
+    // And the new one is watched in its turn.
+    startWith("1000000", "20000");
+    ASSERT_TRUE(window->running());
+    windowSystemDestroys(window->internalWinId());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 2000));
 }
 
 TEST(ExperimentClosing, TheProgramsClosingEndsTheRunsAtOnce)
@@ -263,12 +324,17 @@ TEST_F(Experiment, BadFieldsGetTheErrorBoxAndChangeNothing)
         const char *message;
     };
     const Case cases[] = {
-        {"abc", "1000", "'abc' is not a valid integer value"},
-        {"0", "1000", "The number of runs must be a whole number from 1 to 1000000"},
-        {"1000001", "1000", "The number of runs must be a whole number from 1 to 1000000"},
-        {"10", "", "'' is not a valid integer value"},
-        {"10", "0", "The number of points must be a whole number from 1 to 2147483647"},
-        {"10", "2147483648", "'2147483648' is not a valid integer value"},
+        {"abc", "1000", "Runs (M) must be a whole number from 1 to 1,000,000; 'abc' is not"},
+        {"0", "1000", "Runs (M) must be a whole number from 1 to 1,000,000; '0' is not"},
+        {"1000001", "1000",
+         "Runs (M) must be a whole number from 1 to 1,000,000; '1000001' is not"},
+        {"10", "",
+         "Points per run (N) must be a whole number from 1 to 2,147,483,647; the field is empty"},
+        {"10", "0",
+         "Points per run (N) must be a whole number from 1 to 2,147,483,647; '0' is not"},
+        {"10", "2147483648",
+         "Points per run (N) must be a whole number from 1 to 2,147,483,647; '2147483648' is "
+         "not"},
     };
     for (QPushButton *button : {window->startButton(), window->moreButton()}) {
         for (const Case &c : cases) {
@@ -338,15 +404,23 @@ TEST_F(Experiment, EveryControlAndTheMenuAreReachedFromTheKeyboard)
     MenuChoice choice{QString()};
     QTest::keyClick(window->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
     static_cast<void>(QTest::qWaitFor([&] { return !choice.entries().isEmpty(); }, 2000));
-    EXPECT_EQ(choice.entries(),
-              (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
-                           QString(), QStringLiteral("Save Data As\u2026"),
-                           QStringLiteral("Save Summary As\u2026")}));
+    EXPECT_EQ(
+        choice.entries(),
+        (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
+                     QString(), QStringLiteral("Save Data As\u2026"),
+                     QStringLiteral("Save Summary As\u2026"), QString(), QStringLiteral("Close")}));
     for (QAction *action : {window->copyPictureAction(), window->savePictureAction(),
                             window->saveDataAction(), window->saveSummaryAction()}) {
         EXPECT_FALSE(action->shortcut().isEmpty()) << action->text().toStdString();
         EXPECT_TRUE(action->isShortcutVisibleInContextMenu());
     }
+}
+
+TEST_F(Experiment, EscapeClosesItAsItClosesConvergence)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->runsEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(Experiment, SavesItsDataSummaryAndPictures)

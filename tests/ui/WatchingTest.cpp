@@ -7,11 +7,15 @@
 
 #include "run/RunPacing.h"
 #include "run/RunWatching.h"
+#include "run/WatchingAnnouncement.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <functional>
@@ -262,6 +266,10 @@ TEST(Pause, HoldsAcrossManyTurnsAndStepsExactly)
         }
     }));
     pacing.setPaused(true);
+    // Steps pressed before Run are not kept for it.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(form->edtNumbers, Qt::Key_F8);
+    QTest::keyClick(form->edtNumbers, Qt::Key_F8, Qt::ShiftModifier);
     form->edtNumbers->setText(QStringLiteral("150"));
     form->btnRun->click();
     pacing.setSpeed(RunPacing::fullSpeed);
@@ -273,6 +281,35 @@ TEST(Pause, HoldsAcrossManyTurnsAndStepsExactly)
     EXPECT_EQ(form->Memo1->Lines().size(), 4u);
     EXPECT_TRUE(form->Chart1->markedValues().empty());
     EXPECT_EQ(form->Chart1->accessibleDescription(), form->chartDescription());
+}
+
+TEST(Pause, StepsARunDidNotTakeAreNotKeptForTheNext)
+{
+    ShownForm form;
+    ASSERT_TRUE(form.ready());
+    RunPacing &pacing = form->pacing();
+    int turns = 0;
+    std::vector<int> seen;
+    pacing.setClock(std::make_unique<TestClock>(1'000'000, [&](std::int64_t) {
+        if (++turns == 1)
+            return pacing.step(10);
+        if (turns % 50 == 0)
+            seen.push_back(form->Series3->Count());
+        if (turns == 200)
+            pacing.setPaused(false);
+    }));
+    pacing.setPaused(true);
+    // Ten steps for a run of three points.
+    form->edtNumbers->setText(QStringLiteral("3"));
+    form->btnRun->click();
+    ASSERT_EQ(form->Series3->Count(), 3);
+    form->edtNumbers->setText(QStringLiteral("20"));
+    turns = 1;
+    form->btnRun->click();
+    pacing.setSpeed(RunPacing::fullSpeed);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 3), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(form->Series3->Count(), 20);
 }
 
 TEST(Speed, ChosenFromTheMenuEntriesAndTheirShortcuts)
@@ -289,6 +326,9 @@ TEST(Speed, ChosenFromTheMenuEntriesAndTheirShortcuts)
         EXPECT_EQ(form->pacing().speed(), speed);
         EXPECT_TRUE(action->isChecked());
     }
+    // Grouped as the README writes them.
+    EXPECT_EQ(watching.speedAction(1000)->text(), QStringLiteral("1,000 Points a Second"));
+    EXPECT_EQ(watching.speedAction(100000)->text(), QStringLiteral("100,000 Points a Second"));
     EXPECT_FALSE(watching.stepAction()->isEnabled());
     QTest::keyClick(form->edtNumbers, Qt::Key_F7);
     EXPECT_TRUE(form->pacing().paused());
@@ -298,6 +338,101 @@ TEST(Speed, ChosenFromTheMenuEntriesAndTheirShortcuts)
     EXPECT_FALSE(form->pacing().paused());
     form->pacing().setSpeed(RunPacing::fullSpeed);
 }
+
+// What the screen shows of the chart: what its repaints put into the window, no more.
+QImage chartOnScreen(TChart &chart)
+{
+    const qreal ratio = chart.devicePixelRatioF();
+    const QPoint at = chart.mapTo(chart.window(), QPoint(0, 0));
+    return chart.screen()
+        ->grabWindow(chart.window()->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32)
+        .copy(QRect(QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio)), chart.size() * ratio));
+}
+
+int differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+// Keys pressed at moments of a run on the steady clock, from the click on Run.
+struct Switch {
+    int atMilliseconds;
+    QKeyCombination key;
+};
+
+struct SwitchCase {
+    const char *name;
+    int speed;
+    bool pausedAtStart;
+    std::vector<Switch> switches;
+};
+
+void PrintTo(const SwitchCase &c, std::ostream *out) { *out << c.name; }
+
+class SwitchMidRun : public testing::TestWithParam<SwitchCase> {};
+
+// Each switch of speed, pause and step in the middle of a run, on the real clock and with the
+// chart's own timers: once the run is over, the screen shows the picture drawn afresh. Three
+// runs of one length: the chart once stopped at the points drawn while slow when a run came to
+// the count the drawing thread had last gone to sleep on, one or two runs before.
+TEST_P(SwitchMidRun, LeavesTheScreenAsThePictureDrawnAfresh)
+{
+    const SwitchCase &c = GetParam();
+    ShownForm form;
+    ASSERT_TRUE(form.ready());
+    RunPacing &pacing = form->pacing();
+    for (int run = 0; run < 3; ++run) {
+        pacing.setSpeed(c.speed);
+        pacing.setPaused(c.pausedAtStart);
+        for (const Switch &s : c.switches)
+            QTimer::singleShot(s.atMilliseconds, form->Chart1, [&form, key = s.key] {
+                QTest::keyClick(form->btnRun, key.key(), key.keyboardModifiers());
+            });
+        form->edtNumbers->setText(QStringLiteral("1000"));
+        form->btnRun->click();
+        ASSERT_EQ(form->Series3->Count(), 1000) << "run " << run;
+        QTest::qWait(400);
+        const QImage screen = chartOnScreen(*form->Chart1);
+        form->Chart1->resize(form->Chart1->size() + QSize(1, 0));
+        form->Chart1->resize(form->Chart1->size() - QSize(1, 0));
+        QImage afresh = form->Chart1->shownPicture().convertToFormat(QImage::Format_RGB32);
+        afresh.setDevicePixelRatio(1);
+        // Where two markers meet, the order they came in may show in a few pixels.
+        EXPECT_LE(differingPixels(screen, afresh), 40) << "run " << run;
+    }
+    pacing.setPaused(false);
+    pacing.setSpeed(RunPacing::fullSpeed);
+}
+
+constexpr QKeyCombination ctrl(Qt::Key key) { return Qt::CTRL | key; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, SwitchMidRun,
+    testing::Values(SwitchCase{"HundredToFull", 100, false, {{300, ctrl(Qt::Key_0)}}},
+                    SwitchCase{"TenToThousand", 10, false, {{300, ctrl(Qt::Key_3)}}},
+                    SwitchCase{"HundredToHundredThousand", 100, false, {{300, ctrl(Qt::Key_5)}}},
+                    SwitchCase{"TenThousandToHundredToFull",
+                               10000,
+                               false,
+                               {{30, ctrl(Qt::Key_2)}, {300, ctrl(Qt::Key_0)}}},
+                    SwitchCase{"PausedThenFullThenResumed",
+                               100,
+                               false,
+                               {{200, Qt::Key_F7}, {300, ctrl(Qt::Key_0)}, {400, Qt::Key_F7}}},
+                    SwitchCase{
+                        "SteppedThenResumed",
+                        1000,
+                        true,
+                        {{100, Qt::Key_F8}, {200, Qt::SHIFT | Qt::Key_F8}, {300, Qt::Key_F7}}}),
+    [](const testing::TestParamInfo<SwitchCase> &info) { return info.param.name; });
 
 // Keep Circle Round: the plotting area square, centred in the room it had, at any shape; off,
 // as it always was.
@@ -334,3 +469,94 @@ INSTANTIATE_TEST_SUITE_P(Shapes, KeepCircleRound,
                          testing::Values(QSize(947, 723), QSize(700, 900), QSize(1600, 500)));
 
 } // namespace
+
+namespace {
+
+// What the watching notification says once the quarter second between two has passed.
+QString saidNow(const TForm1 &form)
+{
+    QTest::qWait(WatchingAnnouncement::interval + 50);
+    return form.WatchingAnnounced().text();
+}
+
+} // namespace
+
+// A change of speed, Pause, a step and resuming are each said, whatever has the focus.
+TEST(WatchingHeard, SpeedPauseStepAndResumeAreSaid)
+{
+    ShownForm form;
+    ASSERT_TRUE(form.ready());
+    RunPacing &pacing = form->pacing();
+    EXPECT_EQ(form->WatchingAnnounced().count(), 0);
+    QTest::keyClick(form->edtNumbers, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(saidNow(*form), QStringLiteral("100 points a second"));
+
+    int turns = 0;
+    std::vector<QString> said;
+    int pausedAt = 0;
+    int stepped = 0;
+    struct {
+        double x = 0;
+        double y = 0;
+        bool inside = false;
+    } newest;
+    pacing.setClock(std::make_unique<TestClock>(1'000'000, [&](std::int64_t) {
+        ++turns;
+        if (turns == 120) {
+            pacing.setPaused(true);
+            pausedAt = form->Series3->Count();
+            said.push_back(saidNow(*form));
+            pacing.step(1);
+        } else if (turns == 140) {
+            stepped = form->Series3->Count();
+            said.push_back(saidNow(*form));
+            const QString described = form->Chart1->accessibleDescription();
+            const QRegularExpressionMatch match =
+                QRegularExpression(QStringLiteral("newest point \\((\\S+), (\\S+)\\), (\\w+)"))
+                    .match(described);
+            EXPECT_TRUE(match.hasMatch()) << described.toStdString();
+            newest = {match.captured(1).toDouble(), match.captured(2).toDouble(),
+                      match.captured(3) == QStringLiteral("inside")};
+            pacing.setPaused(false);
+            said.push_back(saidNow(*form));
+            pacing.setSpeed(RunPacing::fullSpeed);
+        }
+    }));
+    form->edtNumbers->setText(QStringLiteral("150"));
+    form->btnRun->click();
+    said.push_back(saidNow(*form));
+
+    ASSERT_EQ(said.size(), 4u);
+    ASSERT_GT(pausedAt, 0);
+    EXPECT_EQ(said[0], QStringLiteral("Paused at point %1 of 150").arg(pausedAt));
+    EXPECT_EQ(stepped, pausedAt + 1);
+    const QString point = said[1];
+    EXPECT_TRUE(point.startsWith(QStringLiteral("Point %1: (").arg(stepped)))
+        << point.toStdString();
+    const auto spoken = [](double v) {
+        return QString::number(v, 'f', 3).replace(u'-', QChar(0x2212));
+    };
+    // The same point as the chart's description gives, to three decimals.
+    EXPECT_EQ(point,
+              QStringLiteral("Point %1: (%2, %3), %4")
+                  .arg(stepped)
+                  .arg(spoken(newest.x), spoken(newest.y),
+                       newest.inside ? QStringLiteral("inside") : QStringLiteral("outside")));
+    EXPECT_EQ(said[2],
+              QStringLiteral("Resumed at point %1 of 150, 100 points a second").arg(stepped));
+    EXPECT_EQ(said[3], QStringLiteral("As fast as possible"));
+    EXPECT_EQ(form->Series3->Count(), 150);
+}
+
+// Changes faster than they can be heard are said a quarter second apart, the latest winning.
+TEST(WatchingHeard, ABurstOfChangesIsSaidAtMostFourTimesASecond)
+{
+    ShownForm form;
+    ASSERT_TRUE(form.ready());
+    for (const Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5})
+        QTest::keyClick(form->edtNumbers, key, Qt::ControlModifier);
+    EXPECT_EQ(form->WatchingAnnounced().count(), 1);
+    EXPECT_EQ(form->WatchingAnnounced().text(), QStringLiteral("10 points a second"));
+    EXPECT_EQ(saidNow(*form), QStringLiteral("100,000 points a second"));
+    EXPECT_EQ(form->WatchingAnnounced().count(), 2);
+}

@@ -49,6 +49,17 @@ void openContextMenusWithShiftF10(QWidget &window)
     });
 }
 
+void openContextMenuWithKey(QWidget &window, QWidget &target, const QKeySequence &key)
+{
+    auto *shortcut = new QShortcut(key, &window);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, &target, [&target] {
+        const QPoint middle = target.rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, middle, target.mapToGlobal(middle));
+        QCoreApplication::sendEvent(&target, &event);
+    });
+}
+
 void pressWithEnterWhenFocused(QPushButton &button)
 {
     button.setAutoDefault(false);

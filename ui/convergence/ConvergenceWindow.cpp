@@ -1,15 +1,18 @@
 #include "convergence/ConvergenceWindow.h"
 
 #include "BinomialBand.h"
+#include "ConfidenceInterval.h"
 #include "ConvergenceSampling.h"
-#include "Conversions.h"
 #include "Exception.h"
 #include "RunResult.h"
 #include "TChart.h"
+#include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
+#include "controls/WindowLoss.h"
 #include "model/TBandSeries.h"
 #include "model/TLineSeries.h"
 #include "model/TReferenceLine.h"
+#include "render/ChartColour.h"
 #include "saving/ChartPicture.h"
 #include "saving/SaveTargets.h"
 #include "saving/SavedFile.h"
@@ -17,12 +20,15 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,6 +45,10 @@ constexpr TColor earlierColour = 0x00909090;
 constexpr TColor bandColour = 0x0000A000; // green, translucent
 constexpr TColor piColour = 0x00000000;
 constexpr TColor expectedColour = 0x00A05000; // blue
+constexpr TColor intervalColour = 0x004040E0; // red
+constexpr TColor errorRegionColour = 0x00E0A060; // light blue, translucent
+constexpr TColor medianColour = 0x00804000; // dark blue
+constexpr TColor zeroColour = 0x000000C0;
 
 // The estimates shown: wide enough for the first few hundred points' swings, close enough to
 // tell the band's width at a million points.
@@ -49,7 +59,25 @@ constexpr double largestErrorShown = 100.0;
 // How often the summary changes while a run goes on, in milliseconds.
 constexpr qint64 summaryInterval = 250;
 
-QString grouped(std::int64_t value) { return QString::fromStdString(IntToStrGrouped(value)); }
+QString grouped(std::int64_t value) { return groupedNumber(value); }
+
+// The points a 95 % interval of +- half a unit of 1, 2, 3 and 4 decimals needs; the last is
+// beyond the largest count and beyond the points the generator gives before it repeats
+// (2^31 - 2 numbers, two a point).
+QString decimalsCost()
+{
+    QStringList costs;
+    for (int decimals = 1; decimals <= 4; ++decimals)
+        costs << QStringLiteral("%1 for %2")
+                     .arg(grouped(static_cast<std::int64_t>(pointsForDecimals(decimals))),
+                          decimals == 1 ? QStringLiteral("1 decimal")
+                                        : QStringLiteral("%1 decimals").arg(decimals));
+    return QStringLiteral("Points for correct decimals with 95 % confidence (an interval of "
+                          "±0.05, ±0.005, \u2026): %1; the last is beyond the largest "
+                          "count, 2,147,483,647, and beyond the 1,073,741,823 points the "
+                          "generator draws before its numbers repeat.")
+        .arg(costs.join(QStringLiteral("; ")));
+}
 
 // The axis of n from 1 to the run's count; a decade at least, so that a short run has an axis.
 double axisEnd(std::int32_t points) { return std::max(10.0, static_cast<double>(points)); }
@@ -90,9 +118,11 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
       estimate_(new TChart(this)),
       error_(new TChart(this)),
       summary_(new QLabel(this)),
+      decimals_(new QLabel(this)),
       copyPicture_(new QAction(QStringLiteral("Copy Picture"), this)),
       savePicture_(new QAction(QStringLiteral("Save Picture As\u2026"), this)),
       saveData_(new QAction(QStringLiteral("Save Data As\u2026"), this)),
+      showTable_(new QAction(QStringLiteral("Show as Table"), this)),
       close_(new QAction(QStringLiteral("Close"), this)),
       folder_(QDir::homePath()),
       pictureFilter_(pictureFilters().front()),
@@ -104,16 +134,29 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     // Closing the main window ends the program, whether or not this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(760, 800);
+    windowLoss_ = std::make_unique<WindowLoss>(
+        [this] { return internalWinId(); },
+        [this] {
+            QMetaObject::invokeMethod(this, &ConvergenceWindow::windowLost, Qt::QueuedConnection);
+        });
+    QCoreApplication::instance()->installNativeEventFilter(windowLoss_.get());
 
     estimate_->setObjectName(QStringLiteral("estimatePlot"));
     estimate_->setAccessibleName(QStringLiteral("Estimate against points"));
     error_->setObjectName(QStringLiteral("errorPlot"));
     error_->setAccessibleName(QStringLiteral("Error against points"));
     summary_->setObjectName(QStringLiteral("summary"));
-    summary_->setAccessibleName(QStringLiteral("Summary"));
+    // Read by its text, which is its name; a name of its own would be read in place of it.
+    summary_->setAccessibleDescription(QStringLiteral("Summary of the latest run"));
     summary_->setWordWrap(true);
     summary_->setTextFormat(Qt::PlainText);
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    decimals_->setObjectName(QStringLiteral("decimalsCost"));
+    decimals_->setAccessibleName(QStringLiteral("Points for correct decimals"));
+    decimals_->setWordWrap(true);
+    decimals_->setTextFormat(Qt::PlainText);
+    decimals_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    decimals_->setText(decimalsCost());
     // Each reachable with Tab, so that a screen reader reads its name and description.
     for (QWidget *part : {static_cast<QWidget *>(estimate_), static_cast<QWidget *>(error_),
                           static_cast<QWidget *>(summary_)})
@@ -123,6 +166,7 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     layout->addWidget(estimate_, 3);
     layout->addWidget(error_, 2);
     layout->addWidget(summary_);
+    layout->addWidget(decimals_);
     setTabOrder(estimate_, error_);
     setTabOrder(error_, summary_);
 
@@ -134,7 +178,6 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
         // for painting. At a twentieth each, a run of 10^7 points with the window shown took
         // 1.89-2.22 x the core run; at a fiftieth 1.38-1.79, against 1.29-1.54 with it hidden.
         chart->setPaintShare(2);
-        chart->BackWall().Brush().SetColor(clWhite);
         chart->Legend().SetVisible(true);
         chart->SetView3D(false);
         TChartAxis &x = chart->BottomAxis();
@@ -154,16 +197,22 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     errorAxis.SetAutomatic(false);
     errorAxis.SetMinimum(0.01);
     errorAxis.SetMaximum(largestErrorShown);
-    errorAxis.SetTitle("Error in %");
+    errorAxis.SetTitle("|estimate − π| in % of π");
 
     band_ = new TBandSeries(estimate_);
     band_->SetSeriesColor(bandColour);
-    band_->SetTitle("95 % of runs of n points");
+    band_->SetTitle("At least 95 % of runs of n points");
     earlier_ = new TLineSeries(estimate_);
     earlier_->SetSeriesColor(earlierColour);
     earlier_->setLineWidth(1);
     earlier_->setTransparency(50);
     earlier_->SetTitle("Earlier runs");
+    interval_ = new TBandSeries(estimate_);
+    // Its edges alone, so that the band beneath shows its own colour throughout.
+    interval_->SetSeriesColor(intervalColour);
+    interval_->setTransparency(100);
+    interval_->setEdgeWidth(1);
+    interval_->SetTitle("Latest run's 95 % interval for π");
     latestLine_ = new TLineSeries(estimate_);
     latestLine_->SetSeriesColor(latestColour);
     latestLine_->SetTitle("Latest run");
@@ -173,24 +222,41 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     pi_->setLabel("π");
     pi_->SetTitle("π");
 
-    errorLine_ = new TLineSeries(error_);
-    errorLine_->SetSeriesColor(latestColour);
-    errorLine_->SetTitle("Latest run's error");
+    errorRegion_ = new TBandSeries(error_);
+    errorRegion_->SetSeriesColor(errorRegionColour);
+    errorRegion_->SetTitle("95 % of runs' errors lie below");
+    medianError_ = new TLineSeries(error_);
+    medianError_->SetSeriesColor(medianColour);
+    medianError_->setLineStyle(psDot);
+    medianError_->SetTitle("Median error");
     expectedError_ = new TLineSeries(error_);
     expectedError_->SetSeriesColor(expectedColour);
     expectedError_->setLineStyle(psDash);
-    expectedError_->SetTitle("Expected error (1 σ)");
+    expectedError_->SetTitle("RMS error (σ)");
+    errorLine_ = new TLineSeries(error_);
+    errorLine_->SetSeriesColor(latestColour);
+    errorLine_->SetTitle("Latest run's error");
+    // An error of exactly 0 has no place on a logarithmic axis: a mark on the axis says where.
+    zeroErrors_ = new TLineSeries(error_);
+    zeroErrors_->SetSeriesColor(zeroColour);
+    zeroErrors_->Pointer().SetVisible(true);
+    zeroErrors_->Pointer().SetStyle(psRectangle);
+    zeroErrors_->SetTitle("Error exactly 0");
+    // Listed in the legend only while there is such a mark.
+    zeroErrors_->SetVisible(false);
 
     copyPicture_->setObjectName(QStringLiteral("copyConvergencePicture"));
     savePicture_->setObjectName(QStringLiteral("saveConvergencePicture"));
     saveData_->setObjectName(QStringLiteral("saveConvergenceData"));
+    showTable_->setObjectName(QStringLiteral("showConvergenceTable"));
     close_->setObjectName(QStringLiteral("closeConvergence"));
     // The same keys as the main window's picture and results.
     copyPicture_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     savePicture_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     saveData_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    showTable_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     close_->setShortcuts({QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)});
-    for (QAction *action : {copyPicture_, savePicture_, saveData_, close_}) {
+    for (QAction *action : {copyPicture_, savePicture_, saveData_, showTable_, close_}) {
         action->setShortcutContext(Qt::WindowShortcut);
         action->setShortcutVisibleInContextMenu(true);
         addAction(action);
@@ -198,8 +264,10 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     connect(copyPicture_, &QAction::triggered, this, &ConvergenceWindow::copyPicture);
     connect(savePicture_, &QAction::triggered, this, &ConvergenceWindow::savePicture);
     connect(saveData_, &QAction::triggered, this, &ConvergenceWindow::saveData);
+    connect(showTable_, &QAction::triggered, this, [this] { showTable(); });
     connect(close_, &QAction::triggered, this, &QWidget::close);
     openContextMenusWithShiftF10(*this);
+    openContextMenuWithKey(*this, *estimate_, chartMenuKey);
 
     // No more often than the screen shows a frame; the charts repaint at its pace too.
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -211,7 +279,27 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
             follow_.stop();
     });
 
+    paintWallsInThePalette();
     sync();
+}
+
+void ConvergenceWindow::paintWallsInThePalette()
+{
+    // The plots' walls in the palette's colour for a text's ground, so that pi's label, drawn
+    // in the text's colour, reads on them in a dark palette as in a light one.
+    const TColor wall = toTColor(palette().color(QPalette::Base));
+    for (TChart *chart : {estimate_, error_})
+        chart->BackWall().Brush().SetColor(wall);
+}
+
+const ConvergenceWindow::ErrorQuantiles &ConvergenceWindow::errorQuantiles(std::int32_t n)
+{
+    const auto found = errorQuantiles_.find(n);
+    if (found != errorQuantiles_.end())
+        return found->second;
+    return errorQuantiles_
+        .emplace(n, ErrorQuantiles{errorQuantilePercent(n, 0.5), errorQuantilePercent(n, 0.95)})
+        .first->second;
 }
 
 const ConvergenceCurve *ConvergenceWindow::latest() const
@@ -251,6 +339,8 @@ void ConvergenceWindow::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         keepSummaryHeight();
+    if (event->type() == QEvent::PaletteChange)
+        paintWallsInThePalette();
 }
 
 void ConvergenceWindow::keepSummaryHeight()
@@ -258,13 +348,23 @@ void ConvergenceWindow::keepSummaryHeight()
     // The longest there can be: the largest count, cut short, with the widest numbers.
     static const QString longest = QStringLiteral(
         "Cut short after 2,147,483,646 of 2,147,483,647 points: 4.00000 (error 100.00000 %). "
-        "95 % of runs of this size end between 3.14159 and 3.14159.");
+        "Its 95 % interval for π (Wilson's) is 3.14159 to 3.14159, which misses π. "
+        "100.00 % of runs of 2,147,483,646 points end between 3.14159 and 3.14159 (at least "
+        "95 %).");
     const QMargins margins = summary_->contentsMargins();
     const int extra = 2 * summary_->margin();
     const int width = std::max(1, summary_->width() - margins.left() - margins.right() - extra);
     const QRect text = summary_->fontMetrics().boundingRect(
         QRect(0, 0, width, 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, longest);
     summary_->setMinimumHeight(text.height() + margins.top() + margins.bottom() + extra);
+}
+
+ConvergenceWindow::~ConvergenceWindow() = default;
+
+void ConvergenceWindow::windowLost()
+{
+    close();
+    destroy();
 }
 
 void ConvergenceWindow::hideEvent(QHideEvent *event)
@@ -303,7 +403,13 @@ void ConvergenceWindow::rebuild()
         earlier_->Clear();
         latestLine_->Clear();
         band_->clear();
+        interval_->clear();
         errorLine_->Clear();
+        zeroErrors_->Clear();
+        if (zeroErrors_->Visible())
+            zeroErrors_->SetVisible(false);
+        errorRegion_->clear();
+        medianError_->Clear();
         expectedError_->Clear();
         shownEarlier_.clear();
         shownPoints_ = 0;
@@ -351,13 +457,22 @@ void ConvergenceWindow::rebuild()
         for (TChart *chart : {estimate_, error_})
             chart->BottomAxis().SetMaximum(end);
         // Down to a tenth of the expected error at the run's count, a whole decade.
-        error_->LeftAxis().SetMinimum(
-            std::pow(10.0, std::floor(std::log10(expectedErrorPercent(last->points) / 10))));
+        errorFloor_ =
+            std::pow(10.0, std::floor(std::log10(expectedErrorPercent(last->points) / 10)));
+        error_->LeftAxis().SetMinimum(errorFloor_);
         band_->clear();
+        errorRegion_->clear();
+        medianError_->Clear();
+        std::vector<double> xs, medians;
         for (const std::int32_t n : convergence::sampledCounts(last->points)) {
             const CountBand band = bands_.band(n);
             band_->add(n, estimateOf(band.low, n), estimateOf(band.high, n));
+            const ErrorQuantiles &error = errorQuantiles(n);
+            errorRegion_->add(n, errorFloor_, error.bound);
+            xs.push_back(n);
+            medians.push_back(error.median);
         }
+        medianError_->addBlock(xs.data(), medians.data(), xs.size());
         expectedError_->Clear();
         expectedError_->AddXY(1, expectedErrorPercent(1));
         expectedError_->AddXY(end, expectedErrorPercent(static_cast<std::int64_t>(end)));
@@ -366,7 +481,11 @@ void ConvergenceWindow::rebuild()
 
     if (last->run != shownRun_ || last->inside.size() < shownValues_) {
         latestLine_->Clear();
+        interval_->clear();
         errorLine_->Clear();
+        zeroErrors_->Clear();
+        if (zeroErrors_->Visible())
+            zeroErrors_->SetVisible(false);
         shownRun_ = last->run;
         shownValues_ = 0;
     }
@@ -387,6 +506,16 @@ void ConvergenceWindow::appendLatest()
         xs.push_back(n);
         estimates.push_back(estimateOf(last->inside[i], n));
         errors.push_back(errorOf(last->inside[i], n));
+        const EstimateInterval interval = wilsonInterval(last->inside[i], n);
+        // Within the axis, where the interval of the first hundred or so points reaches beyond.
+        interval_->add(n, std::max(interval.low, lowestEstimate),
+                       std::min(interval.high, highestEstimate));
+        if (errors.back() == 0) {
+            zeroErrors_->AddXY(n, errorFloor_);
+            zeroErrors_->AddXY(std::nan(""), std::nan(""));
+            if (!zeroErrors_->Visible())
+                zeroErrors_->SetVisible(true);
+        }
     }
     latestLine_->addBlock(xs.data(), estimates.data(), xs.size());
     errorLine_->addBlock(xs.data(), errors.data(), xs.size());
@@ -416,11 +545,18 @@ QString ConvergenceWindow::summary() const
                     .arg(grouped(n), grouped(last->points));
     else
         after = QStringLiteral("After %1 of %2 points").arg(grouped(n), grouped(last->points));
-    return QStringLiteral("%1: %2 (error %3 %). 95 % of runs of this size end between %4 and %5.")
+    const EstimateInterval interval = wilsonInterval(inside, n);
+    return QStringLiteral("%1: %2 (error %3 %). Its 95 % interval for π (Wilson's) is "
+                          "%4 to %5, which %6 π. %7 % of runs of %8 %9 end between %10 "
+                          "and %11 (at least 95 %).")
         .arg(after, QString::fromStdString(resultText(area)),
              QString::fromStdString(resultText(errorPercent(area))),
-             QString::fromStdString(resultText(estimatedArea(band.low, n))),
-             QString::fromStdString(resultText(estimatedArea(band.high, n))));
+             QString::number(interval.low, 'f', 5), QString::number(interval.high, 'f', 5),
+             interval.holds(pi) ? QStringLiteral("holds") : QStringLiteral("misses"),
+             QString::number(100 * bandCoverage(n), 'f', 2), grouped(n),
+             n == 1 ? QStringLiteral("point") : QStringLiteral("points"),
+             QString::fromStdString(resultText(estimatedArea(band.low, n))))
+        .arg(QString::fromStdString(resultText(estimatedArea(band.high, n))));
 }
 
 void ConvergenceWindow::showSummary()
@@ -429,9 +565,165 @@ void ConvergenceWindow::showSummary()
     if (summary_->text() == text)
         return;
     summary_->setText(text);
-    summary_->setAccessibleDescription(text);
-    estimate_->setAccessibleDescription(text);
-    error_->setAccessibleDescription(text);
+    estimate_->setAccessibleDescription(estimateDescription());
+    error_->setAccessibleDescription(errorDescription());
+    if (tableWindow_ != nullptr && tableWindow_->isVisible())
+        fillTable();
+}
+
+namespace {
+
+// The sampled values of a curve that a listener is told: n = 10, 100, 1000, ... and its last.
+std::vector<std::size_t> decadesOf(const std::vector<std::int32_t> &counts)
+{
+    std::vector<std::size_t> told;
+    std::int64_t next = 10;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i] == next) {
+            told.push_back(i);
+            next *= 10;
+        }
+    }
+    if (!counts.empty() && (told.empty() || told.back() != counts.size() - 1))
+        told.push_back(counts.size() - 1);
+    return told;
+}
+
+QString pointsText(std::int32_t n)
+{
+    return grouped(n) + (n == 1 ? QStringLiteral(" point") : QStringLiteral(" points"));
+}
+
+} // namespace
+
+QString ConvergenceWindow::estimateDescription() const
+{
+    const ConvergenceCurve *last = latest();
+    if (last == nullptr || last->inside.empty())
+        return QStringLiteral("Estimate against the number of points: %1").arg(summary());
+    const std::vector<std::int32_t> counts = countsOf(*last);
+    QStringList parts;
+    for (const std::size_t i : decadesOf(counts)) {
+        const std::int32_t n = counts[i];
+        const CountBand band = bands_.band(n);
+        const std::int32_t inside = last->inside[i];
+        parts << QStringLiteral("after %1, %2, %3")
+                     .arg(pointsText(n),
+                          QString::fromStdString(resultText(estimatedArea(inside, n))),
+                          inside >= band.low && inside <= band.high
+                              ? QStringLiteral("in the band")
+                              : QStringLiteral("outside the band"));
+    }
+    return QStringLiteral("Estimate of run %1 of %2 against the number of points: %3.")
+        .arg(last->run)
+        .arg(pointsText(last->points), parts.join(QStringLiteral("; ")));
+}
+
+QString ConvergenceWindow::errorDescription() const
+{
+    const ConvergenceCurve *last = latest();
+    if (last == nullptr || last->inside.empty())
+        return QStringLiteral("Size of the error: %1").arg(summary());
+    const std::vector<std::int32_t> counts = countsOf(*last);
+    QStringList parts;
+    double before = -1;
+    for (const std::size_t i : decadesOf(counts)) {
+        const std::int32_t n = counts[i];
+        const double error = errorOf(last->inside[i], n);
+        QString part =
+            QStringLiteral("after %1, %2 %")
+                .arg(pointsText(n), QString::fromStdString(resultText(static_cast<float>(error))));
+        if (before > 0 && error > 0)
+            part +=
+                QStringLiteral(" (%1 times %2 than before)")
+                    .arg(QString::number(error < before ? before / error : error / before, 'f', 1),
+                         error < before ? QStringLiteral("smaller") : QStringLiteral("larger"));
+        else if (before > 0)
+            part += QStringLiteral(" (none left)");
+        parts << part;
+        before = error;
+    }
+    return QStringLiteral("Error of run %1 against the number of points: %2. Expected at %3: "
+                          "%4 %.")
+        .arg(QString::number(last->run), parts.join(QStringLiteral("; ")),
+             pointsText(counts.back()),
+             QString::fromStdString(
+                 resultText(static_cast<float>(expectedErrorPercent(counts.back())))));
+}
+
+QWidget &ConvergenceWindow::showTable()
+{
+    if (tableWindow_ == nullptr) {
+        tableWindow_ = new QWidget(this, Qt::Window);
+        tableWindow_->setObjectName(QStringLiteral("convergenceTableWindow"));
+        tableWindow_->setWindowTitle(QStringLiteral("Convergence: the latest run"));
+        tableWindow_->setAttribute(Qt::WA_QuitOnClose, false);
+        table_ = new QTableWidget(tableWindow_);
+        table_->setObjectName(QStringLiteral("convergenceTable"));
+        table_->setAccessibleName(QStringLiteral("The latest run, a row a sampled n"));
+        table_->setColumnCount(5);
+        table_->setHorizontalHeaderLabels({QStringLiteral("Estimate"), QStringLiteral("Error in %"),
+                                           QStringLiteral("95 % band from"),
+                                           QStringLiteral("95 % band to"),
+                                           QStringLiteral("In the band")});
+        table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // Tab leaves the table; the arrows go from cell to cell, each read with its n (the row's
+        // header) and its column's header.
+        table_->setTabKeyNavigation(false);
+        auto *layout = new QVBoxLayout(tableWindow_);
+        layout->addWidget(table_);
+        auto *close = new QAction(QStringLiteral("Close"), tableWindow_);
+        close->setShortcuts({QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)});
+        close->setShortcutContext(Qt::WindowShortcut);
+        tableWindow_->addAction(close);
+        connect(close, &QAction::triggered, tableWindow_, &QWidget::close);
+        tableWindow_->resize(620, 520);
+    }
+    sync();
+    fillTable();
+    tableWindow_->show();
+    tableWindow_->raise();
+    tableWindow_->activateWindow();
+    table_->setFocus(Qt::OtherFocusReason);
+    return *tableWindow_;
+}
+
+void ConvergenceWindow::fillTable()
+{
+    const ConvergenceCurve *last = latest();
+    const std::vector<std::int32_t> counts =
+        last != nullptr ? countsOf(*last) : std::vector<std::int32_t>();
+    const int rows = static_cast<int>(counts.size());
+    QStringList ns;
+    table_->setRowCount(rows);
+    for (int row = 0; row < rows; ++row) {
+        const std::int32_t n = counts[static_cast<std::size_t>(row)];
+        const std::int32_t inside = last->inside[static_cast<std::size_t>(row)];
+        const float estimate = estimatedArea(inside, n);
+        const CountBand band = bands_.band(n);
+        ns << QStringLiteral("n = %1").arg(grouped(n));
+        const QString cells[] = {QString::fromStdString(resultText(estimate)),
+                                 QString::fromStdString(resultText(errorPercent(estimate))),
+                                 QString::fromStdString(resultText(estimatedArea(band.low, n))),
+                                 QString::fromStdString(resultText(estimatedArea(band.high, n))),
+                                 inside >= band.low && inside <= band.high ? QStringLiteral("yes")
+                                                                           : QStringLiteral("no")};
+        for (int column = 0; column < 5; ++column) {
+            QTableWidgetItem *item = table_->item(row, column);
+            if (item == nullptr) {
+                item = new QTableWidgetItem;
+                table_->setItem(row, column, item);
+            }
+            if (item->text() != cells[column])
+                item->setText(cells[column]);
+        }
+    }
+    table_->setVerticalHeaderLabels(ns);
+    table_->setAccessibleDescription(
+        last == nullptr
+            ? QStringLiteral("No run yet.")
+            : QStringLiteral("Run %1 of %2, %3 sampled values.")
+                  .arg(QString::number(last->run), pointsText(last->points), grouped(rows)));
 }
 
 void ConvergenceWindow::contextMenuEvent(QContextMenuEvent *event)
@@ -440,6 +732,7 @@ void ConvergenceWindow::contextMenuEvent(QContextMenuEvent *event)
     menu.addAction(copyPicture_);
     menu.addAction(savePicture_);
     menu.addAction(saveData_);
+    menu.addAction(showTable_);
     menu.addSeparator();
     menu.addAction(close_);
     menu.exec(event->globalPos());
@@ -481,7 +774,7 @@ void ConvergenceWindow::savePicture()
         } catch (const Exception &error) {
             throw cannotSave(target.fileName, QString::fromStdString(error.Message()));
         }
-        saveFile(target.fileName, contents);
+        saveFile(*this, target.fileName, contents);
     });
 }
 
@@ -506,6 +799,6 @@ void ConvergenceWindow::saveData()
         // The file is CSV whatever its name; a name without a suffix gets the one.
         if (QFileInfo(fileName).suffix().isEmpty())
             fileName += QStringLiteral(".csv");
-        saveFile(fileName, dataFile());
+        saveFile(*this, fileName, dataFile());
     });
 }

@@ -1,9 +1,11 @@
 // The Convergence window: how the estimate of the runs closes in on pi as their points arrive.
-// Above, the estimate 4 k(n) / n against n on a logarithmic axis, the latest run strong and up
-// to 19 earlier ones faint, pi and the band where 95 % of runs of n points end; below, the size
-// of the latest run's error against n with the expected size of the error; a summary line under
-// both. It reads the curves from a ConvergenceRecorder that the main window feeds and never
-// touches the main window's controls; it follows a run at the screen's pace while it is shown.
+// Above, the estimate 4 k(n) / n against n on a logarithmic axis, the latest run strong with its
+// own 95 % interval for pi and up to 19 earlier ones faint, pi and the band where at least 95 %
+// of runs of n points end; below, the size of the latest run's error against n with its root
+// mean square, its median and the region 95 % of runs' errors lie in, from the exact binomial;
+// a summary line under both, and what a number of correct decimals costs. It reads the curves
+// from a ConvergenceRecorder that the main window feeds and never touches the main window's
+// controls; it follows a run at the screen's pace while it is shown.
 #pragma once
 
 #include "ConvergenceRecorder.h"
@@ -16,20 +18,25 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 class QAction;
 class QLabel;
+class QTableWidget;
 class TBandSeries;
 class TChart;
 class TLineSeries;
 class TReferenceLine;
+class WindowLoss;
 
 class ConvergenceWindow : public QWidget {
 public:
     // A window of its own over `owner` (closed with it), showing the curves of `recorder`.
     ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &recorder);
+    ~ConvergenceWindow() override;
 
     // Runs began or ended: shown, the window catches up now and follows a run in progress.
     void runsChanged();
@@ -44,6 +51,7 @@ public:
     QAction *copyPictureAction() const { return copyPicture_; }
     QAction *savePictureAction() const { return savePicture_; }
     QAction *saveDataAction() const { return saveData_; }
+    QAction *showTableAction() const { return showTable_; }
 
     // How file names are asked for; the file dialog unless replaced.
     void setAskFileName(AskSaveFileName ask) { ask_ = std::move(ask); }
@@ -54,6 +62,15 @@ public:
     void saveData();
     // The kept curves as the data file holds them: a header and one row a sampled n.
     QByteArray dataFile();
+    // The latest run's sampled n, estimate, error and band in a table of a window of its own,
+    // to be read cell by cell; the window, made at the first call.
+    QWidget &showTable();
+    QTableWidget *table() const { return table_; }
+
+    // What the plots tell assistive technology: the latest run decade by decade, the estimate
+    // against the band, or the error and how it shrank from one decade to the next.
+    QString estimateDescription() const;
+    QString errorDescription() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -63,12 +80,23 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Another program destroyed the window through the window system: as a close, and the next
+    // show() makes the window anew, with what it showed.
+    void windowLost();
     // The run the strong line shows: the innermost one in progress, else the one that ended
     // last; null before the first run.
     const ConvergenceCurve *latest() const;
     void rebuild();
     void appendLatest();
+    // The median error and the one 95 % of runs stay under at n, in percent, computed once.
+    struct ErrorQuantiles {
+        double median = 0;
+        double bound = 0;
+    };
+    const ErrorQuantiles &errorQuantiles(std::int32_t n);
     void showSummary();
+    void fillTable();
+    void paintWallsInThePalette();
     // Keeps the summary as high as the longest summary needs at its width: were its height to
     // follow the text from frame to frame, both plots would be resized, laid out and painted
     // anew with it.
@@ -83,17 +111,26 @@ private:
     TLineSeries *latestLine_;
     TBandSeries *band_;
     TReferenceLine *pi_;
+    TBandSeries *interval_;
     TLineSeries *errorLine_;
     TLineSeries *expectedError_;
+    TBandSeries *errorRegion_;
+    TLineSeries *medianError_;
+    TLineSeries *zeroErrors_;
     QLabel *summary_;
+    QLabel *decimals_;
     QAction *copyPicture_;
     QAction *savePicture_;
     QAction *saveData_;
+    QAction *showTable_;
     QAction *close_;
+    QWidget *tableWindow_ = nullptr;
+    QTableWidget *table_ = nullptr;
     // Follows a run in progress at the screen's pace.
     QTimer follow_;
     // Since the summary last changed.
     QElapsedTimer summaryShown_;
+    std::unique_ptr<WindowLoss> windowLoss_;
 
     // What the plots show: the runs begun and open when they were last rebuilt (every run that
     // begins or ends changes one of them); the earlier runs' numbers and lengths; the count the
@@ -106,6 +143,9 @@ private:
     std::size_t shownValues_ = 0;
     // Computed once for each n: the runs of one count share their n.
     mutable BandCache bands_;
+    std::unordered_map<std::int32_t, ErrorQuantiles> errorQuantiles_;
+    // The error axis's lowest value, where errors of exactly 0 are marked.
+    double errorFloor_ = 0.01;
 
     AskSaveFileName ask_ = askWithFileDialog;
     QString folder_;

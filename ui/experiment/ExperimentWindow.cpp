@@ -4,7 +4,11 @@
 #include "Exception.h"
 #include "ExperimentTable.h"
 #include "TChart.h"
+#include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
+#include "controls/ProgressBar.h"
+#include "controls/WindowLoss.h"
+#include "main/ResultAnnouncement.h"
 #include "model/TBandSeries.h"
 #include "model/TBarSeries.h"
 #include "model/TLineSeries.h"
@@ -12,23 +16,32 @@
 #include "saving/ChartPicture.h"
 #include "saving/SavedFile.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <new>
 #include <numbers>
 #include <vector>
@@ -36,8 +49,9 @@
 namespace {
 
 constexpr std::int32_t defaultPoints = 1000;
-// Enough bins to show the shape, few enough that each is wide on screen.
-constexpr std::size_t histogramBins = 40;
+// Enough bins to show the shape, few enough that each is wide on screen; the summary's
+// chi-square test starts from the same bins.
+constexpr std::size_t histogramBins = experimentHistogramBins;
 // Points of the running mean drawn, spread over the runs done.
 constexpr std::size_t meanPoints = 1000;
 
@@ -59,12 +73,28 @@ std::optional<std::int32_t> validCount(const QString &text)
 
 QString decimals(double value, int digits) { return QString::number(value, 'f', digits); }
 
-// Seconds as the table shows them: tenths below a minute, then minutes and seconds.
-QString elapsedText(qint64 milliseconds)
+QString grouped(std::int64_t value) { return groupedNumber(value); }
+
+QString runsText(std::int64_t runs)
 {
-    if (milliseconds < 60000)
-        return decimals(static_cast<double>(milliseconds) / 1000.0, 1) + QStringLiteral(" s");
-    const qint64 seconds = milliseconds / 1000;
+    return grouped(runs) + (runs == 1 ? QStringLiteral(" run") : QStringLiteral(" runs"));
+}
+
+// The time as the table shows it, with as many digits as it takes to be more than nothing:
+// milliseconds below a second, tenths of a second below a minute, then minutes and seconds.
+QString elapsedText(qint64 nanoseconds)
+{
+    if (nanoseconds < 1'000'000'000) {
+        const double milliseconds = static_cast<double>(nanoseconds) / 1e6;
+        return decimals(milliseconds,
+                        milliseconds < 10        ? 2
+                            : milliseconds < 100 ? 1
+                                                 : 0) +
+            QStringLiteral(" ms");
+    }
+    if (nanoseconds < 60'000'000'000)
+        return decimals(static_cast<double>(nanoseconds) / 1e9, 1) + QStringLiteral(" s");
+    const qint64 seconds = nanoseconds / 1'000'000'000;
     return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
 }
 
@@ -75,7 +105,26 @@ QString rateText(double perSecond)
         return decimals(perSecond / 1e9, 2) + QStringLiteral(" billion");
     if (perSecond >= 1e6)
         return decimals(perSecond / 1e6, 1) + QStringLiteral(" million");
-    return QString::number(static_cast<qint64>(perSecond));
+    return grouped(static_cast<qint64>(perSecond));
+}
+
+// A statistic's words as the charts write them.
+QString statisticLabel(const SummaryField &field)
+{
+    if (std::string_view(field.key) == "mean_minus_pi")
+        return QStringLiteral("mean \u2212 \u03c0");
+    return QString::fromUtf8(field.label);
+}
+
+// A whole number grouped (10,000,000); any other value as it is.
+QString statisticValue(const std::string &value)
+{
+    if (value.empty())
+        return QStringLiteral("none");
+    if (value.size() > 3 && value.size() < 19 &&
+        std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return grouped(std::stoll(value));
+    return QString::fromStdString(value);
 }
 
 } // namespace
@@ -92,6 +141,12 @@ ExperimentWindow::ExperimentWindow(QWidget *owner, const QString &points)
     showLater_.setSingleShot(true);
     connect(&showLater_, &QTimer::timeout, this, [this] { showResults(); });
     sinceShown_.start();
+    windowLoss_ = std::make_unique<WindowLoss>(
+        [this] { return internalWinId(); },
+        [this] {
+            QMetaObject::invokeMethod(this, &ExperimentWindow::windowLost, Qt::QueuedConnection);
+        });
+    QCoreApplication::instance()->installNativeEventFilter(windowLoss_.get());
     createControls();
     designCharts();
     createActions();
@@ -141,8 +196,14 @@ void ExperimentWindow::createControls()
     meanChart_ = new TChart(this);
     meanChart_->setObjectName(QStringLiteral("runningMean"));
     meanChart_->setAccessibleName(QStringLiteral("Running mean"));
+    histogram_->setAccessibleDescription(
+        QStringLiteral("Histogram of the estimates: no experiment yet."));
+    meanChart_->setAccessibleDescription(
+        QStringLiteral("Mean of the estimates: no experiment yet."));
     for (TChart *chart : {histogram_, meanChart_}) {
         chart->setMinimumSize(320, 200);
+        // Reached with Tab, so that Shift+F10 opens its menu and the picture commands act on it.
+        chart->setFocusPolicy(Qt::StrongFocus);
         // Rebuilt as runs arrive: painted at the screen's pace and for a tenth of the time at
         // most, so that the paints never hold the window up.
         chart->setPacedRepaint(true);
@@ -161,6 +222,11 @@ void ExperimentWindow::createControls()
     table_->setTabKeyNavigation(false);
     table_->setMinimumWidth(300);
 
+    progress_ = new TProgressBar(this);
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setAccessibleName(QStringLiteral("Runs done"));
+    announcement_ = new ResultAnnouncement(*this);
+
     auto *fields = new QHBoxLayout;
     fields->addWidget(runsLabel);
     fields->addWidget(runsEdit_);
@@ -176,9 +242,12 @@ void ExperimentWindow::createControls()
     auto *charts = new QVBoxLayout;
     charts->addWidget(histogram_, 3);
     charts->addWidget(meanChart_, 2);
+    auto *side = new QVBoxLayout;
+    side->addWidget(table_, 1);
+    side->addWidget(progress_);
     auto *body = new QHBoxLayout;
     body->addLayout(charts, 3);
-    body->addWidget(table_, 1);
+    body->addLayout(side, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);
@@ -189,6 +258,8 @@ void ExperimentWindow::createControls()
     setTabOrder(start_, stop_);
     setTabOrder(stop_, more_);
     setTabOrder(more_, table_);
+    setTabOrder(table_, histogram_);
+    setTabOrder(histogram_, meanChart_);
     runsEdit_->setFocus();
     updateButtons();
     showTable();
@@ -205,12 +276,12 @@ void ExperimentWindow::designCharts()
     bars_->SetTitle("Runs");
     bars_->SetSeriesColor(barColour);
     bars_->setOutlineColour(0x00805030);
+    // One step across each bin at the runs it expects: a line from bin to bin would say
+    // something of the estimates between them, which no bin holds.
     expected_ = new TLineSeries(histogram_);
     expected_->SetTitle("Expected");
     expected_->SetSeriesColor(expectedColour);
-    expected_->Pointer().SetVisible(true);
-    expected_->Pointer().SetStyle(psCircle);
-    expected_->setLineWidth(1);
+    expected_->setLineWidth(2);
     histogramPi_ = new TReferenceLine(histogram_);
     histogramPi_->setOrientation(TReferenceLine::Orientation::vertical);
     histogramPi_->setValue(std::numbers::pi);
@@ -226,7 +297,7 @@ void ExperimentWindow::designCharts()
     meanChart_->BottomAxis().SetTitle("Runs");
     meanChart_->LeftAxis().SetTitle("Mean");
     meanBand_ = new TBandSeries(meanChart_);
-    meanBand_->SetTitle("± 2 standard errors");
+    meanBand_->SetTitle("95 % of means: π ± 1.96 σ/√m");
     meanBand_->SetSeriesColor(bandColour);
     mean_ = new TLineSeries(meanChart_);
     mean_->SetTitle("Mean");
@@ -254,9 +325,11 @@ void ExperimentWindow::createActions()
     savePicture_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     saveData_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     saveSummary_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
-    auto *close = new QAction(QStringLiteral("Close"), this);
+    close_ = new QAction(QStringLiteral("Close"), this);
+    QAction *close = close_;
     close->setObjectName(QStringLiteral("close"));
-    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    // As the Convergence window closes.
+    close->setShortcuts({QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)});
     for (QAction *action : {copyPicture_, savePicture_, saveData_, saveSummary_, close}) {
         action->setShortcutContext(Qt::WindowShortcut);
         action->setShortcutVisibleInContextMenu(true);
@@ -271,10 +344,21 @@ void ExperimentWindow::createActions()
                             static_cast<QWidget *>(table_), table_->viewport()})
         widget->installEventFilter(this);
     openContextMenusWithShiftF10(*this);
+    openContextMenuWithKey(*this, *histogram_, chartMenuKey);
 }
 
 bool ExperimentWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == table_ && event->type() == QEvent::FocusIn) {
+        // The table, focused, is read with its current cell, as moving to a cell is, and shows
+        // it: the current row selected, in the highlight, not only Qt's faint focus dots.
+        if (table_->currentItem() == nullptr && table_->rowCount() > 0)
+            table_->setCurrentCell(0, 1);
+        else if (table_->currentItem() != nullptr && table_->selectedItems().isEmpty())
+            table_->selectRow(table_->currentRow());
+        QTimer::singleShot(0, this, [this] { tellCellFocused(); });
+        return false;
+    }
     if (event->type() != QEvent::ContextMenu)
         return false;
     const auto &menuEvent = *static_cast<QContextMenuEvent *>(event);
@@ -284,6 +368,8 @@ bool ExperimentWindow::eventFilter(QObject *watched, QEvent *event)
     menu.addSeparator();
     menu.addAction(saveData_);
     menu.addAction(saveSummary_);
+    menu.addSeparator();
+    menu.addAction(close_);
     menuChart_ = watched == meanChart_ ? meanChart_ : histogram_;
     QPoint at = menuEvent.globalPos();
     if (menuEvent.reason() == QContextMenuEvent::Keyboard) {
@@ -295,6 +381,12 @@ bool ExperimentWindow::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
+void ExperimentWindow::windowLost()
+{
+    close();
+    destroy();
+}
+
 void ExperimentWindow::closeEvent(QCloseEvent *event)
 {
     // Closing stops the runs; what they completed stays shown for the next opening.
@@ -303,20 +395,30 @@ void ExperimentWindow::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-std::int64_t ExperimentWindow::runsAsked() const
+std::int64_t ExperimentWindow::wholeNumber(QLineEdit &field, const char *label, std::int64_t most)
 {
-    const std::int32_t runs = StrToInt(runsEdit_->text().toStdString());
-    if (runs < 1 || runs > maxRuns)
-        throw Exception("The number of runs must be a whole number from 1 to 1000000");
-    return runs;
+    const QString text = field.text();
+    // Read as the main window reads its count.
+    try {
+        const std::int32_t value = StrToInt(text.toStdString());
+        if (value >= 1 && value <= most)
+            return value;
+    } catch (const Exception &) {}
+    field.setFocus(Qt::OtherFocusReason);
+    field.selectAll();
+    const QString what = text.isEmpty() ? QStringLiteral("the field is empty")
+                                        : QStringLiteral("'%1' is not").arg(text);
+    throw Exception(QStringLiteral("%1 must be a whole number from 1 to %2; %3")
+                        .arg(QLatin1String(label), grouped(most), what)
+                        .toStdString());
 }
 
-std::int32_t ExperimentWindow::pointsAsked() const
+std::int64_t ExperimentWindow::runsAsked() { return wholeNumber(*runsEdit_, "Runs (M)", maxRuns); }
+
+std::int32_t ExperimentWindow::pointsAsked()
 {
-    const std::int32_t points = StrToInt(pointsEdit_->text().toStdString());
-    if (points < 1)
-        throw Exception("The number of points must be a whole number from 1 to 2147483647");
-    return points;
+    return static_cast<std::int32_t>(
+        wholeNumber(*pointsEdit_, "Points per run (N)", std::numeric_limits<std::int32_t>::max()));
 }
 
 void ExperimentWindow::startExperiment()
@@ -345,10 +447,13 @@ void ExperimentWindow::moreRuns()
     const std::int32_t points = pointsAsked();
     if (!worker_ || !statistics_)
         throw Exception("There is no experiment to add runs to yet: press Start first");
-    if (points != statistics_->points())
+    if (points != statistics_->points()) {
+        pointsEdit_->setFocus(Qt::OtherFocusReason);
+        pointsEdit_->selectAll();
         throw Exception("More runs adds runs of " + std::to_string(statistics_->points()) +
                         " points to the experiment shown; press Start for an experiment of " +
                         std::to_string(points) + " points a run");
+    }
     elapsedBefore_ = elapsed_;
     run(runs);
 }
@@ -360,10 +465,16 @@ void ExperimentWindow::run(std::int64_t runs)
     runsBefore_ = statistics_->runs();
     stoppedAfter_.reset();
     running_ = true;
-    const bool buttonHadFocus = start_->hasFocus() || more_->hasFocus();
+    // Stop takes the focus before the button pressed is disabled, which would otherwise pass it
+    // on down the chain first.
+    if (start_->hasFocus() || more_->hasFocus()) {
+        stop_->setEnabled(true);
+        stop_->setFocus(Qt::OtherFocusReason);
+    }
     updateButtons();
-    if (buttonHadFocus)
-        stop_->setFocus();
+    progress_->SetMax(static_cast<int>(runs));
+    progress_->SetPosition(0);
+    announcement_->announce(startedText(runs));
     clock_.start();
     worker_->start(runs, std::chrono::milliseconds(histogram_->liveRepaintInterval()));
     showResults();
@@ -386,7 +497,7 @@ void ExperimentWindow::takeResults()
     ExperimentWorker::Taken taken = worker_->take();
     for (const std::int32_t inside : taken.inside)
         statistics_->add(inside);
-    elapsed_ = elapsedBefore_ + clock_.elapsed();
+    elapsed_ = elapsedBefore_ + clock_.nsecsElapsed();
     if (taken.ended) {
         finish(statistics_->runs() - runsBefore_ < runsAskedFor_);
         return;
@@ -405,11 +516,45 @@ void ExperimentWindow::finish(bool stopped)
     running_ = false;
     if (stopped)
         stoppedAfter_ = statistics_->runs();
-    const bool stopHadFocus = stop_->hasFocus();
+    if (stop_->hasFocus()) {
+        more_->setEnabled(true);
+        more_->setFocus(Qt::OtherFocusReason);
+    }
     updateButtons();
-    if (stopHadFocus)
-        more_->setFocus();
     showResults();
+    announcement_->announce(endedText());
+}
+
+QString ExperimentWindow::startedText(std::int64_t runs) const
+{
+    const QString points = grouped(statistics_->points());
+    if (runsBefore_ == 0)
+        return QStringLiteral("Started %1 of %2 points each, drawn from the experiment's own "
+                              "generator.")
+            .arg(runsText(runs), points);
+    return QStringLiteral("Started %1 more of %2 points each, after %3.")
+        .arg(runsText(runs), points, runsText(runsBefore_));
+}
+
+QString ExperimentWindow::endedText() const
+{
+    const std::optional<ExperimentSummary> summary = statistics_->summary();
+    const QString ended = stoppedAfter_
+        ? QStringLiteral("Stopped after %1.").arg(runsText(statistics_->runs() - runsBefore_))
+        : QStringLiteral("Done: %1.").arg(runsText(statistics_->runs()));
+    if (!summary)
+        return ended + QStringLiteral(" No run was completed.");
+    const QString spread = summary->standardDeviation
+        ? QStringLiteral("standard deviation %1 against %2 in theory")
+              .arg(decimals(*summary->standardDeviation, 5),
+                   decimals(summary->expectedStandardDeviation, 5))
+        : QStringLiteral("no standard deviation of one run, %1 in theory")
+              .arg(decimals(summary->expectedStandardDeviation, 5));
+    const double share =
+        100.0 * static_cast<double>(summary->runsInBand) / static_cast<double>(summary->runs);
+    return QStringLiteral("%1 %2 in all: mean %3, %4; %5 % in the 95 % band.")
+        .arg(ended, runsText(summary->runs), decimals(summary->mean, 5), spread,
+             decimals(share, 1));
 }
 
 void ExperimentWindow::updateButtons()
@@ -429,6 +574,7 @@ void ExperimentWindow::showResults()
     showHistogram();
     showRunningMean();
     showTable();
+    progress_->SetPosition(static_cast<int>(statistics_->runs() - runsBefore_));
     lastShowNanoseconds_ = timer.nsecsElapsed();
     sinceShown_.start();
 }
@@ -442,10 +588,19 @@ void ExperimentWindow::showHistogram()
     std::vector<double> ys;
     for (const HistogramBin &bin : histogram.bins) {
         bars_->add(bin.low, bin.high, static_cast<double>(bin.runs));
-        xs.push_back((bin.low + bin.high) / 2);
-        ys.push_back(bin.expectedRuns);
+        xs.insert(xs.end(), {bin.low, bin.high, std::nan("")});
+        ys.insert(ys.end(), {bin.expectedRuns, bin.expectedRuns, std::nan("")});
     }
     expected_->addBlock(xs.data(), ys.data(), xs.size());
+    // The tallest bar, or the expected curve's top, a tenth below the plot's top edge.
+    double tallest = 0;
+    for (const HistogramBin &bin : histogram.bins)
+        tallest = std::max({tallest, static_cast<double>(bin.runs), bin.expectedRuns});
+    if (tallest > 0) {
+        histogram_->LeftAxis().SetAutomatic(false);
+        histogram_->LeftAxis().SetMinimum(0);
+        histogram_->LeftAxis().SetMaximum(tallest * 1.1);
+    }
     const std::optional<ExperimentSummary> summary = statistics_->summary();
     QString description;
     if (!summary) {
@@ -484,8 +639,8 @@ void ExperimentWindow::showRunningMean()
     }
     const RunningMeanPoint &last = points.back();
     meanChart_->setAccessibleDescription(
-        QStringLiteral("Mean of the estimates after %1 runs: %2, two standard errors either "
-                       "side from %3 to %4.")
+        QStringLiteral("Mean of the estimates after %1 runs: %2; 95 % of means of as many "
+                       "independent runs lie from %3 to %4.")
             .arg(last.runs)
             .arg(decimals(last.mean, 5), decimals(last.low, 5), decimals(last.high, 5)));
 }
@@ -495,7 +650,7 @@ void ExperimentWindow::showTable()
     std::vector<std::pair<QString, QString>> rows;
     QString state = QStringLiteral("not started");
     if (stoppedAfter_)
-        state = QStringLiteral("stopped after %1 runs").arg(*stoppedAfter_);
+        state = QStringLiteral("stopped after %1").arg(runsText(*stoppedAfter_));
     else if (running_)
         state = QStringLiteral("running");
     else if (statistics_ != nullptr)
@@ -503,25 +658,32 @@ void ExperimentWindow::showTable()
     rows.emplace_back(QStringLiteral("state"), state);
     const std::optional<ExperimentSummary> summary =
         statistics_ ? statistics_->summary() : std::nullopt;
-    rows.emplace_back(QStringLiteral("runs done"),
-                      QString::number(statistics_ ? statistics_->runs() : 0));
+    rows.emplace_back(QStringLiteral("runs done"), grouped(statistics_ ? statistics_->runs() : 0));
     if (summary) {
         for (const SummaryField &field : summaryFields(*summary)) {
             if (std::string_view(field.key) == "runs")
                 continue;
-            rows.emplace_back(QString::fromUtf8(field.label),
-                              field.value.empty() ? QStringLiteral("none")
-                                                  : QString::fromStdString(field.value));
+            rows.emplace_back(statisticLabel(field), statisticValue(field.value));
         }
         rows.emplace_back(QStringLiteral("elapsed time"), elapsedText(elapsed_));
-        const double seconds = static_cast<double>(elapsed_) / 1000.0;
+        const double seconds = static_cast<double>(elapsed_) / 1e9;
         rows.emplace_back(QStringLiteral("points a second"),
                           seconds > 0
                               ? rateText(static_cast<double>(summary->totalPoints) / seconds)
                               : QStringLiteral("none"));
     }
     table_->setRowCount(static_cast<int>(rows.size()));
+    bool currentChanged = false;
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        // The row's hidden header is what assistive technology reads as a cell's row: the
+        // statistic, not a row number.
+        QTableWidgetItem *header = table_->verticalHeaderItem(row);
+        if (header == nullptr) {
+            header = new QTableWidgetItem;
+            table_->setVerticalHeaderItem(row, header);
+        }
+        if (header->text() != rows[row].first)
+            header->setText(rows[row].first);
         for (int column = 0; column < 2; ++column) {
             const QString &text = column == 0 ? rows[row].first : rows[row].second;
             QTableWidgetItem *item = table_->item(row, column);
@@ -529,11 +691,58 @@ void ExperimentWindow::showTable()
                 item = new QTableWidgetItem;
                 table_->setItem(row, column, item);
             }
-            if (item->text() != text)
+            if (item->text() != text) {
                 item->setText(text);
+                currentChanged = currentChanged || item == table_->currentItem();
+            }
         }
     }
     table_->resizeColumnToContents(0);
+    // Every value whole beside its statistic, "stopped after 2,000,000 runs" included.
+    const QFontMetrics metrics(table_->font());
+    int widest = metrics.horizontalAdvance(QStringLiteral("stopped after 2,000,000 runs"));
+    for (const auto &row : rows)
+        widest = std::max(widest, metrics.horizontalAdvance(row.second));
+    const int cellPadding = 2 * table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) +
+        metrics.horizontalAdvance(QLatin1Char('M'));
+    table_->setMinimumWidth(std::max(300,
+                                     table_->columnWidth(0) + widest + cellPadding +
+                                         2 * table_->frameWidth() +
+                                         table_->verticalScrollBar()->sizeHint().width()));
+    if (currentChanged)
+        tellCurrentCellChanged();
+}
+
+QAccessibleInterface *ExperimentWindow::currentCellAccessible() const
+{
+    const QTableWidgetItem *current = table_->currentItem();
+    if (current == nullptr || !table_->hasFocus())
+        return nullptr;
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(table_);
+    QAccessibleTableInterface *cells = table != nullptr ? table->tableInterface() : nullptr;
+    return cells != nullptr ? cells->cellAt(current->row(), current->column()) : nullptr;
+}
+
+void ExperimentWindow::tellCellFocused()
+{
+    QAccessibleInterface *cell = currentCellAccessible();
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(table_);
+    if (cell == nullptr || table == nullptr)
+        return;
+    QAccessibleEvent focused(table_, QAccessible::Focus);
+    focused.setChild(table->indexOfChild(cell));
+    QAccessible::updateAccessibility(&focused);
+}
+
+void ExperimentWindow::tellCurrentCellChanged()
+{
+    // Qt tells of a cell's new text only as a change of the table's data, which screen readers
+    // do not read out; the cell's name, changed, is read where the focus is.
+    QAccessibleInterface *cell = currentCellAccessible();
+    if (cell == nullptr)
+        return;
+    QAccessibleEvent named(cell, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
 }
 
 QString ExperimentWindow::tableValue(const QString &label) const
@@ -574,7 +783,9 @@ QByteArray ExperimentWindow::summaryJson() const
 
 TChart &ExperimentWindow::pictureChart() const
 {
-    return menuChart_ != nullptr ? *menuChart_ : *histogram_;
+    if (menuChart_ != nullptr)
+        return *menuChart_;
+    return meanChart_->hasFocus() ? *meanChart_ : *histogram_;
 }
 
 SaveAnswer ExperimentWindow::ask(const QString &caption, const QStringList &filters,
@@ -612,7 +823,7 @@ void ExperimentWindow::savePicture()
         } catch (const Exception &error) {
             throw cannotSave(target.fileName, QString::fromStdString(error.Message()));
         }
-        saveFile(target.fileName, contents);
+        saveFile(*this, target.fileName, contents);
     });
 }
 
@@ -624,7 +835,7 @@ void ExperimentWindow::saveData()
             ask(QStringLiteral("Save Data As"), filters, dataFilter_, QStringLiteral("runs"));
         if (answer.fileName.isEmpty())
             return;
-        saveFile(answer.fileName, dataCsv());
+        saveFile(*this, answer.fileName, dataCsv());
     });
 }
 
@@ -644,9 +855,9 @@ void ExperimentWindow::saveSummary()
             fileName += QLatin1Char('.') + suffix;
         }
         if (suffix == QLatin1String("csv"))
-            saveFile(fileName, csv);
+            saveFile(*this, fileName, csv);
         else if (suffix == QLatin1String("json"))
-            saveFile(fileName, summaryJson());
+            saveFile(*this, fileName, summaryJson());
         else
             throw cannotSave(fileName,
                              QStringLiteral("a summary is saved as CSV or JSON; give the "

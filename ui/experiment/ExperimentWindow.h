@@ -1,8 +1,9 @@
 // The Experiment window: M runs of N points on a generator of the experiment's own, run on a
 // worker thread, and how their estimates spread against what theory expects: a histogram with
-// the binomial's expected counts over it, the running mean with two standard errors either
-// side, and a table of the statistics. It takes the main window's count as its N at first and
-// otherwise never touches the main window: the two draw from different generators.
+// the binomial's expected count of each bin over it, the running mean in the funnel where 95 %
+// of means of independent runs lie, and a table of the statistics and their tests against
+// theory. It takes the main window's count as its N at first and otherwise never touches the
+// main window: the two draw from different generators.
 #pragma once
 
 #include "ExperimentStatistics.h"
@@ -17,8 +18,11 @@
 #include <memory>
 #include <optional>
 
+class QAccessibleInterface;
 class QAction;
 class QLineEdit;
+class ResultAnnouncement;
+class TProgressBar;
 class QPushButton;
 class QTableWidget;
 class TBandSeries;
@@ -26,6 +30,7 @@ class TBarSeries;
 class TChart;
 class TLineSeries;
 class TReferenceLine;
+class WindowLoss;
 
 class ExperimentWindow : public QWidget {
 public:
@@ -45,13 +50,17 @@ public:
     TChart *histogramChart() const { return histogram_; }
     TChart *meanChart() const { return meanChart_; }
     QTableWidget *table() const { return table_; }
+    // How far the runs asked for by the last Start or More runs have come.
+    TProgressBar *progressBar() const { return progress_; }
+    // What a screen reader is told unasked: that runs started, how they ended.
+    const ResultAnnouncement &announcement() const { return *announcement_; }
     QAction *copyPictureAction() const { return copyPicture_; }
     QAction *savePictureAction() const { return savePicture_; }
     QAction *saveDataAction() const { return saveData_; }
     QAction *saveSummaryAction() const { return saveSummary_; }
 
     // The commands behind the buttons. Start and More runs raise Exception for a field that
-    // holds no valid number, before anything changes.
+    // holds no valid number, before anything changes, with the focus on that field.
     void startExperiment();
     void moreRuns();
     void stopExperiment();
@@ -81,13 +90,27 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Another program destroyed the window through the window system: as a close, and the next
+    // show() makes the window anew, with what it showed.
+    void windowLost();
     void createControls();
     void createActions();
     void designCharts();
     // Starts runs of the worker's N: `runs` more.
     void run(std::int64_t runs);
-    std::int64_t runsAsked() const;
-    std::int32_t pointsAsked() const;
+    std::int64_t runsAsked();
+    std::int32_t pointsAsked();
+    // The whole number from 1 to `most` in `field`, else an Exception that names the field as
+    // its label does, with the focus on the field.
+    std::int64_t wholeNumber(QLineEdit &field, const char *label, std::int64_t most);
+    // What is said when runs start and when they end.
+    QString startedText(std::int64_t runs) const;
+    QString endedText() const;
+    // Tells assistive technology that the table's current cell now says something else, and
+    // which cell has the focus; the cell, or null while the table has no focus.
+    void tellCurrentCellChanged();
+    void tellCellFocused();
+    QAccessibleInterface *currentCellAccessible() const;
     // Takes what the worker has completed and shows it.
     void takeResults();
     void finish(bool stopped);
@@ -96,7 +119,8 @@ private:
     void showRunningMean();
     void showTable();
     void updateButtons();
-    // The chart the commands act on: the one whose menu is open, else the histogram.
+    // The chart the commands act on: the one whose menu is open, else the one with the focus,
+    // else the histogram.
     TChart &pictureChart() const;
     SaveAnswer ask(const QString &caption, const QStringList &filters, QString &lastFilter,
                    const QString &baseName);
@@ -109,6 +133,8 @@ private:
     TChart *histogram_ = nullptr;
     TChart *meanChart_ = nullptr;
     QTableWidget *table_ = nullptr;
+    TProgressBar *progress_ = nullptr;
+    ResultAnnouncement *announcement_ = nullptr;
     TBarSeries *bars_ = nullptr;
     TLineSeries *expected_ = nullptr;
     TReferenceLine *histogramPi_ = nullptr;
@@ -119,15 +145,17 @@ private:
     QAction *savePicture_ = nullptr;
     QAction *saveData_ = nullptr;
     QAction *saveSummary_ = nullptr;
+    QAction *close_ = nullptr;
 
     std::unique_ptr<ExperimentWorker> worker_;
     std::unique_ptr<ExperimentStatistics> statistics_;
+    std::unique_ptr<WindowLoss> windowLoss_;
     bool running_ = false;
     // Runs asked for by the last Start or More runs, and how many of them had been done before.
     std::int64_t runsAskedFor_ = 0;
     std::int64_t runsBefore_ = 0;
     std::optional<std::int64_t> stoppedAfter_;
-    // The time spent running, over Start and every More runs.
+    // The time spent running, over Start and every More runs, in nanoseconds.
     QElapsedTimer clock_;
     qint64 elapsedBefore_ = 0;
     qint64 elapsed_ = 0;

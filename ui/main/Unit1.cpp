@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "controls/ControlAlignment.h"
 #include "controls/DesignFont.h"
+#include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
 #include "convergence/ConvergenceWindow.h"
 #include "experiment/ExperimentWindow.h"
@@ -14,6 +15,7 @@
 #include "run/FormWindow.h"
 #include "run/RunPacing.h"
 #include "run/RunWatching.h"
+#include "run/WatchingAnnouncement.h"
 #include "saving/WindowSaving.h"
 
 #include <QAction>
@@ -32,15 +34,29 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
+// A coordinate as it is said: three decimals, a minus sign where it is negative.
+QString spokenCoordinate(double value)
+{
+    QString text = QString::number(value, 'f', 3);
+    if (text.startsWith(u'-'))
+        text.replace(0, 1, QChar(0x2212));
+    return text;
+}
+
 class RunInProgress {
 public:
-    explicit RunInProgress(int &count) : count_(count) { ++count_; }
-    ~RunInProgress() { --count_; }
+    RunInProgress(int &count, RunPacing &pacing) : count_(count), pacing_(pacing) { ++count_; }
+    ~RunInProgress()
+    {
+        if (--count_ == 0)
+            pacing_.runsEnded();
+    }
     RunInProgress(const RunInProgress &) = delete;
     RunInProgress &operator=(const RunInProgress &) = delete;
 
 private:
     int &count_;
+    RunPacing &pacing_;
 };
 
 // Restates the chart's contents for assistive technology when a run ends, whether it
@@ -226,9 +242,12 @@ void TForm1::createSavingActions()
     saving_->addToChartMenu(experimentAction_);
     pacing_ = std::make_unique<RunPacing>([this] { eventPass(); });
     watching_ = new RunWatching(*this, *pacing_, *Chart1);
+    watchingSaid_ = new WatchingAnnouncement(*this);
+    paceSaid_ = {pacing_->paused(), pacing_->speed()};
     saving_->addChartMenuSection([this](QMenu &menu) { watching_->addTo(menu); });
     pacing_->setChanged([this] {
         watching_->showState();
+        sayPace();
         if (pacing_->speed() != RunPacing::fullSpeed && pacing_->speed() <= slowestUnmarkedSpeed)
             return describeWatching();
         // Marks only at the slow paces; at full speed the run looks as it always has.
@@ -237,6 +256,7 @@ void TForm1::createSavingActions()
         describeWatching();
     });
     openContextMenusWithShiftF10(*this);
+    openContextMenuWithKey(*this, *Chart1, chartMenuKey);
 }
 
 void TForm1::runClicked()
@@ -268,6 +288,12 @@ void TForm1::pointWatched(int point, int of, double x, double y, bool inside)
         watched_.newest.emplace_back(x, y);
         Chart1->setMarkedValues(watched_.newest);
     }
+    // Each step's point is said; the last of a burst when they come faster than can be heard.
+    if (pacing_->paused())
+        watchingSaid_->say(QStringLiteral("Point %1: (%2, %3), %4")
+                               .arg(point)
+                               .arg(spokenCoordinate(x), spokenCoordinate(y),
+                                    inside ? QStringLiteral("inside") : QStringLiteral("outside")));
     // A screen reader hears of the newest point a few times a second at most, and at once
     // while stepping.
     const std::int64_t now = pacing_->clock().nanoseconds();
@@ -291,7 +317,7 @@ QString TForm1::watchDescription() const
     else if (pacing_->speed() == RunPacing::fullSpeed)
         pace = QStringLiteral("As fast as possible");
     else
-        pace = QStringLiteral("%1 points a second").arg(QLocale::c().toString(pacing_->speed()));
+        pace = QStringLiteral("%1 points a second").arg(groupedNumber(pacing_->speed()));
     if (runsInProgress_ == 0 || watched_.point == 0)
         return pacing_->paused() || pacing_->speed() != RunPacing::fullSpeed ? pace + u'.'
                                                                              : QString();
@@ -302,6 +328,34 @@ QString TForm1::watchDescription() const
             .arg(watched_.x, 0, 'f', 5)
             .arg(watched_.y, 0, 'f', 5)
             .arg(watched_.inside ? QStringLiteral("inside") : QStringLiteral("outside"));
+}
+
+const ResultAnnouncement &TForm1::WatchingAnnounced() const
+{
+    return watchingSaid_->announcement();
+}
+
+void TForm1::sayPace()
+{
+    const std::pair<bool, int> pace{pacing_->paused(), pacing_->speed()};
+    if (pace == paceSaid_)
+        return;
+    const bool resumed = paceSaid_.first && !pace.first;
+    paceSaid_ = pace;
+    const QString speed = pace.second == RunPacing::fullSpeed
+        ? QStringLiteral("As fast as possible")
+        : QStringLiteral("%1 points a second").arg(groupedNumber(pace.second));
+    const bool running = runsInProgress_ > 0 && watched_.point > 0;
+    const QString at = running
+        ? QStringLiteral(" at point %1 of %2").arg(watched_.point).arg(watched_.of)
+        : QString();
+    if (pace.first)
+        watchingSaid_->say(QStringLiteral("Paused") + at);
+    else if (resumed)
+        watchingSaid_->say(QStringLiteral("Resumed") + at + QStringLiteral(", ") +
+                           speed.left(1).toLower() + speed.mid(1));
+    else
+        watchingSaid_->say(speed);
 }
 
 void TForm1::describeWatching()
@@ -402,7 +456,7 @@ void TForm1::btnRunClick(QObject *)
         throw Exception("Too many runs at once: " + std::to_string(maxRunsInProgress) +
                         " runs are already in progress, each started inside the one before. "
                         "Wait for them to finish before pressing Run again.");
-    const RunInProgress run(runsInProgress_);
+    const RunInProgress run(runsInProgress_, *pacing_);
     FormWindow window(*this);
     const std::size_t curvesOpen = convergence_.openRuns();
     try {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class ConvergenceWindow;
@@ -33,6 +34,7 @@ class QAction;
 class ResultAnnouncement;
 class RunPacing;
 class RunWatching;
+class WatchingAnnouncement;
 class WindowSaving;
 
 using TButton = QPushButton;
@@ -80,6 +82,8 @@ public:
 
     // What a screen reader is told when a run ends.
     const ResultAnnouncement &Announcement() const { return *announcement_; }
+    // What is said of a watched run: its pace as it changes, and the points steps add.
+    const ResultAnnouncement &WatchingAnnounced() const;
 
     // Copying and saving the chart's picture and the results, and the runs' numbers for them.
     WindowSaving &saving() const { return *saving_; }
@@ -149,6 +153,10 @@ private:
     std::function<void()> eventPass_;
     std::unique_ptr<RunPacing> pacing_;
     RunWatching *watching_ = nullptr;
+    WatchingAnnouncement *watchingSaid_ = nullptr;
+    // The pace last said: paused or not, and the speed.
+    std::pair<bool, int> paceSaid_{false, 0};
+    void sayPace();
     // The newest point a paced run added, and where it stands.
     struct Watched {
         int point = 0;

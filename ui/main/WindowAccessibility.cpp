@@ -12,15 +12,21 @@
 
 namespace {
 
-QAccessibleInterface *windowAccessible(const QString &, QObject *object)
+QAccessibleInterface *windowAccessible(const QString &className, QObject *object)
 {
     if (auto *chart = qobject_cast<TChart *>(object))
         return new QAccessibleWidget(chart, QAccessible::Chart);
     // A pane, which screen readers walk into, not a frame they take for a window of its own.
     if (auto *panel = dynamic_cast<TPanel *>(object))
         return new QAccessibleWidget(panel, QAccessible::Pane);
+    // Windows, each a frame named by its title, which a screen reader's title command reads.
     if (auto *form = dynamic_cast<TForm1 *>(object))
         return new QAccessibleWidget(form, QAccessible::Window);
+    // The windows of our own are plain widgets at the top: Qt would make them fillers. Asked
+    // with the name QWidget, Qt's own classes (dialogs, menus) have been asked for already.
+    if (className == QLatin1String("QWidget"))
+        if (auto *window = qobject_cast<QWidget *>(object); window != nullptr && window->isWindow())
+            return new QAccessibleWidget(window, QAccessible::Window);
     if (auto *announcement = dynamic_cast<ResultAnnouncement *>(object))
         return new AccessibleAnnouncement(announcement);
     // Every line edit the program shows, the design's and those of Qt's dialogs alike.

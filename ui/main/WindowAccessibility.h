@@ -1,4 +1,4 @@
-// How assistive technology sees the main window and its parts: a window, panes and a chart, not
+// How assistive technology sees the windows and their parts: windows, panes and charts, not
 // plain widgets and frames, and line edits whose text can be read by every boundary. Qt asks the
 // installed factory for every object it describes.
 #pragma once

@@ -1,7 +1,8 @@
 #include "run/FormWindow.h"
 
+#include "controls/GroupedNumber.h"
+
 #include "ConvergenceTracking.h"
-#include "Conversions.h"
 #include "EstimationRun.h"
 #include "main/Unit1.h"
 #include "saving/WindowSaving.h"
@@ -144,7 +145,7 @@ void FormWindow::stopForMemory() const
 {
     const long long made = madeAtPass_ + (points_.Count() - countAtPass_);
     throw Exception("Not enough memory for " + std::to_string(pointsDue_) +
-                    " points; the run stopped after " + IntToStrGrouped(made));
+                    " points; the run stopped after " + groupedNumber(made).toStdString());
 }
 
 void FormWindow::appendResultLine(const std::string &line)

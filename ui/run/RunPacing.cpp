@@ -79,7 +79,9 @@ void RunPacing::setPaused(bool paused)
 
 void RunPacing::step(int points)
 {
-    if (!paused_)
+    // Steps go to a run that waits: pressed before Run, they would put points down at once
+    // when it starts.
+    if (!paused_ || waiting_ == 0)
         return;
     steps_ += points;
     if (changed_)

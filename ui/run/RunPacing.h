@@ -45,8 +45,10 @@ public:
     void setSpeed(int pointsPerSecond);
     bool paused() const { return paused_; }
     void setPaused(bool paused);
-    // While paused: lets the next `points` points through.
+    // While paused and a run waits: lets its next `points` points through.
     void step(int points);
+    // The outermost run ended: steps it did not take are not kept for the next.
+    void runsEnded() { steps_ = 0; }
 
     void setClock(std::unique_ptr<PaceClock> clock);
     PaceClock &clock() { return *clock_; }

@@ -1,5 +1,6 @@
 #include "run/RunWatching.h"
 
+#include "controls/GroupedNumber.h"
 #include "run/RunPacing.h"
 
 #include "TChart.h"
@@ -30,11 +31,11 @@ RunWatching::RunWatching(QWidget &window, RunPacing &pacing, TChart &chart)
     // count box's and the button's).
     for (std::size_t i = 0; i < speeds().size(); ++i) {
         const int speed = speeds()[i];
-        auto *action = new QAction(
-            speed == RunPacing::fullSpeed
-                ? QStringLiteral("As Fast as Possible")
-                : QStringLiteral("%1 Points a Second").arg(QLocale::c().toString(speed)),
-            this);
+        auto *action =
+            new QAction(speed == RunPacing::fullSpeed
+                            ? QStringLiteral("As Fast as Possible")
+                            : QStringLiteral("%1 Points a Second").arg(groupedNumber(speed)),
+                        this);
         action->setCheckable(true);
         action->setChecked(speed == pacing.speed());
         action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + i)));
@@ -50,6 +51,7 @@ RunWatching::RunWatching(QWidget &window, RunPacing &pacing, TChart &chart)
     stepTen_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
     connect(stepTen_, &QAction::triggered, this, [this] { pacing_.step(10); });
     keepRound_->setCheckable(true);
+    keepRound_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(keepRound_, &QAction::toggled, this, [this](bool on) { chart_.setSquarePlot(on); });
 
     std::vector<QAction *> all = speedActions_;

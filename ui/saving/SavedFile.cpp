@@ -1,10 +1,12 @@
 #include "saving/SavedFile.h"
 
 #include "VisibleText.h"
+#include "main/ResultAnnouncement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QWidget>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -171,4 +173,17 @@ void saveFile(const QString &fileName, const QByteArray &contents)
     if (::rename(temporary.path.constData(), targetPath.constData()) != 0)
         throw cannotSave(fileName, reasonFor(errno));
     temporary.path.clear();
+}
+
+void saveFile(QWidget &window, const QString &fileName, const QByteArray &contents)
+{
+    saveFile(fileName, contents);
+    // One notification a window, shown anew for each file it saves.
+    auto *said = window.findChild<ResultAnnouncement *>(QStringLiteral("savedAnnouncement"),
+                                                        Qt::FindDirectChildrenOnly);
+    if (said == nullptr) {
+        said = new ResultAnnouncement(window);
+        said->setObjectName(QStringLiteral("savedAnnouncement"));
+    }
+    said->announce(QStringLiteral("Saved %1").arg(QFileInfo(fileName).fileName()));
 }

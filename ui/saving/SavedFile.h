@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QWidget;
+
 // Writes `contents` to `fileName`. Raises Exception naming the file and the reason when it
 // cannot be written; then no new file is left behind and a file already there is unchanged.
 // A file replaced keeps its permissions, and its owner and group where this user may give
@@ -15,6 +17,9 @@
 // anything but a regular file (a folder, a device, a named pipe, a socket) is refused and the
 // thing left alone.
 void saveFile(const QString &fileName, const QByteArray &contents);
+// The same, and once saved a screen reader is told so ("Saved conv.csv") by a notification of
+// `window`, the window that saved.
+void saveFile(QWidget &window, const QString &fileName, const QByteArray &contents);
 
 // The error for a file that cannot be saved, e.g. `Cannot save "/x/y.png": Not a directory`.
 Exception cannotSave(const QString &fileName, const QString &reason);

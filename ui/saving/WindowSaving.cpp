@@ -159,7 +159,7 @@ void WindowSaving::savePicture()
         } catch (const Exception &error) {
             throw cannotSave(target.fileName, QString::fromStdString(error.Message()));
         }
-        saveFile(target.fileName, contents);
+        saveFile(window_, target.fileName, contents);
     });
 }
 
@@ -171,7 +171,7 @@ void WindowSaving::saveResults()
         if (answer.fileName.isEmpty())
             return;
         const ResultsTarget target = resultsTarget(answer);
-        saveFile(target.fileName,
+        saveFile(window_, target.fileName,
                  target.csv ? resultsCsv(runs_.runs()) : resultsText(results_.Lines()));
     });
 }

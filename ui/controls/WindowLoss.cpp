@@ -1,4 +1,4 @@
-#include "WindowLoss.h"
+#include "controls/WindowLoss.h"
 
 #include <QByteArray>
 

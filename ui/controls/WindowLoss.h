@@ -1,7 +1,8 @@
 // Notices when another program destroys a window of ours through the X window system (as
 // `xdotool windowclose` does): Qt keeps the widget as if nothing had happened, and a program
-// whose main window is gone would run on for ever, unseen. Installed on the application, it
-// reads the window system's events as they come and calls back for the window it watches.
+// whose main window is gone would run on for ever, unseen, and a window of its own beside it
+// would neither stop what it does nor ever show again. Installed on the application, it reads the
+// window system's events as they come and calls back for the window it watches.
 #pragma once
 
 #include <QAbstractNativeEventFilter>

@@ -1,0 +1,46 @@
+#include "PhiloxStream.h"
+
+#include "Exception.h"
+#include "internal/PhiloxLanes.h"
+
+#include <algorithm>
+
+std::int32_t PhiloxStream::points(std::uint64_t run, std::int64_t first, int count, float *xy,
+                                  std::uint64_t *insideBits) const
+{
+    if (insideBits != nullptr)
+        std::fill_n(insideBits, (count + 63) / 64, 0);
+    std::int32_t inside = 0;
+    philox::Words words;
+    int done = 0;
+    while (done < count) {
+        const std::int64_t point = first + done;
+        const auto j0 = static_cast<std::uint32_t>(point / 2);
+        philox::lanes(key_, run, j0, words);
+        const int offset = static_cast<int>(point % 2);
+        const int take = std::min(2 * philox::laneCount - offset, count - done);
+        for (int i = 0; i < take; ++i) {
+            const int p = offset + i;
+            const int lane = p / 2;
+            const int half = 2 * (p % 2);
+            const float x = philox::coordinate(words.w[half][lane]);
+            const float y = philox::coordinate(words.w[half + 1][lane]);
+            xy[2 * (done + i)] = x;
+            xy[2 * (done + i) + 1] = y;
+            const bool isInside = isInsideUnitCircle(x, y);
+            inside += isInside;
+            if (insideBits != nullptr && isInside)
+                insideBits[(done + i) / 64] |= std::uint64_t(1) << ((done + i) % 64);
+        }
+        done += take;
+    }
+    return inside;
+}
+
+InsideCount PhiloxStream::countInside(std::uint64_t run, std::int32_t n,
+                                      const std::atomic<bool> *stop) const
+{
+    if (n < 1)
+        throw Exception("The number of points must be a whole number from 1 to 2147483647");
+    return philox::countInside(key_, run, n, stop);
+}

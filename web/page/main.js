@@ -1,0 +1,304 @@
+// The page: the main job (count, Run, the live chart, the result lines), watching, saving, and
+// the Convergence and Experiment views. The runs go on in worker.js; this module keeps the
+// points of the run shown and draws what the worker has handed over at the display's pace.
+import createCore from './circle-area-core.mjs';
+import { ScatterChart, chartTitle } from './scatter.js';
+import { ConvergenceView } from './convergence.js';
+import { ExperimentView } from './experiment.js';
+import { download, scatterSvg } from './saving.js';
+
+const $ = id => document.getElementById(id);
+const ui = {
+    form: $('run-form'), count: $('count'), run: $('run'), progress: $('progress'), queue: $('queue'),
+    error: $('error'), results: $('results'), announce: $('announce'), chart: $('chart'),
+    description: $('chart-description'), speed: $('speed'), pause: $('pause'), step: $('step'),
+    stepTen: $('step-ten'), loading: $('loading'),
+};
+
+const core = await createCore();
+// The count the core takes from a text, or the core's reason for refusing it.
+function acceptedCount(text) {
+    const n = core.ccall('caAcceptedCount', 'number', ['string'], [text]);
+    return n > 0 ? { n } : { error: core.UTF8ToString(core._caLastError()) };
+}
+
+// The memory the points may take: a quarter of what the browser says the device has (4 GiB
+// where it does not say), 9 bytes a point (x and y as singles, and whether it is inside).
+const bytesPerPoint = 9;
+export const pointBudget = () => Math.floor((navigator.deviceMemory || 4) * 2 ** 30 / 4 / bytesPerPoint);
+
+const chart = new ScatterChart(ui.chart);
+const convergence = new ConvergenceView(core);
+const experiment = new ExperimentView(core);
+
+const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
+const workerReady = new Promise(resolve => {
+    worker.addEventListener('message', function ready({ data }) {
+        if (data.type === 'ready') {
+            worker.removeEventListener('message', ready);
+            resolve();
+        }
+    });
+});
+
+// Requests to the worker that answer with text (the files), by id.
+let nextId = 1;
+const pending = new Map();
+function ask(type) {
+    const id = nextId++;
+    worker.postMessage({ type, id });
+    return new Promise(resolve => pending.set(id, resolve));
+}
+
+// The store of the run shown, kept from run to run while it is large enough.
+let store = { coordinates: new Float32Array(0), inside: new Uint8Array(0) };
+// The counts waiting for the run going on to end, as typed.
+const queue = [];
+// The run going on (or being shown): its count, what the worker handed over, what is shown.
+let current = null;
+let paused = false;
+let lastFrame = 0;
+
+function reserve(n) {
+    if (n > pointBudget())
+        return false;
+    if (store.inside.length >= n)
+        return true;
+    try {
+        store = { coordinates: new Float32Array(2 * n), inside: new Uint8Array(n) };
+        return true;
+    } catch {
+        store = { coordinates: new Float32Array(0), inside: new Uint8Array(0) };
+        return false;
+    }
+}
+
+function showQueue() {
+    ui.queue.textContent = queue.length === 0 ? '' :
+        `${queue.length === 1 ? 'One run waits' : `${queue.length} runs wait`} for this one to end: ${queue.join(', ')}.`;
+}
+
+function requestRun() {
+    const text = ui.count.value;
+    const accepted = acceptedCount(text);
+    if (accepted.error) {
+        ui.error.textContent = accepted.error;
+        return;
+    }
+    ui.error.textContent = '';
+    if (current) {
+        queue.push(text);
+        showQueue();
+        return;
+    }
+    startRun(text, accepted.n);
+}
+
+function startRun(text, n) {
+    if (!reserve(n)) {
+        ui.error.textContent = `Not enough memory for ${n} points`;
+        startNext();
+        return;
+    }
+    current = { text, n, received: 0, revealed: 0, insideShown: 0, credit: 0, lines: [], done: false, curve: null };
+    chart.setPoints(store.coordinates, store.inside);
+    ui.progress.max = n;
+    ui.progress.value = 0;
+    worker.postMessage({ type: 'run', count: text });
+}
+
+function startNext() {
+    if (queue.length === 0)
+        return;
+    const text = queue.shift();
+    showQueue();
+    startRun(text, acceptedCount(text).n);
+}
+
+worker.addEventListener('message', ({ data }) => {
+    switch (data.type) {
+    case 'points': {
+        const count = data.inside.length;
+        store.coordinates.set(data.coordinates, 2 * current.received);
+        store.inside.set(data.inside, current.received);
+        current.received += count;
+        schedule();
+        break;
+    }
+    case 'resultLine':
+        current.lines.push(data.line);
+        break;
+    case 'result':
+        current.result = { points: data.points, inside: data.inside };
+        break;
+    case 'runEnd':
+        current.done = true;
+        current.milliseconds = data.milliseconds;
+        if (!data.done) {
+            ui.error.textContent = data.error;
+            current = null;
+            startNext();
+        } else {
+            current.curve = data.curve;
+        }
+        schedule();
+        break;
+    case 'file':
+        pending.get(data.id)(data.text);
+        pending.delete(data.id);
+        break;
+    }
+});
+
+// Points a second at the speed chosen; 0 for as fast as possible.
+const speed = () => Number(ui.speed.value);
+// At 1,000 points a second or slower the newest five points are ringed.
+const ringed = () => (speed() > 0 && speed() <= 1000 && current ? 5 : 0);
+
+function reveal(count) {
+    const to = Math.min(current.received, current.revealed + count);
+    let inside = 0;
+    for (let i = current.revealed; i < to; ++i)
+        inside += store.inside[i];
+    current.insideShown += inside;
+    current.revealed = to;
+}
+
+function frame(now) {
+    framePending = false;
+    const elapsed = lastFrame ? Math.min(now - lastFrame, 250) : 0;
+    lastFrame = now;
+    if (current) {
+        if (!paused) {
+            if (speed() === 0) {
+                reveal(current.received - current.revealed);
+            } else {
+                current.credit += speed() * elapsed / 1000;
+                const whole = Math.floor(current.credit);
+                current.credit -= whole;
+                reveal(whole);
+            }
+        }
+        chart.showPoints(current.revealed, ringed());
+        ui.progress.value = current.revealed;
+        convergence.showRun(current.curve, current.revealed);
+        describe();
+        if (current.done && current.revealed === current.n)
+            finishRun();
+    }
+    chart.render();
+    if (current && (!current.done || current.revealed < current.n) && (!paused || current.received < current.n))
+        schedule();
+}
+
+let framePending = false;
+function schedule() {
+    if (!framePending) {
+        framePending = true;
+        requestAnimationFrame(frame);
+    }
+}
+
+function finishRun() {
+    const run = current;
+    current = null;
+    lastFrame = 0;
+    const text = ui.results.value;
+    ui.results.value = text + (text.endsWith('\n') || text === '' ? '' : '\n') + run.lines.join('\n');
+    ui.results.scrollTop = ui.results.scrollHeight;
+    ui.announce.textContent = run.lines.join('\n');
+    ui.progress.value = 0;
+    chart.showPoints(run.n, 0);
+    lastRun = run;
+    convergence.addRun(run.curve);
+    describe(run);
+    document.dispatchEvent(new CustomEvent('runend', { detail: { milliseconds: run.milliseconds } }));
+    startNext();
+}
+
+let lastRun = null;
+function describe(ended = null) {
+    const run = ended ?? current ?? lastRun;
+    if (!run) {
+        ui.description.textContent = `${chartTitle}: no points.`;
+        return;
+    }
+    const shown = ended ? run.n : run.revealed;
+    const inside = ended ? run.result.inside : run.insideShown;
+    let text = `${chartTitle}: ${shown} point${shown === 1 ? '' : 's'}, ${inside} of them inside the circle.`;
+    if (!ended && (paused || speed() > 0) && shown > 0) {
+        const i = shown - 1;
+        const x = store.coordinates[2 * i].toFixed(5), y = store.coordinates[2 * i + 1].toFixed(5);
+        text += ` ${paused ? 'Paused at' : 'At'} point ${shown} of ${run.n}; newest point (${x}, ${y}), ${store.inside[i] ? 'inside' : 'outside'}.`;
+    }
+    if (ui.description.textContent !== text)
+        ui.description.textContent = text;
+}
+
+function togglePause() {
+    paused = !paused;
+    ui.pause.setAttribute('aria-pressed', String(paused));
+    ui.pause.textContent = paused ? 'Resume' : 'Pause';
+    schedule();
+}
+
+function step(count) {
+    if (!current || !paused)
+        return;
+    reveal(count);
+    schedule();
+}
+
+ui.form.addEventListener('submit', event => {
+    event.preventDefault();
+    requestRun();
+});
+ui.pause.addEventListener('click', togglePause);
+ui.step.addEventListener('click', () => step(1));
+ui.stepTen.addEventListener('click', () => step(10));
+ui.speed.addEventListener('change', schedule);
+document.addEventListener('keydown', event => {
+    if (event.key === 'F7') {
+        event.preventDefault();
+        togglePause();
+    } else if (event.key === 'F8') {
+        event.preventDefault();
+        step(event.shiftKey ? 10 : 1);
+    }
+});
+
+$('save-png').addEventListener('click', () => {
+    chart.render();
+    ui.chart.toBlob(blob => download(blob, 'chart.png'), 'image/png');
+});
+$('save-svg').addEventListener('click', async () => {
+    chart.render();
+    download(new Blob([await scatterSvg(chart)], { type: 'image/svg+xml' }), 'chart.svg');
+});
+$('save-results').addEventListener('click', async () => {
+    download(new Blob([await ask('resultsCsv')], { type: 'text/csv' }), 'results.csv');
+});
+$('save-convergence').addEventListener('click', async () => {
+    download(new Blob([await ask('convergenceCsv')], { type: 'text/csv' }), 'convergence.csv');
+});
+
+new ResizeObserver(() => {
+    chart.resize();
+    chart.dirty = true;
+    schedule();
+}).observe(ui.chart);
+window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => {
+    chart.themeChanged = true;
+    chart.resize();
+    convergence.redraw();
+    experiment.redraw();
+    schedule();
+});
+
+await workerReady;
+ui.run.disabled = false;
+ui.loading.textContent = '';
+document.documentElement.dataset.ready = 'true';
+
+if ('serviceWorker' in navigator && location.protocol !== 'file:')
+    navigator.serviceWorker.register('sw.js').catch(() => {});
