@@ -59,7 +59,7 @@ QSize TChart::deviceSizeInWindow() const
 void TChart::syncRenderer() const
 {
     renderer_.setStyle(chartStyle());
-    renderer_.setTarget(QSizeF(size()), devicePixelRatioF(), deviceSizeInWindow());
+    renderer_.setTarget(layoutSize(), devicePixelRatioF() * scale_, deviceSizeInWindow());
 }
 
 QImage TChart::shownPicture()
@@ -77,7 +77,8 @@ QImage TChart::shownPicture()
     QPainter painter(&image);
     RenderOptions direct;
     direct.frameAsVectors = true;
-    ChartRenderer::render(model_, chartStyle(), painter, QSizeF(size()), devicePixelRatioF(),
+    painter.scale(scale_, scale_);
+    ChartRenderer::render(model_, chartStyle(), painter, layoutSize(), devicePixelRatioF() * scale_,
                           direct);
     return image;
 }
@@ -158,11 +159,21 @@ void TChart::settingsChanged()
     update();
 }
 
-QRect TChart::ChartRect() const { return currentLayout().logicalPlot(); }
+void TChart::setScale(qreal scale)
+{
+    if (!(scale >= 0.25 && scale <= 8))
+        throw Exception("A chart's scale must be from 0.25 to 8, not " + std::to_string(scale));
+    if (scale == scale_)
+        return;
+    scale_ = scale;
+    settingsChanged();
+}
+
+QRect TChart::ChartRect() const { return currentLayout().logicalPlot(devicePixelRatioF()); }
 
 int TChart::CalcPosValue(const TChartAxis &axis, double value) const
 {
-    return currentLayout().logicalPosition(axis.Horizontal(), value);
+    return currentLayout().logicalPosition(axis.Horizontal(), value, devicePixelRatioF());
 }
 
 double TChart::axisMinimum(const TChartAxis &axis) const
@@ -212,8 +223,9 @@ void TChart::paintPicture(QPainter &painter, const QRect &area)
         painter.setClipRect(area);
         RenderOptions direct;
         direct.frameAsVectors = true;
-        ChartRenderer::render(model_, chartStyle(), painter, QSizeF(size()), devicePixelRatioF(),
-                              direct);
+        painter.scale(scale_, scale_);
+        ChartRenderer::render(model_, chartStyle(), painter, layoutSize(),
+                              devicePixelRatioF() * scale_, direct);
         return;
     }
     const QTransform toDevice = painter.deviceTransform();
@@ -309,13 +321,13 @@ void TChart::paintMarks(QPainter &painter) const
     const ChartLayout &layout = currentLayout();
     if (layout.plot.isEmpty())
         return;
-    const qreal ratio = layout.pixelRatio;
+    const qreal ratio = devicePixelRatioF();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(QRectF(layout.logicalPlot()));
+    painter.setClipRect(QRectF(layout.logicalPlot(ratio)));
     painter.setBrush(Qt::NoBrush);
     // The newest is ringed widest; the older ones less, as they fade from the eye.
-    const qreal widest = 4.0 * ChartLayout::logicalMarkerRadius;
+    const qreal widest = 4.0 * ChartLayout::logicalMarkerRadius * scale_;
     for (std::size_t i = 0; i < marked_.size(); ++i) {
         const QPointF &value = marked_[i];
         if (!layout.x.shows(value.x()) || !layout.y.shows(value.y()))
@@ -323,9 +335,10 @@ void TChart::paintMarks(QPainter &painter) const
         const QPointF at((layout.x.devicePixel(value.x()) + 0.5) / ratio,
                          (layout.y.devicePixel(value.y()) + 0.5) / ratio);
         const qreal age = static_cast<qreal>(marked_.size() - 1 - i);
-        const qreal radius = std::max(widest - age, 1.5 * ChartLayout::logicalMarkerRadius);
-        painter.setPen(
-            QPen(palette().color(QPalette::WindowText), i + 1 == marked_.size() ? 2.0 : 1.0));
+        const qreal radius =
+            std::max(widest - age * scale_, 1.5 * ChartLayout::logicalMarkerRadius * scale_);
+        painter.setPen(QPen(palette().color(QPalette::WindowText),
+                            (i + 1 == marked_.size() ? 2.0 : 1.0) * scale_));
         painter.drawEllipse(at, radius, radius);
     }
     painter.restore();

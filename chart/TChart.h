@@ -46,6 +46,14 @@ public:
     // Raises Exception for an index out of 0 .. SeriesCount() - 1.
     TChartSeries *Series(int index) const { return model_.Series(index); }
 
+    // Draws everything the chart sizes itself (fonts, margins, ticks, markers) at `scale`
+    // times its size, the picture still at the screen's resolution: for a window zoomed or
+    // made smaller as a whole. 1 by default; raises Exception outside 0.25 .. 8.
+    void setScale(qreal scale);
+    qreal scale() const { return scale_; }
+    // The size the chart is laid out for: the widget's, divided by the scale.
+    QSizeF layoutSize() const { return QSizeF(size()) / scale_; }
+
     // The plotting area (inside the axes) in widget pixels, as laid out for the current size.
     QRect ChartRect() const;
     // Where value lands on axis, in widget pixels (x for the bottom axis, y for the left one).
@@ -138,6 +146,7 @@ private:
     // How long the last paint took, which spaces the repaints for appended data.
     qint64 lastPaintNanoseconds_ = 0;
     std::vector<QPointF> marked_;
+    qreal scale_ = 1.0;
     bool pacedRepaint_ = false;
     int paintShare_ = 10;
     struct PaintTimer {

@@ -23,14 +23,19 @@ void ConvergenceRecorder::beginRun(std::int32_t points)
     untilSample_ = open_.back().untilSample;
 }
 
+std::int32_t ConvergenceRecorder::nextSample(const OpenRun &run)
+{
+    const std::size_t taken = run.curve.inside.size();
+    return taken < run.gridBelow ? convergence::samplingGrid()[taken] : run.curve.points;
+}
+
 void ConvergenceRecorder::scheduleNextSample(OpenRun &run)
 {
     const auto grid = convergence::samplingGrid();
     const std::size_t taken = run.curve.inside.size();
     const std::int32_t reached =
         taken == 0 ? 0 : (taken <= run.gridBelow ? grid[taken - 1] : run.curve.points);
-    const std::int32_t next = taken < run.gridBelow ? grid[taken] : run.curve.points;
-    run.untilSample = next - reached;
+    run.untilSample = nextSample(run) - reached;
 }
 
 void ConvergenceRecorder::takeSample()
@@ -53,8 +58,13 @@ void ConvergenceRecorder::cutShort()
 {
     if (open_.empty())
         return;
+    // The innermost run's countdown and count live in the members.
+    const std::int32_t made = nextSample(open_.back()) - untilSample_;
+    const std::int32_t inside = inside_;
     ConvergenceCurve curve = popInnermost();
     curve.cutShort = true;
+    curve.stoppedAt = made;
+    curve.insideAtStop = inside;
     finish(std::move(curve));
 }
 

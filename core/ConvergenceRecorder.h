@@ -19,6 +19,10 @@ struct ConvergenceCurve {
     std::vector<std::int32_t> inside;
     // Stopped by a failure before its last point: `inside` ends at the last n it reached.
     bool cutShort = false;
+    // Where a run cut short stopped, as a rule past its last sample: the points it had made and
+    // how many of them fell inside.
+    std::int32_t stoppedAt = 0;
+    std::int32_t insideAtStop = 0;
 };
 
 class ConvergenceRecorder {
@@ -99,6 +103,8 @@ private:
     static constexpr std::int32_t never = std::numeric_limits<std::int32_t>::max();
 
     void takeSample();
+    // The n of the run's next sample.
+    static std::int32_t nextSample(const OpenRun &run);
     void scheduleNextSample(OpenRun &run);
     ConvergenceCurve popInnermost();
     void finish(ConvergenceCurve &&curve);

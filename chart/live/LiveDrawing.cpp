@@ -191,7 +191,8 @@ QRect LiveDrawing::repaintArea(const QRect &devicePixels) const
     const ChartLayout &layout = renderer_.lastLayout();
     if (!renderer_.frameIsCurrent() || !layout.plot.isValid())
         return view_.rect();
-    const qreal ratio = layout.pixelRatio;
+    // In the view's pixels, which a scaled chart lays out larger or smaller than its own.
+    const qreal ratio = view_.devicePixelRatioF();
     const QRectF area(devicePixels & layout.plot);
     return QRectF(area.topLeft() / ratio, area.size() / ratio)
                .toAlignedRect()

@@ -210,21 +210,20 @@ ChartLayout ChartLayout::compute(const ChartModel &model, QSize deviceSize, qrea
     return layout;
 }
 
-QRect ChartLayout::logicalPlot() const
+QRect ChartLayout::logicalPlot(qreal ratio) const
 {
     const QRect &p = plot;
-    const qreal ratio = pixelRatio;
     return QRect(QPoint(static_cast<int>(std::floor(p.left() / ratio)),
                         static_cast<int>(std::floor(p.top() / ratio))),
                  QPoint(static_cast<int>(std::floor(p.right() / ratio)),
                         static_cast<int>(std::floor(p.bottom() / ratio))));
 }
 
-int ChartLayout::logicalPosition(bool horizontal, double value) const
+int ChartLayout::logicalPosition(bool horizontal, double value, qreal ratio) const
 {
     const AxisLayout &a = horizontal ? x : y;
-    if (pixelRatio == 1.0)
+    if (ratio == 1.0)
         return a.devicePixel(value);
     return static_cast<int>(
-        std::floor(clampPixel(a.transformed(value) * a.scale + a.offset - 0.5) / pixelRatio + 0.5));
+        std::floor(clampPixel(a.transformed(value) * a.scale + a.offset - 0.5) / ratio + 0.5));
 }

@@ -76,10 +76,16 @@ struct ChartLayout {
                                const QFontMetricsF &labelMetrics,
                                const QFontMetricsF &titleMetrics);
 
-    // The plotting area in logical pixels.
-    QRect logicalPlot() const;
-    // Where value lands on an axis, in logical pixels.
-    int logicalPosition(bool horizontal, double value) const;
+    // The plotting area in logical pixels; with `ratio`, in units of that many device pixels
+    // (a widget's pixels where the chart is drawn scaled).
+    QRect logicalPlot() const { return logicalPlot(pixelRatio); }
+    QRect logicalPlot(qreal ratio) const;
+    // Where value lands on an axis, in logical pixels, or in units of `ratio` device pixels.
+    int logicalPosition(bool horizontal, double value) const
+    {
+        return logicalPosition(horizontal, value, pixelRatio);
+    }
+    int logicalPosition(bool horizontal, double value, qreal ratio) const;
     // The axes' mapping from values to device pixels, for the points.
     PixelMapping pixelMapping() const { return {x.scale, x.offset, y.scale, y.offset}; }
 };

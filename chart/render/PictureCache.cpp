@@ -14,8 +14,17 @@ QImage PictureCache::newImage(QSize deviceSize, double dotsPerMeter)
 
 PictureCache::Held PictureCache::hold(QSize deviceSize, double dotsPerMeter)
 {
-    if (booked_ != 0 && frame_.size() == deviceSize)
+    if (booked_ != 0 && frame_.size() == deviceSize) {
+        // The same pixels at another resolution (a chart scaled in place): text drawn from
+        // now on takes the new one.
+        for (QImage *image : {&frame_, &composite_}) {
+            if (image->dotsPerMeterX() != static_cast<int>(dotsPerMeter)) {
+                image->setDotsPerMeterX(static_cast<int>(dotsPerMeter));
+                image->setDotsPerMeterY(static_cast<int>(dotsPerMeter));
+            }
+        }
         return Held::kept;
+    }
     release();
     const std::size_t bytes = 2 * bytesFor(deviceSize);
     if (bytes == 0 || !MemoryGuard::takeSpare(bytes))

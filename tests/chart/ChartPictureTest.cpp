@@ -1,12 +1,15 @@
+#include "Exception.h"
 #include "PaintCounter.h"
 #include "TChart.h"
 #include "main/SquareAndCircle.h"
 #include "model/TChartShape.h"
 #include "model/TPointSeries.h"
+#include "render/ChartRenderer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPainter>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -449,3 +452,37 @@ TEST(ChartLiveRepaint, PointsShowWithoutAskingAndNotOnEveryAdd)
 }
 
 } // namespace
+
+// Scaled, the chart is laid out for its size divided by the scale and drawn at the screen's
+// resolution times the scale: the picture of the chart half as large at twice the ratio, with
+// the values landing where that picture has them, in the widget's pixels.
+TEST_F(ChartPicture, ScaledIsTheSmallerChartDrawnAtAHigherRatio)
+{
+    points->AddXY(0.5, 0.5, "", clRed);
+    points->AddXY(-0.75, 0.25, "", clBlue);
+    chart.resize(600, 640);
+    const QImage plain = picture();
+    const QRect plainPlot = chart.ChartRect();
+    chart.setScale(2);
+    ASSERT_EQ(chart.layoutSize(), QSizeF(300, 320));
+    const QImage scaled = picture();
+    EXPECT_NE(scaled, plain);
+
+    QImage expected(600, 640, QImage::Format_RGB32);
+    expected.setDevicePixelRatio(1);
+    {
+        QPainter painter(&expected);
+        painter.scale(2, 2);
+        RenderOptions options;
+        ChartRenderer::render(chart.model(), chart.chartStyle(), painter, QSizeF(300, 320), 2.0,
+                              options);
+    }
+    EXPECT_EQ(scaled, expected);
+    // The plot is smaller, as the margins and labels around it doubled; the points land on it.
+    EXPECT_LT(chart.ChartRect().width(), plainPlot.width());
+    EXPECT_EQ(colourAt(scaled, at(0.5, 0.5)), red);
+    EXPECT_EQ(colourAt(scaled, at(-0.75, 0.25)), blue);
+    EXPECT_THROW(chart.setScale(0.1), Exception);
+    chart.setScale(1);
+    EXPECT_EQ(picture(), plain);
+}

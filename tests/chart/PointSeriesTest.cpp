@@ -1,3 +1,4 @@
+#include "AddressSpaceLimit.h"
 #include "Exception.h"
 #include "MemoryGuard.h"
 #include "model/TPointSeries.h"
@@ -5,11 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <random>
 #include <string>
@@ -675,23 +673,11 @@ TEST(PointSeries, ACountAcceptedUnderAnAddressSpaceLimitIsAllKept)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer maps terabytes of shadow memory, past any such limit";
 #else
-    std::size_t mapped = 0;
-    {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.starts_with("VmSize:"))
-                mapped = std::stoull(line.substr(7)) * 1024;
-    }
-    ASSERT_GT(mapped, 0u);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-    // Room for 128 MiB of points beyond the guard's reserve, which is 256 MiB at least.
-    rlimit limit = saved;
-    limit.rlim_cur = mapped + (std::size_t(384) << 20);
-    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < limit.rlim_cur)
-        GTEST_SKIP() << "the address space is limited more tightly already";
     PointStore::releasePool();
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    // Room for 128 MiB of points beyond the guard's reserve, which is 256 MiB at least.
+    AddressSpaceLimit limit(std::size_t(384) << 20);
+    if (!limit.set())
+        GTEST_SKIP() << "the address space is limited more tightly already";
 
     // The most points in whole chunks the series accepts up front, as the window checks a count.
     TPointSeries series(nullptr);
@@ -723,7 +709,7 @@ TEST(PointSeries, ACountAcceptedUnderAnAddressSpaceLimitIsAllKept)
     const int keptCount = series.Count();
     series.Clear();
     PointStore::releasePool();
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+    limit.lift();
 
     EXPECT_GE(count, 32 * PointStore::chunkPoints);
     EXPECT_TRUE(kept) << keptCount << " of " << count << " points kept";

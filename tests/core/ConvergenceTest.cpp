@@ -206,6 +206,12 @@ TEST(ConvergenceCurve, ARunStoppedByAFailureKeepsItsCurveMarkedCutShort)
     ASSERT_LT(curve.inside.size(), counts.size());
     EXPECT_LE(counts[curve.inside.size() - 1], 3001);
     EXPECT_GT(counts[curve.inside.size()], 3001) << "every sample reached is kept";
+    // And where it stopped, past the last sample.
+    EXPECT_EQ(curve.stoppedAt, 3001);
+    std::int32_t inside = 0;
+    for (const RecordedPoint &point : window.points)
+        inside += point.colour == insideColour;
+    EXPECT_EQ(curve.insideAtStop, inside);
 
     // The next run is whole again.
     RecordingWindow next("1000");

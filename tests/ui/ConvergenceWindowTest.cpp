@@ -12,17 +12,21 @@
 #include "ConvergenceRecorder.h"
 #include "ConvergenceSampling.h"
 #include "Exception.h"
+#include "MemoryGuard.h"
+#include "PointClasses.h"
 #include "RunResult.h"
 #include "TChart.h"
 #include "convergence/ConvergenceWindow.h"
 #include "model/TBandSeries.h"
 #include "model/TLineSeries.h"
+#include "model/TPointSeries.h"
 #include "model/TReferenceLine.h"
 #include "render/ChartRenderer.h"
 #include "saving/ChartPicture.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -235,11 +239,41 @@ TEST_F(Convergence, FollowsARunAsItGoesAndMarksOneCutShort)
     const std::int32_t reached = counts[curve.inside.size() - 1];
     EXPECT_LE(reached, 1500001);
     EXPECT_GT(counts[curve.inside.size()], 1500001);
-    EXPECT_TRUE(window.summary().startsWith(QStringLiteral("Cut short after ") +
-                                            QLocale(QLocale::English).toString(reached) +
-                                            QStringLiteral(" of 2,000,000 points: ")))
+    // The summary says where the run stopped, past its last value: the points in the chart.
+    const int made = main().Series3->Count();
+    EXPECT_GT(made, reached);
+    const float area = estimatedArea(main().Series3->countWithColour(insideColour), made);
+    EXPECT_TRUE(window.summary().startsWith(
+        QStringLiteral("Cut short after ") + QLocale(QLocale::English).toString(made) +
+        QStringLiteral(" of 2,000,000 points: ") + QString::fromStdString(resultText(area)) +
+        QStringLiteral(" (error ")))
         << window.summary().toStdString();
     EXPECT_EQ(latestLine(window).Count(), static_cast<int>(curve.inside.size()));
+}
+
+// Memory that runs short during a run: the summary says where the run stopped, as its error box
+// says it.
+TEST_F(Convergence, ARunCutShortForMemoryIsSummedUpWhereItsBoxSaysItStopped)
+{
+    ConvergenceWindow &window = opened();
+    // After point 500,001 another program takes the memory: the run stops where its chunk of
+    // points is full, past the curve's last value.
+    int passes = 0;
+    main().setEventPass([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (++passes == 5000)
+            TPointSeries::setMemoryBudget(MemoryGuard::heldBytes() + (1u << 20));
+    });
+    ErrorBoxes boxes;
+    form->runWith("2000000");
+    TPointSeries::setMemoryBudget(0);
+    ASSERT_TRUE(boxes.waitFor(1));
+    const QString text = boxes.shown().front().text;
+    const QString made = text.section(QStringLiteral("; the run stopped after "), 1);
+    ASSERT_FALSE(made.isEmpty()) << text.toStdString();
+    EXPECT_TRUE(window.summary().startsWith(QStringLiteral("Cut short after ") + made +
+                                            QStringLiteral(" of 2,000,000 points: ")))
+        << window.summary().toStdString() << " against " << text.toStdString();
 }
 
 // Whether a plot's kept picture, which repaints only what changed, is the plot painted afresh.
@@ -324,6 +358,14 @@ TEST_F(Convergence, SavesTheDataTheCommandLineToolWritesForTheSameRuns)
     ASSERT_TRUE(cliFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(cliFile.readAll(), fromWindow);
     EXPECT_TRUE(fromWindow.startsWith("run,n,inside,estimate,error_percent,band_low,band_high\n"));
+
+    // A name that ends in a dot had no suffix typed after it: the one rule of every save.
+    window.setAskFileName([&](QWidget *, const SaveQuestion &) {
+        return SaveAnswer{folder.filePath(QStringLiteral("dotted.")), {}};
+    });
+    window.saveData();
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("dotted*")}).join(u' ').toStdString(),
+              "dotted.csv");
 }
 
 // The estimate plot's picture at a ratio, the band and pi found where the layout puts them.
@@ -413,7 +455,8 @@ TEST_F(Convergence, NamesItsPartsAndListsItsKeysInItsMenu)
     EXPECT_EQ(choice.entries(),
               (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
                            QStringLiteral("Save Data As\u2026"), QStringLiteral("Show as Table"),
-                           QString(), QStringLiteral("Close")}));
+                           QString(), QStringLiteral("Zoom In"), QStringLiteral("Zoom Out"),
+                           QStringLiteral("Actual Size"), QString(), QStringLiteral("Close")}));
     EXPECT_EQ(window.showTableAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
     EXPECT_EQ(window.saveDataAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 }

@@ -2,8 +2,10 @@
 // closing, the main window's runs beside it, its fields' errors, its keyboard and its files.
 
 #include "experiment/ExperimentWindow.h"
+#include "AddressSpaceLimit.h"
 #include "ContextMenus.h"
 #include "ErrorBoxes.h"
+#include "Exception.h"
 #include "ExperimentTable.h"
 #include "ShownForm.h"
 #include "TChart.h"
@@ -12,18 +14,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <future>
 #include <numeric>
+#include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -362,6 +369,63 @@ TEST_F(Experiment, BadFieldsGetTheErrorBoxAndChangeNothing)
     EXPECT_EQ(window->dataCsv(), before);
 }
 
+// Under a limit on the address space too tight for a thread's stack, Start says why and leaves
+// the experiment shown, the buttons and the table as they were. Sanitizers map shadow memory past
+// any such limit: not there.
+TEST_F(Experiment, AThreadThatCannotStartSaysWhyAndChangesNothing)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer maps terabytes of shadow memory, past any such limit";
+#else
+    startWith("3", "1000");
+    ASSERT_TRUE(finished());
+    const QByteArray before = window->dataCsv();
+    const QString state = window->tableValue(QStringLiteral("state"));
+    // The stack the experiment's thread left behind, which the C library keeps for the next
+    // thread, held by a thread of the test's until the end.
+    std::promise<void> done;
+    std::thread holder([ended = done.get_future()] { ended.wait(); });
+    const auto release = qScopeGuard([&] {
+        done.set_value();
+        holder.join();
+    });
+    // What the buttons call, and the error box shows (the event loop paints, and Qt's painting
+    // waits for ever on helper threads it cannot start).
+    for (const auto &[name, command] : {std::pair{"Start", &ExperimentWindow::startExperiment},
+                                        std::pair{"More runs", &ExperimentWindow::moreRuns}}) {
+        SCOPED_TRACE(name);
+        window->runsEdit()->setText(QStringLiteral("100"));
+        window->pointsEdit()->setText(QStringLiteral("1000"));
+        std::string message;
+        {
+            // Room for the call, not for a new thread's stack of 8 MiB.
+            const AddressSpaceLimit limit(std::size_t(6) << 20);
+            ASSERT_TRUE(limit.set());
+            try {
+                (window->*command)();
+            } catch (const Exception &e) {
+                message = e.Message();
+            } catch (const std::exception &e) {
+                message = std::string("not an Exception, so an empty box: ") + e.what();
+            }
+        }
+        EXPECT_EQ(message,
+                  "Cannot start the experiment's thread: Resource temporarily unavailable");
+        EXPECT_FALSE(window->running());
+        EXPECT_EQ(ExperimentWorker::threadsAlive(), 0);
+        EXPECT_TRUE(window->startButton()->isEnabled());
+        EXPECT_FALSE(window->stopButton()->isEnabled());
+        EXPECT_EQ(window->tableValue(QStringLiteral("state")), state);
+        EXPECT_EQ(window->dataCsv(), before);
+    }
+    // With the address space back, the experiment goes on where it was.
+    window->runsEdit()->setText(QStringLiteral("2"));
+    press(window->moreButton());
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(window->dataCsv(), cliRuns(5, 1000));
+#endif
+}
+
 TEST_F(Experiment, EveryControlAndTheMenuAreReachedFromTheKeyboard)
 {
     // Ctrl+E in the main window brings it up; Tab goes round its controls.
@@ -404,11 +468,12 @@ TEST_F(Experiment, EveryControlAndTheMenuAreReachedFromTheKeyboard)
     MenuChoice choice{QString()};
     QTest::keyClick(window->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
     static_cast<void>(QTest::qWaitFor([&] { return !choice.entries().isEmpty(); }, 2000));
-    EXPECT_EQ(
-        choice.entries(),
-        (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
-                     QString(), QStringLiteral("Save Data As\u2026"),
-                     QStringLiteral("Save Summary As\u2026"), QString(), QStringLiteral("Close")}));
+    EXPECT_EQ(choice.entries(),
+              (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
+                           QString(), QStringLiteral("Save Data As\u2026"),
+                           QStringLiteral("Save Summary As\u2026"), QString(),
+                           QStringLiteral("Zoom In"), QStringLiteral("Zoom Out"),
+                           QStringLiteral("Actual Size"), QString(), QStringLiteral("Close")}));
     for (QAction *action : {window->copyPictureAction(), window->savePictureAction(),
                             window->saveDataAction(), window->saveSummaryAction()}) {
         EXPECT_FALSE(action->shortcut().isEmpty()) << action->text().toStdString();
@@ -468,6 +533,29 @@ TEST_F(Experiment, SavesItsDataSummaryAndPictures)
     // A popup takes the window's activation with it.
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // A name that ends in a dot had no suffix typed after it: every save gives it the file
+    // type's, by the one rule of the main window's saves too.
+    const struct {
+        const char *name;
+        const char *filter;
+        QKeyCombination keys;
+        const char *saved;
+    } dotted[] = {
+        {"expdata.", "CSV, one row per run (*.csv)",
+         Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_S, "expdata.csv"},
+        {"expsum.", "CSV (*.csv)", Qt::ControlModifier | Qt::AltModifier | Qt::Key_S, "expsum.csv"},
+        {"expjson.", "JSON (*.json)", Qt::ControlModifier | Qt::AltModifier | Qt::Key_S,
+         "expjson.json"},
+        {"exppic.", "PNG image (*.png)", Qt::ControlModifier | Qt::Key_S, "exppic.png"},
+    };
+    for (const auto &d : dotted) {
+        SCOPED_TRACE(d.name);
+        answer = {folder.filePath(QString::fromLatin1(d.name)), QString::fromLatin1(d.filter)};
+        QTest::keyClick(window, d.keys.key(), d.keys.keyboardModifiers());
+        const QString stem = QString::fromLatin1(d.name).chopped(1);
+        EXPECT_EQ(QDir(folder.path()).entryList({stem + QLatin1Char('*')}).join(u' ').toStdString(),
+                  d.saved);
+    }
     ErrorBoxes boxes;
     answer = {folder.filePath(QStringLiteral("summary.txt")), QString()};
     QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);

@@ -9,6 +9,7 @@
 #include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
 #include "controls/WindowLoss.h"
+#include "controls/WindowZoom.h"
 #include "model/TBandSeries.h"
 #include "model/TLineSeries.h"
 #include "model/TReferenceLine.h"
@@ -22,7 +23,6 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -266,6 +266,10 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     connect(saveData_, &QAction::triggered, this, &ConvergenceWindow::saveData);
     connect(showTable_, &QAction::triggered, this, [this] { showTable(); });
     connect(close_, &QAction::triggered, this, &QWidget::close);
+    zoom_ = new WindowZoom(*this, [this, base = font()](double level) {
+        WindowZoom::scaleLaidOut(*this, base, {estimate_, error_}, zoomed_, level);
+        zoomed_ = level;
+    });
     openContextMenusWithShiftF10(*this);
     openContextMenuWithKey(*this, *estimate_, chartMenuKey);
 
@@ -531,9 +535,9 @@ QString ConvergenceWindow::summary() const
         return QStringLiteral("Run %1 of %2 points has begun.")
             .arg(last->run)
             .arg(grouped(last->points));
-    const std::vector<std::int32_t> counts = countsOf(*last);
-    const std::int32_t n = counts.back();
-    const std::int32_t inside = last->inside.back();
+    // A run cut short is told where it stopped, as its error box tells it, past its last value.
+    const std::int32_t n = last->cutShort ? last->stoppedAt : countsOf(*last).back();
+    const std::int32_t inside = last->cutShort ? last->insideAtStop : last->inside.back();
     // The numbers as the result lines show them.
     const float area = estimatedArea(inside, n);
     const CountBand band = bands_.band(n);
@@ -733,6 +737,7 @@ void ConvergenceWindow::contextMenuEvent(QContextMenuEvent *event)
     menu.addAction(savePicture_);
     menu.addAction(saveData_);
     menu.addAction(showTable_);
+    zoom_->addTo(menu);
     menu.addSeparator();
     menu.addAction(close_);
     menu.exec(event->globalPos());
@@ -795,10 +800,7 @@ void ConvergenceWindow::saveData()
             ask(QStringLiteral("Save Data As"), filters, filter, QStringLiteral("convergence"));
         if (answer.fileName.isEmpty())
             return;
-        QString fileName = answer.fileName;
-        // The file is CSV whatever its name; a name without a suffix gets the one.
-        if (QFileInfo(fileName).suffix().isEmpty())
-            fileName += QStringLiteral(".csv");
-        saveFile(*this, fileName, dataFile());
+        // The file is CSV whatever its name; a name without a suffix gets the filter's.
+        saveFile(*this, savedFileName({answer.fileName, dataFilter_}), dataFile());
     });
 }

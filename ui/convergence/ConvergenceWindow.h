@@ -31,6 +31,7 @@ class TChart;
 class TLineSeries;
 class TReferenceLine;
 class WindowLoss;
+class WindowZoom;
 
 class ConvergenceWindow : public QWidget {
 public:
@@ -71,6 +72,9 @@ public:
     // against the band, or the error and how it shrank from one decade to the next.
     QString estimateDescription() const;
     QString errorDescription() const;
+
+    // Zoom In, Zoom Out and Actual Size: its text, controls and charts together.
+    WindowZoom &zoom() const { return *zoom_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -124,6 +128,9 @@ private:
     QAction *saveData_;
     QAction *showTable_;
     QAction *close_;
+    // Zoom In, Zoom Out and Actual Size, and the level the window is drawn at.
+    WindowZoom *zoom_ = nullptr;
+    double zoomed_ = 1.0;
     QWidget *tableWindow_ = nullptr;
     QTableWidget *table_ = nullptr;
     // Follows a run in progress at the screen's pace.

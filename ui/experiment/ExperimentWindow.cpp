@@ -8,6 +8,7 @@
 #include "controls/KeyboardConventions.h"
 #include "controls/ProgressBar.h"
 #include "controls/WindowLoss.h"
+#include "controls/WindowZoom.h"
 #include "main/ResultAnnouncement.h"
 #include "model/TBandSeries.h"
 #include "model/TBarSeries.h"
@@ -44,6 +45,7 @@
 #include <limits>
 #include <new>
 #include <numbers>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -343,6 +345,10 @@ void ExperimentWindow::createActions()
     for (QWidget *widget : {static_cast<QWidget *>(histogram_), static_cast<QWidget *>(meanChart_),
                             static_cast<QWidget *>(table_), table_->viewport()})
         widget->installEventFilter(this);
+    zoom_ = new WindowZoom(*this, [this, base = font()](double level) {
+        WindowZoom::scaleLaidOut(*this, base, {histogram_, meanChart_}, zoomed_, level);
+        zoomed_ = level;
+    });
     openContextMenusWithShiftF10(*this);
     openContextMenuWithKey(*this, *histogram_, chartMenuKey);
 }
@@ -368,6 +374,7 @@ bool ExperimentWindow::eventFilter(QObject *watched, QEvent *event)
     menu.addSeparator();
     menu.addAction(saveData_);
     menu.addAction(saveSummary_);
+    zoom_->addTo(menu);
     menu.addSeparator();
     menu.addAction(close_);
     menuChart_ = watched == meanChart_ ? meanChart_ : histogram_;
@@ -433,10 +440,13 @@ void ExperimentWindow::startExperiment()
         QMetaObject::invokeMethod(
             this, [this] { takeResults(); }, Qt::QueuedConnection);
     });
+    // The experiment shown stays until the new one's thread runs.
+    statistics->reserve(static_cast<std::size_t>(runs));
+    startWorker(*worker, runs);
     worker_ = std::move(worker);
     statistics_ = std::move(statistics);
     elapsedBefore_ = 0;
-    run(runs);
+    showRunning(runs);
 }
 
 void ExperimentWindow::moreRuns()
@@ -454,13 +464,25 @@ void ExperimentWindow::moreRuns()
                         " points to the experiment shown; press Start for an experiment of " +
                         std::to_string(points) + " points a run");
     }
+    statistics_->reserve(static_cast<std::size_t>(statistics_->runs() + runs));
+    startWorker(*worker_, runs);
     elapsedBefore_ = elapsed_;
-    run(runs);
+    showRunning(runs);
 }
 
-void ExperimentWindow::run(std::int64_t runs)
+void ExperimentWindow::startWorker(ExperimentWorker &worker, std::int64_t runs)
 {
-    statistics_->reserve(static_cast<std::size_t>(statistics_->runs() + runs));
+    clock_.start();
+    try {
+        worker.start(runs, std::chrono::milliseconds(histogram_->liveRepaintInterval()));
+    } catch (const std::system_error &error) {
+        // A tight limit on the address space or the processes leaves no thread to be had.
+        throw Exception("Cannot start the experiment's thread: " + error.code().message());
+    }
+}
+
+void ExperimentWindow::showRunning(std::int64_t runs)
+{
     runsAskedFor_ = runs;
     runsBefore_ = statistics_->runs();
     stoppedAfter_.reset();
@@ -475,8 +497,6 @@ void ExperimentWindow::run(std::int64_t runs)
     progress_->SetMax(static_cast<int>(runs));
     progress_->SetPosition(0);
     announcement_->announce(startedText(runs));
-    clock_.start();
-    worker_->start(runs, std::chrono::milliseconds(histogram_->liveRepaintInterval()));
     showResults();
 }
 
@@ -835,7 +855,7 @@ void ExperimentWindow::saveData()
             ask(QStringLiteral("Save Data As"), filters, dataFilter_, QStringLiteral("runs"));
         if (answer.fileName.isEmpty())
             return;
-        saveFile(*this, answer.fileName, dataCsv());
+        saveFile(*this, savedFileName(answer), dataCsv());
     });
 }
 
@@ -848,12 +868,8 @@ void ExperimentWindow::saveSummary()
                                       QStringLiteral("summary"));
         if (answer.fileName.isEmpty())
             return;
-        QString fileName = answer.fileName;
-        QString suffix = QFileInfo(fileName).suffix().toLower();
-        if (suffix.isEmpty()) {
-            suffix = filterSuffix(answer.selectedFilter);
-            fileName += QLatin1Char('.') + suffix;
-        }
+        const QString fileName = savedFileName(answer);
+        const QString suffix = QFileInfo(fileName).suffix().toLower();
         if (suffix == QLatin1String("csv"))
             saveFile(*this, fileName, csv);
         else if (suffix == QLatin1String("json"))

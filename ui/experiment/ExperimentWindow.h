@@ -31,6 +31,7 @@ class TChart;
 class TLineSeries;
 class TReferenceLine;
 class WindowLoss;
+class WindowZoom;
 
 class ExperimentWindow : public QWidget {
 public:
@@ -85,6 +86,9 @@ public:
     void saveData();
     void saveSummary();
 
+    // Zoom In, Zoom Out and Actual Size: its text, controls and charts together.
+    WindowZoom &zoom() const { return *zoom_; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -96,8 +100,11 @@ private:
     void createControls();
     void createActions();
     void designCharts();
-    // Starts runs of the worker's N: `runs` more.
-    void run(std::int64_t runs);
+    // Starts `runs` more runs of the worker's N on its thread; raises Exception, with the
+    // reason, when no thread can be had, and then nothing has changed.
+    void startWorker(ExperimentWorker &worker, std::int64_t runs);
+    // The runs under way, to the buttons, the progress and the table.
+    void showRunning(std::int64_t runs);
     std::int64_t runsAsked();
     std::int32_t pointsAsked();
     // The whole number from 1 to `most` in `field`, else an Exception that names the field as
@@ -146,6 +153,9 @@ private:
     QAction *saveData_ = nullptr;
     QAction *saveSummary_ = nullptr;
     QAction *close_ = nullptr;
+    // Zoom In, Zoom Out and Actual Size, and the level the window is drawn at.
+    WindowZoom *zoom_ = nullptr;
+    double zoomed_ = 1.0;
 
     std::unique_ptr<ExperimentWorker> worker_;
     std::unique_ptr<ExperimentStatistics> statistics_;

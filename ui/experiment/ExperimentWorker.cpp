@@ -22,7 +22,12 @@ void ExperimentWorker::start(std::int64_t runs, std::chrono::steady_clock::durat
         ended_ = false;
     }
     ++threadsAlive_;
-    thread_ = std::thread([this, runs, interval] { work(runs, interval); });
+    try {
+        thread_ = std::thread([this, runs, interval] { work(runs, interval); });
+    } catch (...) {
+        --threadsAlive_;
+        throw;
+    }
 }
 
 void ExperimentWorker::work(std::int64_t runs, std::chrono::steady_clock::duration interval)

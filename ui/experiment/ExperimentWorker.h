@@ -28,7 +28,8 @@ public:
     ExperimentWorker &operator=(const ExperimentWorker &) = delete;
 
     // Starts `runs` more runs, continuing the runner's sequence, handing counts over no more
-    // often than every `interval`. Does nothing while runs are under way.
+    // often than every `interval`. Does nothing while runs are under way. Raises
+    // std::system_error when no thread can be had, and then nothing has started.
     void start(std::int64_t runs, std::chrono::steady_clock::duration interval);
     // Stops the runs within a few hundred points (a run of at most 10,000 points is finished
     // first) and waits for the thread; a run cut short counts for nothing.

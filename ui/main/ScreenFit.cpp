@@ -9,51 +9,68 @@
 #include <algorithm>
 #include <cmath>
 
-WindowPlacement fitToArea(const WindowPlacement &design, const QMargins &frame,
-                          const QRect &available, int fixedWidth)
-{
-    const int roomWidth = available.width() - frame.left() - frame.right();
-    const int roomHeight = available.height() - frame.top() - frame.bottom();
-    QSize client = design.clientSize;
-    if (client.width() > roomWidth || client.height() > roomHeight) {
-        // The side beside the fixed column keeps its proportion to the height.
-        const int scaled = std::max(0, design.clientSize.width() - fixedWidth);
-        const auto widthFor = [&](int height) {
-            return fixedWidth +
-                static_cast<int>(std::lround(static_cast<double>(scaled) * height /
-                                             design.clientSize.height()));
-        };
-        int height = std::min(client.height(), std::max(1, roomHeight));
-        int width = widthFor(height);
-        if (width > roomWidth) {
-            width = std::max(1, roomWidth);
-            if (scaled > 0 && width > fixedWidth)
-                height =
-                    std::min(height,
-                             static_cast<int>(std::lround(static_cast<double>(width - fixedWidth) *
-                                                          design.clientSize.height() / scaled)));
-        }
-        client = QSize(width, height);
-    }
+namespace {
 
-    const QSize outer(client.width() + frame.left() + frame.right(),
-                      client.height() + frame.top() + frame.bottom());
-    const auto within = [](int at, int size, int start, int length) {
-        return std::max(start, std::min(at, start + length - size));
-    };
+// Where a length `size` starting at `at` goes to lie within `start` .. `start + length`.
+int within(int at, int size, int start, int length)
+{
+    return std::max(start, std::min(at, start + length - size));
+}
+
+QSize room(const QMargins &frame, const QRect &available)
+{
+    return {std::max(1, available.width() - frame.left() - frame.right()),
+            std::max(1, available.height() - frame.top() - frame.bottom())};
+}
+
+} // namespace
+
+double fittingScale(QSize design, const QMargins &frame, const QRect &available)
+{
+    const QSize space = room(frame, available);
+    return std::min(static_cast<double>(space.width()) / std::max(1, design.width()),
+                    static_cast<double>(space.height()) / std::max(1, design.height()));
+}
+
+WindowPlacement fitToArea(const WindowPlacement &design, const QMargins &frame,
+                          const QRect &available, double wanted)
+{
+    const double scale = std::min(wanted, fittingScale(design.clientSize, frame, available));
+    const QSize space = room(frame, available);
+    const QSize client = scale == 1.0
+        ? design.clientSize
+        : QSize(std::min(space.width(),
+                         static_cast<int>(std::lround(design.clientSize.width() * scale))),
+                std::min(space.height(),
+                         static_cast<int>(std::lround(design.clientSize.height() * scale))));
+    const QSize outer = client.grownBy(frame);
     return {
         QPoint(within(design.frameTopLeft.x(), outer.width(), available.x(), available.width()),
                within(design.frameTopLeft.y(), outer.height(), available.y(), available.height())),
-        client};
+        client, scale};
 }
 
-namespace {
+WindowPlacement placeBeside(QSize wanted, const QMargins &frame, const QRect &main,
+                            const QRect &available)
+{
+    const QSize client = wanted.boundedTo(room(frame, available));
+    const QSize outer = client.grownBy(frame);
+    int x = 0;
+    if (main.x() + main.width() + outer.width() <= available.x() + available.width())
+        x = main.x() + main.width();
+    else if (main.x() - outer.width() >= available.x())
+        x = main.x() - outer.width();
+    else
+        x = available.x() + available.width() - outer.width();
+    x = within(x, outer.width(), available.x(), available.width());
+    const int y = within(main.y(), outer.height(), available.y(), available.height());
+    return {QPoint(x, y), client, 1.0};
+}
 
-// The frame the window system puts around the window. Before the window is first shown a window
-// system with a window manager may not know it yet: there a title bar of the style's height is
-// assumed.
 QMargins expectedFrame(QWidget &window)
 {
+    // Before the window is first shown a window system with a window manager may not know its
+    // frame yet: there a title bar of the style's height is assumed.
     window.winId(); // the window system's window, not shown yet
     const QMargins known =
         window.windowHandle() != nullptr ? window.windowHandle()->frameMargins() : QMargins();
@@ -65,18 +82,14 @@ QMargins expectedFrame(QWidget &window)
     return {0, window.style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0};
 }
 
-} // namespace
-
-void fitToScreen(QWidget &window, int fixedWidth)
+void openBeside(QWidget &window, const QWidget &main)
 {
-    QScreen *screen = window.screen();
+    QScreen *screen = main.screen();
     if (screen == nullptr)
         return;
-    const WindowPlacement design{window.pos(), window.size()};
-    const WindowPlacement fitted =
-        fitToArea(design, expectedFrame(window), screen->availableGeometry(), fixedWidth);
-    if (fitted == design)
-        return;
-    window.resize(fitted.clientSize);
-    window.move(fitted.frameTopLeft);
+    window.setScreen(screen);
+    const WindowPlacement placed = placeBeside(window.size(), expectedFrame(window),
+                                               main.frameGeometry(), screen->availableGeometry());
+    window.resize(placed.clientSize);
+    window.move(placed.frameTopLeft);
 }

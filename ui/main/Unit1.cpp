@@ -6,8 +6,10 @@
 #include "controls/DesignFont.h"
 #include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
+#include "controls/WindowZoom.h"
 #include "convergence/ConvergenceWindow.h"
 #include "experiment/ExperimentWindow.h"
+#include "main/KeptChoices.h"
 #include "main/ResultAnnouncement.h"
 #include "main/ScreenFit.h"
 #include "main/SquareAndCircle.h"
@@ -25,8 +27,11 @@
 #include <QMenu>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -79,13 +84,28 @@ private:
     TForm1 &form_;
 };
 
+// Where the design puts a control, kept with it for drawing the design at another scale.
+constexpr char designGeometry[] = "designGeometry";
+
 template <class Control>
 Control *designed(Control *control, const char *name, int left, int top, int width, int height)
 {
     control->setObjectName(QString::fromLatin1(name));
     control->setGeometry(left, top, width, height);
+    control->setProperty(designGeometry, QRect(left, top, width, height));
     return control;
 }
+
+int scaled(int length, double scale) { return static_cast<int>(std::lround(length * scale)); }
+
+QRect scaled(const QRect &r, double scale)
+{
+    return {scaled(r.x(), scale), scaled(r.y(), scale), scaled(r.width(), scale),
+            scaled(r.height(), scale)};
+}
+
+// The design's client size.
+constexpr QSize designSize(947, 723);
 
 } // namespace
 
@@ -104,8 +124,81 @@ TForm1::~TForm1() = default;
 
 void TForm1::FitToScreen()
 {
-    // The left column keeps the design's width at any size.
-    fitToScreen(*this, Panel1->width());
+    QScreen *display = screen();
+    if (display == nullptr)
+        return;
+    const WindowPlacement fitted = fitToArea({pos(), designSize}, expectedFrame(*this),
+                                             display->availableGeometry(), zoom_->level());
+    setScale(fitted.scale);
+    // Rounded to the design's proportions, the scaled size may be a pixel more than the room.
+    resize(size().boundedTo(fitted.clientSize));
+    move(fitted.frameTopLeft);
+}
+
+void TForm1::KeepChoices()
+{
+    choices_ = std::make_unique<KeptChoices>();
+    const int speed = choices_->number(QStringLiteral("speed"), RunPacing::fullSpeed);
+    if (watching_->speedAction(speed) != nullptr)
+        pacing_->setSpeed(speed);
+    watching_->keepRoundAction()->setChecked(
+        choices_->flag(QStringLiteral("keepCircleRound"), false));
+    zoom_->setLevel(choices_->fraction(QStringLiteral("zoom/main"), 1.0));
+
+    for (int offered : RunWatching::speeds())
+        connect(watching_->speedAction(offered), &QAction::triggered, this,
+                [this, offered] { choices_->keep(QStringLiteral("speed"), offered); });
+    connect(watching_->keepRoundAction(), &QAction::triggered, this,
+            [this](bool on) { choices_->keep(QStringLiteral("keepCircleRound"), on); });
+    zoom_->setChosen([this](double level) { choices_->keep(QStringLiteral("zoom/main"), level); });
+    if (convergenceWindow_ != nullptr)
+        keepZoomOf(convergenceWindow_->zoom(), QStringLiteral("zoom/convergence"));
+    if (experiment_ != nullptr)
+        keepZoomOf(experiment_->zoom(), QStringLiteral("zoom/experiment"));
+}
+
+void TForm1::keepZoomOf(WindowZoom &zoom, const QString &key)
+{
+    if (choices_ == nullptr)
+        return;
+    zoom.setLevel(choices_->fraction(key, 1.0));
+    zoom.setChosen([this, key](double level) { choices_->keep(key, level); });
+}
+
+void TForm1::zoomTo(double level)
+{
+    QScreen *display = screen();
+    if (display == nullptr)
+        return setScale(level);
+    const QRect available = display->availableGeometry();
+    const QMargins frame = windowHandle() != nullptr && isVisible() ? windowHandle()->frameMargins()
+                                                                    : expectedFrame(*this);
+    const WindowPlacement fitted =
+        fitToArea({frameGeometry().topLeft(), designSize}, frame, available, level);
+    setScale(fitted.scale);
+    resize(size().boundedTo(fitted.clientSize));
+    move(fitted.frameTopLeft);
+}
+
+void TForm1::setScale(double scale)
+{
+    scale_ = scale;
+    QFont font = designFont(screen() != nullptr ? screen()->logicalDotsPerInchY() : 96);
+    const QFont chartFont = font;
+    font.setPixelSize(std::max(1, scaled(font.pixelSize(), scale)));
+    setFont(font);
+    // The chart scales its own text: it keeps the design's font.
+    Chart1->setFont(scale == 1.0 ? QFont() : chartFont);
+    Chart1->setScale(scale);
+    for (QWidget *control : findChildren<QWidget *>()) {
+        const QVariant design = control->property(designGeometry);
+        if (design.isValid())
+            control->setGeometry(scaled(design.toRect(), scale));
+    }
+    Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
+    resize(scaled(QRect(QPoint(), designSize), scale).size());
+    Realign(this);
+    FormResize(this);
 }
 
 void TForm1::setEventPass(std::function<void()> pass) { eventPass_ = std::move(pass); }
@@ -240,6 +333,8 @@ void TForm1::createSavingActions()
     addAction(experimentAction_);
     connect(experimentAction_, &QAction::triggered, this, &TForm1::showExperiment);
     saving_->addToChartMenu(experimentAction_);
+    zoom_ = new WindowZoom(*this, [this](double level) { zoomTo(level); });
+    saving_->addChartMenuSection([this](QMenu &menu) { zoom_->addTo(menu); });
     pacing_ = std::make_unique<RunPacing>([this] { eventPass(); });
     watching_ = new RunWatching(*this, *pacing_, *Chart1);
     watchingSaid_ = new WatchingAnnouncement(*this);
@@ -368,8 +463,11 @@ void TForm1::describeWatching()
 void TForm1::showExperiment()
 {
     // The window reads the count box once, as its first N; it never reaches back.
-    if (experiment_ == nullptr)
+    if (experiment_ == nullptr) {
         experiment_ = new ExperimentWindow(this, edtNumbers->text());
+        keepZoomOf(experiment_->zoom(), QStringLiteral("zoom/experiment"));
+        openBeside(*experiment_, *this);
+    }
     experiment_->show();
     experiment_->raise();
     experiment_->activateWindow();
@@ -377,8 +475,11 @@ void TForm1::showExperiment()
 
 ConvergenceWindow &TForm1::convergenceWindow()
 {
-    if (convergenceWindow_ == nullptr)
+    if (convergenceWindow_ == nullptr) {
         convergenceWindow_ = new ConvergenceWindow(this, convergence_);
+        keepZoomOf(convergenceWindow_->zoom(), QStringLiteral("zoom/convergence"));
+        openBeside(*convergenceWindow_, *this);
+    }
     return *convergenceWindow_;
 }
 

@@ -29,6 +29,7 @@
 
 class ConvergenceWindow;
 class ExperimentWindow;
+class KeptChoices;
 class FormWindow;
 class QAction;
 class ResultAnnouncement;
@@ -36,6 +37,7 @@ class RunPacing;
 class RunWatching;
 class WatchingAnnouncement;
 class WindowSaving;
+class WindowZoom;
 
 using TButton = QPushButton;
 using TLabel = QLabel;
@@ -77,8 +79,23 @@ public:
     static constexpr int maxRunsInProgress = 128;
 
     // Before the window is first shown: where the design's place and size do not fit the
-    // available area of the window's screen, places it inside and makes it smaller to fit.
+    // available area of the window's screen, places it inside with the design scaled as a
+    // whole to fit.
     void FitToScreen();
+
+    // The design drawn at `scale` times its size: fonts, every control's place and size, the
+    // window's size and the chart together. 1, the design to the pixel, unless the screen is
+    // too small for it or the user zooms.
+    void setScale(double scale);
+    double scale() const { return scale_; }
+    // Zoom In, Zoom Out and Actual Size: the level the user chose, shown as large as the
+    // screen allows.
+    WindowZoom &zoom() const { return *zoom_; }
+
+    // Before the window is first shown: takes up the choices the user kept (KeptChoices) and
+    // keeps each one the user changes from now on. A window made without it keeps nothing.
+    void KeepChoices();
+    const KeptChoices *keptChoices() const { return choices_.get(); }
 
     // What a screen reader is told when a run ends.
     const ResultAnnouncement &Announcement() const { return *announcement_; }
@@ -137,6 +154,16 @@ private:
     QString watchDescription() const;
     void describeWatching();
     void clearMarks();
+
+    // Scales the window to the zoom level, or smaller where the screen is, keeping it inside
+    // the screen's available area.
+    void zoomTo(double level);
+
+    double scale_ = 1.0;
+    WindowZoom *zoom_ = nullptr;
+    std::unique_ptr<KeptChoices> choices_;
+    // A new window beside this one at the zoom its user kept, keeping what they choose.
+    void keepZoomOf(WindowZoom &zoom, const QString &key);
 
     int runsInProgress_ = 0;
     // The runs' view of the window keeps these up to date.

@@ -161,8 +161,11 @@ void paintChartPicture(const TChart &chart, QPainter &painter, QSize logicalSize
     // From the model and its stored points on the chart's own thread, which is the only one
     // that changes them; the picture the chart keeps, which its drawing thread may be drawing
     // into, is not touched.
-    ChartRenderer::render(chart.model(), chart.chartStyle(), painter, QSizeF(logicalSize),
-                          pixelRatio, options, watched);
+    // Laid out as the chart is on screen, scaled or not.
+    const qreal scale = chart.scale();
+    painter.scale(scale, scale);
+    ChartRenderer::render(chart.model(), chart.chartStyle(), painter, QSizeF(logicalSize) / scale,
+                          pixelRatio * scale, options, watched);
     painter.restore();
     if (cancelled)
         throw PictureCancelled();
@@ -196,10 +199,10 @@ QImage chartImage(TChart &chart, int scale)
     // model on the chart's thread; its picture is taken as it is, without a copy.
     ChartRenderer renderer(chart.model());
     renderer.setStyle(chart.chartStyle());
-    renderer.setTarget(QSizeF(chart.size()), ratio);
+    const QSize deviceSize = (QSizeF(chart.size()) * ratio).toSize();
+    renderer.setTarget(chart.layoutSize(), ratio * chart.scale(), deviceSize);
     renderer.updatePicture();
     QImage image = std::move(renderer.picture());
-    const QSize deviceSize = (QSizeF(chart.size()) * ratio).toSize();
     if (image.isNull() || image.size() != deviceSize)
         throw Exception("no picture of " + std::to_string(deviceSize.width()) + " by " +
                         std::to_string(deviceSize.height()) +
