@@ -23,11 +23,9 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QScreen>
 #include <QTableWidget>
@@ -802,10 +800,7 @@ void ConvergenceWindow::saveData()
             ask(QStringLiteral("Save Data As"), filters, filter, QStringLiteral("convergence"));
         if (answer.fileName.isEmpty())
             return;
-        QString fileName = answer.fileName;
-        // The file is CSV whatever its name; a name without a suffix gets the one.
-        if (QFileInfo(fileName).suffix().isEmpty())
-            fileName += QStringLiteral(".csv");
-        saveFile(*this, fileName, dataFile());
+        // The file is CSV whatever its name; a name without a suffix gets the filter's.
+        saveFile(*this, savedFileName({answer.fileName, dataFilter_}), dataFile());
     });
 }

@@ -856,7 +856,7 @@ void ExperimentWindow::saveData()
             ask(QStringLiteral("Save Data As"), filters, dataFilter_, QStringLiteral("runs"));
         if (answer.fileName.isEmpty())
             return;
-        saveFile(*this, answer.fileName, dataCsv());
+        saveFile(*this, savedFileName(answer), dataCsv());
     });
 }
 
@@ -869,12 +869,8 @@ void ExperimentWindow::saveSummary()
                                       QStringLiteral("summary"));
         if (answer.fileName.isEmpty())
             return;
-        QString fileName = answer.fileName;
-        QString suffix = QFileInfo(fileName).suffix().toLower();
-        if (suffix.isEmpty()) {
-            suffix = filterSuffix(answer.selectedFilter);
-            fileName += QLatin1Char('.') + suffix;
-        }
+        const QString fileName = savedFileName(answer);
+        const QString suffix = QFileInfo(fileName).suffix().toLower();
         if (suffix == QLatin1String("csv"))
             saveFile(*this, fileName, csv);
         else if (suffix == QLatin1String("json"))
