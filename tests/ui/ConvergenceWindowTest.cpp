@@ -26,6 +26,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -73,31 +74,6 @@ std::string lastLineAfter(const std::vector<std::string> &lines, const char *pre
         if (line.starts_with(prefix))
             value = line.substr(std::string(prefix).size());
     return value;
-}
-
-std::vector<std::vector<std::string>> csvRows(const QByteArray &csv)
-{
-    std::vector<std::vector<std::string>> rows;
-    for (const QByteArray &line : csv.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        std::vector<std::string> fields;
-        for (const QByteArray &field : line.split(','))
-            fields.push_back(field.toStdString());
-        rows.push_back(fields);
-    }
-    return rows;
-}
-
-void postClick(QWidget *button)
-{
-    const QPointF centre = button->rect().center();
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        QCoreApplication::postEvent(
-            button,
-            new QMouseEvent(type, centre, button->mapToGlobal(centre), Qt::LeftButton,
-                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                            Qt::NoModifier));
 }
 
 class Convergence : public FromProcessStart {
@@ -382,6 +358,14 @@ TEST_F(Convergence, SavesTheDataTheCommandLineToolWritesForTheSameRuns)
     ASSERT_TRUE(cliFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(cliFile.readAll(), fromWindow);
     EXPECT_TRUE(fromWindow.startsWith("run,n,inside,estimate,error_percent,band_low,band_high\n"));
+
+    // A name that ends in a dot had no suffix typed after it: the one rule of every save.
+    window.setAskFileName([&](QWidget *, const SaveQuestion &) {
+        return SaveAnswer{folder.filePath(QStringLiteral("dotted.")), {}};
+    });
+    window.saveData();
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("dotted*")}).join(u' ').toStdString(),
+              "dotted.csv");
 }
 
 // The estimate plot's picture at a ratio, the band and pi found where the layout puts them.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -532,6 +533,29 @@ TEST_F(Experiment, SavesItsDataSummaryAndPictures)
     // A popup takes the window's activation with it.
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // A name that ends in a dot had no suffix typed after it: every save gives it the file
+    // type's, by the one rule of the main window's saves too.
+    const struct {
+        const char *name;
+        const char *filter;
+        QKeyCombination keys;
+        const char *saved;
+    } dotted[] = {
+        {"expdata.", "CSV, one row per run (*.csv)",
+         Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_S, "expdata.csv"},
+        {"expsum.", "CSV (*.csv)", Qt::ControlModifier | Qt::AltModifier | Qt::Key_S, "expsum.csv"},
+        {"expjson.", "JSON (*.json)", Qt::ControlModifier | Qt::AltModifier | Qt::Key_S,
+         "expjson.json"},
+        {"exppic.", "PNG image (*.png)", Qt::ControlModifier | Qt::Key_S, "exppic.png"},
+    };
+    for (const auto &d : dotted) {
+        SCOPED_TRACE(d.name);
+        answer = {folder.filePath(QString::fromLatin1(d.name)), QString::fromLatin1(d.filter)};
+        QTest::keyClick(window, d.keys.key(), d.keys.keyboardModifiers());
+        const QString stem = QString::fromLatin1(d.name).chopped(1);
+        EXPECT_EQ(QDir(folder.path()).entryList({stem + QLatin1Char('*')}).join(u' ').toStdString(),
+                  d.saved);
+    }
     ErrorBoxes boxes;
     answer = {folder.filePath(QStringLiteral("summary.txt")), QString()};
     QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
