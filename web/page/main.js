@@ -323,6 +323,9 @@ window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () 
 });
 
 await workerReady;
+// The chart is there before the page says it is ready.
+chart.resize();
+chart.render();
 ui.run.disabled = false;
 ui.loading.textContent = '';
 document.documentElement.dataset.ready = 'true';
