@@ -76,31 +76,6 @@ std::string lastLineAfter(const std::vector<std::string> &lines, const char *pre
     return value;
 }
 
-std::vector<std::vector<std::string>> csvRows(const QByteArray &csv)
-{
-    std::vector<std::vector<std::string>> rows;
-    for (const QByteArray &line : csv.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        std::vector<std::string> fields;
-        for (const QByteArray &field : line.split(','))
-            fields.push_back(field.toStdString());
-        rows.push_back(fields);
-    }
-    return rows;
-}
-
-void postClick(QWidget *button)
-{
-    const QPointF centre = button->rect().center();
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        QCoreApplication::postEvent(
-            button,
-            new QMouseEvent(type, centre, button->mapToGlobal(centre), Qt::LeftButton,
-                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                            Qt::NoModifier));
-}
-
 class Convergence : public FromProcessStart {
 protected:
     ConvergenceWindow &opened()

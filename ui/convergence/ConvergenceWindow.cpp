@@ -26,7 +26,6 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QScreen>
 #include <QTableWidget>
@@ -44,7 +43,6 @@ constexpr double pi = 3.14159265358979323846;
 constexpr TColor latestColour = 0x000000C0; // dark red
 constexpr TColor earlierColour = 0x00909090;
 constexpr TColor bandColour = 0x0000A000; // green, translucent
-constexpr TColor piColour = 0x00000000;
 constexpr TColor expectedColour = 0x00A05000; // blue
 constexpr TColor intervalColour = 0x004040E0; // red
 constexpr TColor errorRegionColour = 0x00E0A060; // light blue, translucent
@@ -219,7 +217,6 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     latestLine_->SetTitle("Latest run");
     pi_ = new TReferenceLine(estimate_);
     pi_->setValue(pi);
-    pi_->SetSeriesColor(piColour);
     pi_->setLabel("π");
     pi_->SetTitle("π");
 
@@ -292,10 +289,12 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
 void ConvergenceWindow::paintWallsInThePalette()
 {
     // The plots' walls in the palette's colour for a text's ground, so that pi's label, drawn
-    // in the text's colour, reads on them in a dark palette as in a light one.
+    // in the text's colour, reads on them in a dark palette as in a light one; pi's line too.
     const TColor wall = toTColor(palette().color(QPalette::Base));
     for (TChart *chart : {estimate_, error_})
         chart->BackWall().Brush().SetColor(wall);
+    // Pi's line in the text's colour, black in a light palette as it always was.
+    pi_->SetSeriesColor(toTColor(palette().color(QPalette::WindowText)));
 }
 
 const ConvergenceWindow::ErrorQuantiles &ConvergenceWindow::errorQuantiles(std::int32_t n)

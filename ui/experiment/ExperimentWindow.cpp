@@ -14,6 +14,7 @@
 #include "model/TBarSeries.h"
 #include "model/TLineSeries.h"
 #include "model/TReferenceLine.h"
+#include "render/ChartColour.h"
 #include "saving/ChartPicture.h"
 #include "saving/SavedFile.h"
 
@@ -58,7 +59,6 @@ constexpr std::size_t histogramBins = experimentHistogramBins;
 constexpr std::size_t meanPoints = 1000;
 
 constexpr TColor barColour = 0x00E0B080;
-constexpr TColor expectedColour = 0x00202020;
 constexpr TColor piColour = 0x000000C0;
 constexpr TColor meanColour = 0x00A04000;
 constexpr TColor bandColour = 0x00E0A060;
@@ -282,7 +282,8 @@ void ExperimentWindow::designCharts()
     // something of the estimates between them, which no bin holds.
     expected_ = new TLineSeries(histogram_);
     expected_->SetTitle("Expected");
-    expected_->SetSeriesColor(expectedColour);
+    // The expected counts in the text's colour, dark on a light palette, light on a dark one.
+    expected_->SetSeriesColor(toTColor(palette().color(QPalette::WindowText)));
     expected_->setLineWidth(2);
     histogramPi_ = new TReferenceLine(histogram_);
     histogramPi_->setOrientation(TReferenceLine::Orientation::vertical);

@@ -9,6 +9,7 @@
 #include "controls/WindowZoom.h"
 #include "convergence/ConvergenceWindow.h"
 #include "experiment/ExperimentWindow.h"
+#include "main/KeptChoices.h"
 #include "main/ResultAnnouncement.h"
 #include "main/ScreenFit.h"
 #include "main/SquareAndCircle.h"
@@ -132,6 +133,36 @@ void TForm1::FitToScreen()
     // Rounded to the design's proportions, the scaled size may be a pixel more than the room.
     resize(size().boundedTo(fitted.clientSize));
     move(fitted.frameTopLeft);
+}
+
+void TForm1::KeepChoices()
+{
+    choices_ = std::make_unique<KeptChoices>();
+    const int speed = choices_->number(QStringLiteral("speed"), RunPacing::fullSpeed);
+    if (watching_->speedAction(speed) != nullptr)
+        pacing_->setSpeed(speed);
+    watching_->keepRoundAction()->setChecked(
+        choices_->flag(QStringLiteral("keepCircleRound"), false));
+    zoom_->setLevel(choices_->fraction(QStringLiteral("zoom/main"), 1.0));
+
+    for (int offered : RunWatching::speeds())
+        connect(watching_->speedAction(offered), &QAction::triggered, this,
+                [this, offered] { choices_->keep(QStringLiteral("speed"), offered); });
+    connect(watching_->keepRoundAction(), &QAction::triggered, this,
+            [this](bool on) { choices_->keep(QStringLiteral("keepCircleRound"), on); });
+    zoom_->setChosen([this](double level) { choices_->keep(QStringLiteral("zoom/main"), level); });
+    if (convergenceWindow_ != nullptr)
+        keepZoomOf(convergenceWindow_->zoom(), QStringLiteral("zoom/convergence"));
+    if (experiment_ != nullptr)
+        keepZoomOf(experiment_->zoom(), QStringLiteral("zoom/experiment"));
+}
+
+void TForm1::keepZoomOf(WindowZoom &zoom, const QString &key)
+{
+    if (choices_ == nullptr)
+        return;
+    zoom.setLevel(choices_->fraction(key, 1.0));
+    zoom.setChosen([this, key](double level) { choices_->keep(key, level); });
 }
 
 void TForm1::zoomTo(double level)
@@ -435,6 +466,7 @@ void TForm1::showExperiment()
     // The window reads the count box once, as its first N; it never reaches back.
     if (experiment_ == nullptr) {
         experiment_ = new ExperimentWindow(this, edtNumbers->text());
+        keepZoomOf(experiment_->zoom(), QStringLiteral("zoom/experiment"));
         openBeside(*experiment_, *this);
     }
     experiment_->show();
@@ -446,6 +478,7 @@ ConvergenceWindow &TForm1::convergenceWindow()
 {
     if (convergenceWindow_ == nullptr) {
         convergenceWindow_ = new ConvergenceWindow(this, convergence_);
+        keepZoomOf(convergenceWindow_->zoom(), QStringLiteral("zoom/convergence"));
         openBeside(*convergenceWindow_, *this);
     }
     return *convergenceWindow_;

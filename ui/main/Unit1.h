@@ -29,6 +29,7 @@
 
 class ConvergenceWindow;
 class ExperimentWindow;
+class KeptChoices;
 class FormWindow;
 class QAction;
 class ResultAnnouncement;
@@ -90,6 +91,11 @@ public:
     // Zoom In, Zoom Out and Actual Size: the level the user chose, shown as large as the
     // screen allows.
     WindowZoom &zoom() const { return *zoom_; }
+
+    // Before the window is first shown: takes up the choices the user kept (KeptChoices) and
+    // keeps each one the user changes from now on. A window made without it keeps nothing.
+    void KeepChoices();
+    const KeptChoices *keptChoices() const { return choices_.get(); }
 
     // What a screen reader is told when a run ends.
     const ResultAnnouncement &Announcement() const { return *announcement_; }
@@ -155,6 +161,9 @@ private:
 
     double scale_ = 1.0;
     WindowZoom *zoom_ = nullptr;
+    std::unique_ptr<KeptChoices> choices_;
+    // A new window beside this one at the zoom its user kept, keeping what they choose.
+    void keepZoomOf(WindowZoom &zoom, const QString &key);
 
     int runsInProgress_ = 0;
     // The runs' view of the window keeps these up to date.
