@@ -335,6 +335,7 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
         zoomed_ = level;
     });
     openContextMenusWithShiftF10(*this);
+    letWindowKeysWin(*this);
     openContextMenuWithKey(*this, *estimate_, chartMenuKey);
 
     // No more often than the screen shows a frame; the charts repaint at its pace too.

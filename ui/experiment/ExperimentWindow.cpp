@@ -454,6 +454,7 @@ void ExperimentWindow::createActions()
         zoomed_ = level;
     });
     openContextMenusWithShiftF10(*this);
+    letWindowKeysWin(*this);
     openContextMenuWithKey(*this, *histogram_, chartMenuKey);
 }
 

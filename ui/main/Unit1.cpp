@@ -368,6 +368,7 @@ void TForm1::createSavingActions()
         describeWatching();
     });
     openContextMenusWithShiftF10(*this);
+    letWindowKeysWin(*this);
     openContextMenuWithKey(*this, *Chart1, chartMenuKey);
 }
 
