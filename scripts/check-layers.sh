@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 layers=(runtime core chart cli ui app web mpi)
 # The folders of tests and benchmarks that hold code, each a folder of its own here.
 helpers=(tests tests/runtime tests/core tests/cli tests/chart tests/ui tests/app
-    bench bench/core bench/cli bench/chart bench/window)
+    bench bench/core bench/cli bench/chart bench/window bench/web)
 folders=("${layers[@]}" "${helpers[@]}")
 # What each folder may use. An entry "folder:what" allows only that header (by its path) or
 # target of the folder: the chart's tests and benchmarks draw the square and circle the window
@@ -45,6 +45,7 @@ declare -A allowed=(
     [bench/cli]="cli core runtime bench"
     [bench/chart]="chart core runtime bench $squareAndCircle"
     [bench/window]="app ui core chart runtime bench"
+    [bench/web]="core runtime"
 )
 # Where #include "..." finds a header besides the including file's own folder: the layers'
 # folders and the helpers' that are on an include path.

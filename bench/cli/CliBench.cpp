@@ -5,9 +5,11 @@
 // with a real file (in CIRCLE_AREA_BENCH_DIR, else the current folder), beside plain writes of
 // as many bytes to another file of that folder, as `dd` makes them.
 
+#include "ConvergenceTracking.h"
 #include "EstimationRun.h"
 #include "OutputFile.h"
 #include "PointsWriter.h"
+#include "RunSeries.h"
 #include "ShortestFloat.h"
 #include "TerminalWindow.h"
 
@@ -17,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -168,6 +171,78 @@ void BM_ShortestFloat(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ShortestFloat);
+
+// --repeat M --summary against --repeat M --format csv, the same M runs of N each time: the
+// summary keeps the counts alone (summary_over_rows); beside them, the runs each counted into a
+// convergence curve, as the summary was made before (tracked_over_rows). Alternate order.
+void BM_SummaryOverRows(benchmark::State &state)
+{
+    const auto runs = static_cast<std::int32_t>(state.range(0));
+    const std::string count = std::to_string(state.range(1));
+    std::ostringstream out;
+    TerminalWindow window(out, nullptr);
+    std::chrono::duration<double> rowsTime{0};
+    std::chrono::duration<double> summaryTime{0};
+    std::chrono::duration<double> trackedTime{0};
+    std::vector<double> ratios;
+    int order = 0;
+    for (auto _ : state) {
+        std::chrono::duration<double> rows{0};
+        std::chrono::duration<double> summary{0};
+        std::chrono::duration<double> tracked{0};
+        for (int side = 0; side < 3; ++side) {
+            const auto start = std::chrono::steady_clock::now();
+            switch ((side + order) % 3) {
+            case 0: {
+                window.setFormat(ResultFormat::csv);
+                RunSeries series(window);
+                series.run(count, runs);
+                rows = std::chrono::steady_clock::now() - start;
+                break;
+            }
+            case 1: {
+                window.setFormat(ResultFormat::none);
+                RunSeries series(window);
+                series.setCollecting(true);
+                series.run(count, runs);
+                benchmark::DoNotOptimize(series.summary());
+                summary = std::chrono::steady_clock::now() - start;
+                break;
+            }
+            default: {
+                window.setFormat(ResultFormat::none);
+                window.setCountText(count);
+                ConvergenceRecorder recorder(0);
+                ExperimentStatistics statistics(static_cast<std::int32_t>(state.range(1)));
+                recorder.onRunEnded(
+                    [&](const ConvergenceCurve &curve) { statistics.add(curve.inside.back()); });
+                for (std::int32_t i = 0; i < runs; ++i)
+                    runEstimationTracked(window, recorder);
+                benchmark::DoNotOptimize(statistics.summary());
+                tracked = std::chrono::steady_clock::now() - start;
+                break;
+            }
+            }
+            out.str({});
+        }
+        order = (order + 1) % 3;
+        rowsTime += rows;
+        summaryTime += summary;
+        trackedTime += tracked;
+        ratios.push_back(summary / rows);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["summary_over_rows"] = summaryTime / rowsTime;
+    state.counters["summary_over_rows_median"] = ratios[ratios.size() / 2];
+    state.counters["summary_over_rows_max"] = ratios.back();
+    state.counters["tracked_over_rows"] = trackedTime / rowsTime;
+}
+BENCHMARK(BM_SummaryOverRows)
+    ->Args({100, 1000000})
+    ->Args({10000, 1000})
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -13,7 +13,9 @@
 #include "ExperimentRunner.h"
 #include "ExperimentStatistics.h"
 #include "ExperimentTable.h"
+#include "PhiloxStream.h"
 #include "RunResult.h"
+#include "UniformGenerator.h"
 #include "bridge/PageWindow.h"
 
 #include <emscripten.h>
@@ -148,7 +150,6 @@ EMSCRIPTEN_KEEPALIVE int caRun(const char *countText)
 {
     MainJob &job = mainJob();
     job.window.setCountText(countText);
-    const std::int64_t before = job.recorder.runsBegun();
     try {
         runEstimationTracked(job.window, job.recorder);
     } catch (const Exception &e) {
@@ -156,9 +157,24 @@ EMSCRIPTEN_KEEPALIVE int caRun(const char *countText)
         return 0;
     }
     const ConvergenceCurve &curve = job.recorder.curves().back();
-    (void)before;
     job.rows.push_back({curve.run, curve.points, curve.inside.back()});
     return 1;
+}
+
+// Runs the main job's code on a generator of its own, through a quiet window, so that the browser
+// has compiled it at its best before the first run: a function running when that is done goes
+// on in the first, plainer code until it is called again. Nothing the page's runs draw changes.
+EMSCRIPTEN_KEEPALIVE void caPrepare()
+{
+    PageWindow window;
+    window.setQuiet(true);
+    window.setCountText("20000");
+    ConvergenceRecorder recorder(0);
+    UniformGenerator generator;
+    for (int i = 0; i < 8; ++i) {
+        ConvergenceTracking tracking(window, recorder);
+        runEstimation(tracking, generator);
+    }
 }
 
 // The runs so far as circle-area-cli --format csv writes them.
@@ -193,6 +209,19 @@ EMSCRIPTEN_KEEPALIVE const char *caLatestCurve()
     return handOut(curveJson(job.recorder.curves().back(), job.bands, false));
 }
 
+// Every kept curve, the oldest first, as a JSON array.
+EMSCRIPTEN_KEEPALIVE const char *caKeptCurves()
+{
+    MainJob &job = mainJob();
+    std::string json = "[";
+    for (const ConvergenceCurve &curve : job.recorder.curves()) {
+        if (json.size() > 1)
+            json += ',';
+        json += curveJson(curve, job.bands, false);
+    }
+    return handOut(json + "]");
+}
+
 // Experiments that restart the sequence at every run, as circle-area-cli --repeat does.
 EMSCRIPTEN_KEEPALIVE ExperimentRunner *caRestartingNew(std::int32_t points)
 {
@@ -218,10 +247,30 @@ EMSCRIPTEN_KEEPALIVE int caRestartingRun(ExperimentRunner *runner, int runs, std
     return done;
 }
 
+// Independent runs first ... first + count - 1 of `points` points of the stream of the seed
+// (seedHigh * 2^32 + seedLow), each a pure function of the seed and its number: their counts
+// inside go to `inside`.
+EMSCRIPTEN_KEEPALIVE void caIndependentRuns(std::uint32_t seedLow, std::uint32_t seedHigh,
+                                            double first, int count, std::int32_t points,
+                                            std::int32_t *inside)
+{
+    const PhiloxStream stream(std::uint64_t(seedHigh) << 32 | seedLow);
+    const auto firstRun = static_cast<std::uint64_t>(first);
+    for (int i = 0; i < count; ++i)
+        inside[i] = stream.countInside(firstRun + i, points).inside;
+}
+
 // The statistics of an experiment's runs of `points` points.
 EMSCRIPTEN_KEEPALIVE ExperimentStatistics *caStatisticsNew(std::int32_t points)
 {
     return new ExperimentStatistics(points);
+}
+
+// The runs are independent, of the seed (seedHigh * 2^32 + seedLow), as the files then say.
+EMSCRIPTEN_KEEPALIVE void caStatisticsSetIndependent(ExperimentStatistics *statistics,
+                                                     std::uint32_t seedLow, std::uint32_t seedHigh)
+{
+    statistics->setWay(RunWay::independent, std::uint64_t(seedHigh) << 32 | seedLow);
 }
 
 EMSCRIPTEN_KEEPALIVE void caStatisticsFree(ExperimentStatistics *statistics) { delete statistics; }

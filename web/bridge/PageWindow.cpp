@@ -4,6 +4,9 @@
 
 #include <emscripten.h>
 
+#include <array>
+#include <cstring>
+
 // The worker's hooks on the module; each copies what it is given before it returns.
 EM_JS(void, pageRunStarts, (std::int32_t points), { Module["onRunStart"](points); });
 EM_JS(void, pagePoints,
@@ -15,6 +18,23 @@ EM_JS(void, pageResultLine, (const char *line), { Module["onResultLine"](UTF8ToS
 EM_JS(void, pageResult, (std::int32_t points, std::int32_t inside),
       { Module["onResult"](points, inside); });
 
+namespace {
+
+// For each byte of bits, the eight flag bytes it stands for, the lowest bit first.
+const std::array<std::uint64_t, 256> &byteFlags()
+{
+    static const std::array<std::uint64_t, 256> table = [] {
+        std::array<std::uint64_t, 256> flags{};
+        for (int byte = 0; byte < 256; ++byte)
+            for (int bit = 0; bit < 8; ++bit)
+                flags[byte] |= std::uint64_t((byte >> bit) & 1) << (8 * bit);
+        return flags;
+    }();
+    return table;
+}
+
+} // namespace
+
 PageWindow::PageWindow()
     : coordinates_(2 * static_cast<std::size_t>(stagingCapacity)), inside_(stagingCapacity)
 {}
@@ -23,19 +43,25 @@ void PageWindow::setProgressMax(std::int32_t maximum)
 {
     staged_ = 0;
     position_ = 0;
+    passesUnread_ = 0;
     lastHandover_ = emscripten_get_now();
-    pageRunStarts(maximum);
+    if (!quiet_)
+        pageRunStarts(maximum);
 }
 
 void PageWindow::processMessages()
 {
+    if (++passesUnread_ < passesPerClockReading)
+        return;
+    passesUnread_ = 0;
     if (staged_ > 0 && emscripten_get_now() - lastHandover_ >= handoverInterval)
         handOver();
 }
 
 void PageWindow::handOver()
 {
-    pagePoints(coordinates_.data(), inside_.data(), staged_, position_);
+    if (!quiet_)
+        pagePoints(coordinates_.data(), inside_.data(), staged_, position_);
     staged_ = 0;
     lastHandover_ = emscripten_get_now();
 }
@@ -69,8 +95,17 @@ void PageWindow::addClassifiedPoints(const float *coordinates, const std::uint64
             place[1] = coordinates[2 * i + 1];
         }
     }
-    for (int i = added; i < count; ++i)
-        inside_[staged_ + i - added] = static_cast<std::uint8_t>(insideBit(insideBits, i));
+    std::uint8_t *flags = inside_.data() + staged_ - added;
+    int i = added;
+    // Whole bytes of bits at once, eight flags a table entry.
+    for (; i % 8 != 0 && i < count; ++i)
+        flags[i] = static_cast<std::uint8_t>(insideBit(insideBits, i));
+    for (; i + 8 <= count; i += 8) {
+        const auto byte = static_cast<std::uint8_t>(insideBits[i >> 6] >> (i & 63));
+        std::memcpy(flags + i, &byteFlags()[byte], 8);
+    }
+    for (; i < count; ++i)
+        flags[i] = static_cast<std::uint8_t>(insideBit(insideBits, i));
     staged_ += count - added;
     pointTotal_ += count - added;
     added = count;
@@ -80,7 +115,12 @@ void PageWindow::appendResultLine(const std::string &line)
 {
     if (staged_ > 0)
         handOver();
-    pageResultLine(line.c_str());
+    if (!quiet_)
+        pageResultLine(line.c_str());
 }
 
-void PageWindow::appendResult(const RunResult &result) { pageResult(result.points, result.inside); }
+void PageWindow::appendResult(const RunResult &result)
+{
+    if (!quiet_)
+        pageResult(result.points, result.inside);
+}

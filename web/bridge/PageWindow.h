@@ -13,13 +13,18 @@
 class PageWindow : public WindowOperations {
 public:
     // Points staged before they are handed over, whatever the time.
-    static constexpr int stagingCapacity = 1 << 16;
+    static constexpr int stagingCapacity = 1 << 18;
     // The least time between two handovers during a run, in milliseconds.
     static constexpr double handoverInterval = 1000.0 / 60.0;
+    // The clock is read at every this many event passes only: a reading is a call out to the
+    // page's script, dear beside 100 points.
+    static constexpr int passesPerClockReading = 32;
 
     PageWindow();
 
     void setCountText(std::string text) { countText_ = std::move(text); }
+    // A quiet window hands nothing to the page: for runs that only prepare the code.
+    void setQuiet(bool quiet) { quiet_ = quiet; }
 
     std::string pointCountText() override { return countText_; }
     void setProgressMax(std::int32_t maximum) override;
@@ -42,7 +47,9 @@ private:
     std::vector<float> coordinates_;
     std::vector<std::uint8_t> inside_;
     int staged_ = 0;
+    int passesUnread_ = 0;
     std::int32_t pointTotal_ = 0;
     std::int32_t position_ = 0;
     double lastHandover_ = 0;
+    bool quiet_ = false;
 };

@@ -9,15 +9,29 @@ const kept = 20;
 const grouped = n => n.toLocaleString('en-US');
 
 export class ConvergenceView {
-    constructor() {
+    constructor(askForCurves) {
         this.details = document.getElementById('convergence');
         this.estimate = document.getElementById('estimate-plot');
         this.error = document.getElementById('error-plot');
         this.summary = document.getElementById('convergence-summary');
         this.curves = [];
         this.live = null;
-        this.details.addEventListener('toggle', () => this.redraw());
+        this.details.addEventListener('toggle', () => {
+            if (this.details.open)
+                askForCurves();
+            this.redraw();
+        });
         new ResizeObserver(() => this.redraw()).observe(this.estimate);
+    }
+
+    isOpen() {
+        return this.details.open;
+    }
+
+    // The kept curves of the runs so far, the oldest first.
+    setRuns(curves) {
+        this.curves = curves.slice(-kept);
+        this.redraw();
     }
 
     // A run has ended: its curve is kept with the latest runs'.

@@ -1,6 +1,7 @@
 // An experiment's runs, in a worker of their own beside the main job's: M runs of N points that
 // restart the sequence at every run (the core's ExperimentRunner, as circle-area-cli --repeat),
-// in pieces of about 30 ms, so that a Stop between two pieces is heard.
+// in pieces of about 30 ms, so that a Stop between two pieces is heard; or a block of
+// independent runs by their numbers, one worker of many.
 import createCore from './circle-area-core.mjs';
 
 const core = await createCore();
@@ -39,6 +40,13 @@ async function runRestarting(runs) {
 }
 
 onmessage = async ({ data }) => {
+    if (data.type === 'independent') {
+        const place = room(data.count);
+        core._caIndependentRuns(data.seedLow, data.seedHigh, data.first, data.count, data.points, place);
+        const inside = core.HEAP32.slice(place >> 2, (place >> 2) + data.count);
+        postMessage({ type: 'block', first: data.first, inside }, [inside.buffer]);
+        return;
+    }
     if (data.type === 'stop') {
         stopped = true;
         return;

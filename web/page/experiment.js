@@ -8,6 +8,15 @@ import { download } from './saving.js';
 
 const $ = id => document.getElementById(id);
 
+async function startWorker() {
+    const worker = new Worker(new URL('./experiment-worker.js', import.meta.url), { type: 'module' });
+    await new Promise(resolve => worker.addEventListener('message', ({ data }) => {
+        if (data.type === 'ready')
+            resolve();
+    }, { once: true }));
+    return worker;
+}
+
 export class ExperimentView {
     constructor(core) {
         this.core = core;
@@ -45,6 +54,16 @@ export class ExperimentView {
         return 0;
     }
 
+    // The seed of independent runs: a whole number from 0 to 2^64 - 1, as the tool's --seed takes.
+    acceptedSeed() {
+        const text = $('seed').value.trim();
+        if (/^\d+$/.test(text) && BigInt(text) < 2n ** 64n)
+            return BigInt(text);
+        this.ui.error.textContent = `'${$('seed').value}' is no seed: a whole number from 0 to 18446744073709551615`;
+        $('seed').focus();
+        return null;
+    }
+
     way_() {
         return document.querySelector('input[name="way"]:checked').value;
     }
@@ -64,7 +83,10 @@ export class ExperimentView {
         if (!points)
             return;
         const way = this.way_();
-        if (!fresh && (points !== this.points || way !== this.way)) {
+        const seed = this.acceptedSeed();
+        if (seed === null)
+            return;
+        if (!fresh && (points !== this.points || way !== this.way || (way === 'independent' && seed !== this.seed))) {
             ui.error.textContent = `More runs continue the experiment of ${this.points} points a run; type that N, or Start a new one.`;
             return;
         }
@@ -72,8 +94,11 @@ export class ExperimentView {
             if (this.statistics)
                 core._caStatisticsFree(this.statistics);
             this.statistics = core._caStatisticsNew(points);
+            if (way === 'independent')
+                core._caStatisticsSetIndependent(this.statistics, Number(seed & 0xffffffffn), Number(seed >> 32n));
             this.points = points;
             this.way = way;
+            this.seed = seed;
             this.started = performance.now();
             this.elapsed = 0;
         } else {
@@ -90,13 +115,10 @@ export class ExperimentView {
     }
 
     async runOn(way, runs, fresh) {
-        if (!this.restarting) {
-            this.restarting = new Worker(new URL('./experiment-worker.js', import.meta.url), { type: 'module' });
-            await new Promise(resolve => this.restarting.addEventListener('message', ({ data }) => {
-                if (data.type === 'ready')
-                    resolve();
-            }, { once: true }));
-        }
+        if (way === 'independent')
+            return this.runIndependent(runs, fresh);
+        if (!this.restarting)
+            this.restarting = await startWorker();
         const worker = this.restarting;
         return new Promise(resolve => {
             const listen = ({ data }) => {
@@ -114,6 +136,64 @@ export class ExperimentView {
         });
     }
 
+    // Independent runs on as many workers as the browser has processors: blocks of runs handed
+    // out by their numbers, gathered by their numbers, so the runs are the same however many
+    // workers made them. A stop keeps the runs completed in a row and ends the workers at once
+    // (they keep nothing: any run can be made again).
+    async runIndependent(runs, fresh) {
+        if (fresh)
+            this.nextRun = 1;
+        const workers = Math.max(1, Math.min(16, navigator.hardwareConcurrency || 1));
+        while (this.workers.length < workers)
+            this.workers.push(await startWorker());
+        const end = this.nextRun + runs;
+        // About 20 ms of runs a block (4.7 ns a point), at least one run.
+        const block = Math.max(1, Math.min(100000, Math.floor(4e6 / this.points)));
+        let handedOut = this.nextRun;
+        const done = new Map();
+        return new Promise(resolve => {
+            this.stopIndependent = () => {
+                for (const worker of this.workers)
+                    worker.terminate();
+                this.workers = [];
+                this.stopIndependent = null;
+                this.stoppedAfter = this.nextRun - (end - runs);
+                resolve();
+            };
+            const handOut = worker => {
+                if (handedOut >= end) {
+                    if (this.nextRun >= end) {
+                        this.stopIndependent = null;
+                        resolve();
+                    }
+                    return;
+                }
+                const count = Math.min(block, end - handedOut);
+                worker.postMessage({
+                    type: 'independent', seedLow: Number(this.seed & 0xffffffffn), seedHigh: Number(this.seed >> 32n),
+                    first: handedOut, count, points: this.points,
+                });
+                handedOut += count;
+            };
+            for (const worker of this.workers) {
+                worker.onmessage = ({ data }) => {
+                    if (data.type !== 'block')
+                        return;
+                    done.set(data.first, data.inside);
+                    // Into the statistics in the runs' order, as far as they are complete.
+                    while (done.has(this.nextRun)) {
+                        const inside = done.get(this.nextRun);
+                        done.delete(this.nextRun);
+                        this.add(inside);
+                        this.nextRun += inside.length;
+                    }
+                    handOut(worker);
+                };
+                handOut(worker);
+            }
+        });
+    }
+
     add(inside) {
         const { core } = this;
         const place = core._malloc(4 * inside.length);
@@ -124,7 +204,10 @@ export class ExperimentView {
     }
 
     stop() {
-        this.restarting?.postMessage({ type: 'stop' });
+        if (this.stopIndependent)
+            this.stopIndependent();
+        else
+            this.restarting?.postMessage({ type: 'stop' });
     }
 
     setButtons() {

@@ -6,6 +6,7 @@ import { ScatterChart, chartTitle } from './scatter.js';
 import { ConvergenceView } from './convergence.js';
 import { ExperimentView } from './experiment.js';
 import { download, scatterSvg } from './saving.js';
+import { PointStore } from './points.js';
 
 const $ = id => document.getElementById(id);
 const ui = {
@@ -28,7 +29,9 @@ const bytesPerPoint = 9;
 export const pointBudget = () => Math.floor((navigator.deviceMemory || 4) * 2 ** 30 / 4 / bytesPerPoint);
 
 const chart = new ScatterChart(ui.chart);
-const convergence = new ConvergenceView(core);
+// The Convergence view asks for the kept curves when it opens; while it is open, each run's
+// curve comes with the run.
+const convergence = new ConvergenceView(() => worker.postMessage({ type: 'curves' }));
 const experiment = new ExperimentView(core);
 
 const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
@@ -50,8 +53,8 @@ function ask(type) {
     return new Promise(resolve => pending.set(id, resolve));
 }
 
-// The store of the run shown, kept from run to run while it is large enough.
-let store = { coordinates: new Float32Array(0), inside: new Uint8Array(0) };
+// The points of the run shown.
+const store = new PointStore();
 // The counts waiting for the run going on to end, as typed.
 const queue = [];
 // The run going on (or being shown): its count, what the worker handed over, what is shown.
@@ -59,18 +62,10 @@ let current = null;
 let paused = false;
 let lastFrame = 0;
 
+// Whether the points of a run of n fit the memory the page may take; the points of the run
+// shown before are given up first.
 function reserve(n) {
-    if (n > pointBudget())
-        return false;
-    if (store.inside.length >= n)
-        return true;
-    try {
-        store = { coordinates: new Float32Array(2 * n), inside: new Uint8Array(n) };
-        return true;
-    } catch {
-        store = { coordinates: new Float32Array(0), inside: new Uint8Array(0) };
-        return false;
-    }
+    return n <= pointBudget();
 }
 
 function showQueue() {
@@ -100,11 +95,12 @@ function startRun(text, n) {
         startNext();
         return;
     }
-    current = { text, n, received: 0, revealed: 0, insideShown: 0, credit: 0, lines: [], done: false, curve: null };
-    chart.setPoints(store.coordinates, store.inside);
+    current = { id: nextId++, text, n, started: performance.now(), frames: 0, received: 0, revealed: 0, insideShown: 0, credit: 0, owed: 0, lines: [], done: false, curve: null };
+    store.clear();
+    chart.setPoints(store);
     ui.progress.max = n;
     ui.progress.value = 0;
-    worker.postMessage({ type: 'run', count: text });
+    worker.postMessage({ type: 'run', id: current.id, count: text, withCurve: convergence.isOpen() });
 }
 
 function startNext() {
@@ -118,10 +114,8 @@ function startNext() {
 worker.addEventListener('message', ({ data }) => {
     switch (data.type) {
     case 'points': {
-        const count = data.inside.length;
-        store.coordinates.set(data.coordinates, 2 * current.received);
-        store.inside.set(data.inside, current.received);
-        current.received += count;
+        store.append(data.coordinates, data.inside);
+        current.received = store.count;
         schedule();
         break;
     }
@@ -138,10 +132,18 @@ worker.addEventListener('message', ({ data }) => {
             ui.error.textContent = data.error;
             current = null;
             startNext();
-        } else {
-            current.curve = data.curve;
         }
         schedule();
+        break;
+    case 'curve':
+        // The run's curve comes after its end: its band takes a while the first time for a count.
+        if (current && current.id === data.id)
+            current.curve = data.curve;
+        else
+            convergence.addRun(data.curve);
+        break;
+    case 'curves':
+        convergence.setRuns(data.curves);
         break;
     case 'file':
         pending.get(data.id)(data.text);
@@ -157,10 +159,7 @@ const ringed = () => (speed() > 0 && speed() <= 1000 && current ? 5 : 0);
 
 function reveal(count) {
     const to = Math.min(current.received, current.revealed + count);
-    let inside = 0;
-    for (let i = current.revealed; i < to; ++i)
-        inside += store.inside[i];
-    current.insideShown += inside;
+    current.insideShown += store.insideCount(current.revealed, to);
     current.revealed = to;
 }
 
@@ -169,7 +168,11 @@ function frame(now) {
     const elapsed = lastFrame ? Math.min(now - lastFrame, 250) : 0;
     lastFrame = now;
     if (current) {
-        if (!paused) {
+        ++current.frames;
+        if (paused) {
+            showOwed();
+        } else {
+            current.owed = 0;
             if (speed() === 0) {
                 reveal(current.received - current.revealed);
             } else {
@@ -187,7 +190,7 @@ function frame(now) {
             finishRun();
     }
     chart.render();
-    if (current && (!current.done || current.revealed < current.n) && (!paused || current.received < current.n))
+    if (current && (!current.done || current.revealed < current.n) && (!paused || current.owed > 0 || current.received < current.n))
         schedule();
 }
 
@@ -210,9 +213,14 @@ function finishRun() {
     ui.progress.value = 0;
     chart.showPoints(run.n, 0);
     lastRun = run;
-    convergence.addRun(run.curve);
+    if (run.curve)
+        convergence.addRun(run.curve);
     describe(run);
-    document.dispatchEvent(new CustomEvent('runend', { detail: { milliseconds: run.milliseconds } }));
+    // For whoever measures the page: the run from Run to its lines, the core's part of it in the
+    // worker, and the frames drawn meanwhile.
+    document.dispatchEvent(new CustomEvent('runend', {
+        detail: { pageMilliseconds: performance.now() - run.started, workerMilliseconds: run.milliseconds, frames: run.frames },
+    }));
     startNext();
 }
 
@@ -227,9 +235,8 @@ function describe(ended = null) {
     const inside = ended ? run.result.inside : run.insideShown;
     let text = `${chartTitle}: ${shown} point${shown === 1 ? '' : 's'}, ${inside} of them inside the circle.`;
     if (!ended && (paused || speed() > 0) && shown > 0) {
-        const i = shown - 1;
-        const x = store.coordinates[2 * i].toFixed(5), y = store.coordinates[2 * i + 1].toFixed(5);
-        text += ` ${paused ? 'Paused at' : 'At'} point ${shown} of ${run.n}; newest point (${x}, ${y}), ${store.inside[i] ? 'inside' : 'outside'}.`;
+        const newest = store.point(shown - 1);
+        text += ` ${paused ? 'Paused at' : 'At'} point ${shown} of ${run.n}; newest point (${newest.x.toFixed(5)}, ${newest.y.toFixed(5)}), ${newest.inside ? 'inside' : 'outside'}.`;
     }
     if (ui.description.textContent !== text)
         ui.description.textContent = text;
@@ -242,11 +249,20 @@ function togglePause() {
     schedule();
 }
 
+// Steps while paused; those taken before the worker has handed their points over are owed
+// and shown as the points come.
 function step(count) {
     if (!current || !paused)
         return;
-    reveal(count);
+    current.owed += count;
+    showOwed();
     schedule();
+}
+
+function showOwed() {
+    const before = current.revealed;
+    reveal(current.owed);
+    current.owed -= current.revealed - before;
 }
 
 ui.form.addEventListener('submit', event => {
@@ -278,6 +294,17 @@ $('save-svg').addEventListener('click', async () => {
 $('save-results').addEventListener('click', async () => {
     download(new Blob([await ask('resultsCsv')], { type: 'text/csv' }), 'results.csv');
 });
+$('save-convergence-png').addEventListener('click', () => {
+    // Both plots, one above the other, as the view shows them.
+    const upper = $('estimate-plot'), lower = $('error-plot');
+    const picture = document.createElement('canvas');
+    picture.width = Math.max(upper.width, lower.width);
+    picture.height = upper.height + lower.height;
+    const c = picture.getContext('2d');
+    c.drawImage(upper, 0, 0);
+    c.drawImage(lower, 0, upper.height);
+    picture.toBlob(blob => download(blob, 'convergence.png'), 'image/png');
+});
 $('save-convergence').addEventListener('click', async () => {
     download(new Blob([await ask('convergenceCsv')], { type: 'text/csv' }), 'convergence.csv');
 });
@@ -296,6 +323,9 @@ window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () 
 });
 
 await workerReady;
+// The chart is there before the page says it is ready.
+chart.resize();
+chart.render();
 ui.run.disabled = false;
 ui.loading.textContent = '';
 document.documentElement.dataset.ready = 'true';

@@ -18,6 +18,19 @@ function markerOffsets(radius, width) {
     return Int32Array.from(offsets);
 }
 
+// How far the marker's disc reaches to either side in each of its rows, from -radius to radius.
+function markerReach(radius) {
+    const limit = (radius + 0.5) * (radius + 0.5);
+    const reach = [];
+    for (let dy = -radius; dy <= radius; ++dy) {
+        let dx = 0;
+        while ((dx + 1) * (dx + 1) + dy * dy <= limit)
+            ++dx;
+        reach.push(dx);
+    }
+    return reach;
+}
+
 // Where the chart's parts lie in a canvas of `size` device pixels, a pure function of the size
 // and the pixel ratio.
 export function scatterLayout(size, ratio) {
@@ -32,7 +45,7 @@ export function scatterLayout(size, ratio) {
         size, ratio, titleFont, labelFont, top,
         left: left + Math.floor((size - left - right - side) / 2),
         side,
-        markerRadius: Math.max(1, Math.round(1.25 * ratio)),
+        markerRadius: Math.max(1, Math.round(2 * ratio)),
     };
 }
 
@@ -40,8 +53,7 @@ export class ScatterChart {
     constructor(canvas) {
         this.canvas = canvas;
         this.context = canvas.getContext('2d');
-        this.coordinates = new Float32Array(0);
-        this.inside = new Uint8Array(0);
+        this.store = null;
         this.shown = 0; // points drawn into the layer
         this.wanted = 0; // points to show
         this.rings = 0; // how many of the newest points are ringed
@@ -49,10 +61,9 @@ export class ScatterChart {
         this.layout = null;
     }
 
-    // The points of the run shown: its store, and how many of them there are so far.
-    setPoints(coordinates, inside) {
-        this.coordinates = coordinates;
-        this.inside = inside;
+    // The points of the run shown (a PointStore), none of them drawn yet.
+    setPoints(store) {
+        this.store = store;
         this.clearPoints();
     }
 
@@ -92,6 +103,7 @@ export class ScatterChart {
         this.layerCanvas = new OffscreenCanvas(side, side);
         this.layerContext = this.layerCanvas.getContext('2d');
         this.offsets = markerOffsets(this.layout.markerRadius, side);
+        this.reach = markerReach(this.layout.markerRadius);
         this.shown = 0;
         this.dirty = true;
     }
@@ -126,23 +138,101 @@ export class ScatterChart {
             this.drawRings(Math.min(this.rings, this.shown));
     }
 
+    // Points from..to-1 into the layer, each a disc in its colour over those before it. A batch
+    // of more points than the layer has pixels is drawn by pixels instead, with the same result:
+    // the newest point whose disc covers a pixel gives it its colour, so that the cost is
+    // bounded by the pixels, not by N.
     drawPoints(from, to) {
+        const { side } = this.layout;
+        if (to - from > side * side)
+            this.drawByPixels(from, to);
+        else
+            this.drawByPoints(from, to);
+    }
+
+    drawByPoints(from, to) {
         const { side, markerRadius: r } = this.layout;
         const pixels = this.pixels, offsets = this.offsets, n = offsets.length;
-        const coordinates = this.coordinates, inside = this.inside;
         const insideColour = this.colours.insidePixel, outsideColour = this.colours.outsidePixel;
         // x from -1.5 to 1.5 across the side; y upwards.
         const scale = side / (2 * range);
         const low = r, high = side - 1 - r;
-        for (let i = from; i < to; ++i) {
-            const px = Math.floor((coordinates[2 * i] + range) * scale);
-            const py = Math.floor((range - coordinates[2 * i + 1]) * scale);
-            const colour = inside[i] ? insideColour : outsideColour;
-            const centre = py * side + px;
-            if (px >= low && px <= high && py >= low && py <= high) {
-                for (let k = 0; k < n; ++k)
-                    pixels[centre + offsets[k]] = colour;
+        this.store.forEach(from, to, (coordinates, inside, a, b) => {
+            for (let i = a; i < b; ++i) {
+                const px = Math.floor((coordinates[2 * i] + range) * scale);
+                const py = Math.floor((range - coordinates[2 * i + 1]) * scale);
+                if (px >= low && px <= high && py >= low && py <= high) {
+                    const colour = inside[i] ? insideColour : outsideColour;
+                    const centre = py * side + px;
+                    for (let k = 0; k < n; ++k)
+                        pixels[centre + offsets[k]] = colour;
+                }
             }
+        });
+    }
+
+    drawByPixels(from, to) {
+        const { side, markerRadius: r } = this.layout;
+        const pixels = this.pixels;
+        const insideColour = this.colours.insidePixel, outsideColour = this.colours.outsidePixel;
+        const scale = side / (2 * range);
+        const low = r, high = side - 1 - r;
+        // The newest point of the batch centred on each pixel, as 1 + twice its place in the batch
+        // + whether it is inside (0: none), so that the newest is the largest; later points
+        // overwrite earlier ones.
+        if (!this.centres || this.centres.length !== side * side)
+            this.centres = new Uint32Array(side * side);
+        const centres = this.centres;
+        centres.fill(0);
+        let first = side * side, last = -1;
+        let place = 1;
+        this.store.forEach(from, to, (coordinates, inside, a, b) => {
+            for (let i = a; i < b; ++i, place += 2) {
+                const px = Math.floor((coordinates[2 * i] + range) * scale);
+                const py = Math.floor((range - coordinates[2 * i + 1]) * scale);
+                if (px >= low && px <= high && py >= low && py <= high) {
+                    const centre = py * side + px;
+                    centres[centre] = place + inside[i];
+                    if (centre < first) first = centre;
+                    if (centre > last) last = centre;
+                }
+            }
+        });
+        // The newest centre within each point's disc: a disc is a stack of rows, the row dy
+        // away from the centre reaching `reach[dy]` to either side, so the newest centre in a
+        // pixel's disc is the largest of row maxima, each over 2 * reach + 1 centres. Row
+        // maxima of every reach come one from the other, three reads a pixel each.
+        const size = side * side;
+        const start = Math.max(0, first - r * side - r), end = Math.min(size, last + r * side + r + 1);
+        if (!this.rowMaxima || this.rowMaxima[0].length !== size)
+            this.rowMaxima = Array.from({ length: r }, () => new Uint32Array(size));
+        const rows = [centres, ...this.rowMaxima];
+        for (let w = 1; w <= r; ++w) {
+            const before = rows[w - 1], row = rows[w];
+            // Over the whole layer: a pixel's row maximum reads its neighbours' of the reach below.
+            row[0] = 0;
+            row[size - 1] = 0;
+            for (let p = 1; p < size - 1; ++p) {
+                // Reach w - 1 either side of the neighbours covers reach w; the middle one counts
+                // for reach 1, where the neighbours' reach leaves it out.
+                const left = before[p - 1], right = before[p + 1], middle = before[p];
+                const most = left > right ? left : right;
+                row[p] = most > middle ? most : middle;
+            }
+        }
+        const reach = this.reach;
+        for (let p = start; p < end; ++p) {
+            let found = 0;
+            for (let dy = -r; dy <= r; ++dy) {
+                const q = p + dy * side;
+                if (q >= 0 && q < size) {
+                    const value = rows[reach[dy + r]][q];
+                    if (value > found)
+                        found = value;
+                }
+            }
+            if (found !== 0)
+                pixels[p] = (found - 1) & 1 ? insideColour : outsideColour;
         }
     }
 
@@ -152,9 +242,9 @@ export class ScatterChart {
         c.save();
         c.strokeStyle = this.colours.text;
         for (let k = 0; k < count; ++k) {
-            const i = this.shown - 1 - k;
-            const x = layout.left + (this.coordinates[2 * i] + range) * scale;
-            const y = layout.top + (range - this.coordinates[2 * i + 1]) * scale;
+            const point = this.store.point(this.shown - 1 - k);
+            const x = layout.left + (point.x + range) * scale;
+            const y = layout.top + (range - point.y) * scale;
             c.lineWidth = (k === 0 ? 2 : 1) * layout.ratio;
             c.beginPath();
             c.arc(x, y, (4 + 3 * (count - k)) * layout.ratio, 0, 2 * Math.PI);

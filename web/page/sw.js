@@ -3,7 +3,7 @@
 const cacheName = 'circle-area';
 const files = [
     './', 'index.html', 'style.css', 'main.js', 'scatter.js', 'drawing.js', 'plots.js', 'convergence.js',
-    'experiment.js', 'saving.js', 'worker.js', 'experiment-worker.js', 'circle-area-core.mjs',
+    'experiment.js', 'saving.js', 'points.js', 'worker.js', 'experiment-worker.js', 'circle-area-core.mjs',
     'circle-area-core.wasm', 'icon.svg',
 ];
 

@@ -27,13 +27,18 @@ onmessage = ({ data }) => {
         const started = performance.now();
         const done = run(data.count) === 1;
         const message = { type: 'runEnd', id: data.id, done, milliseconds: performance.now() - started };
-        if (done)
-            message.curve = JSON.parse(text(core._caLatestCurve()));
-        else
+        if (!done)
             message.error = text(core._caLastError());
         postMessage(message);
+        // The curve after the results, for a view that shows it: its band takes a while the
+        // first time for a count.
+        if (done && data.withCurve)
+            postMessage({ type: 'curve', id: data.id, curve: JSON.parse(text(core._caLatestCurve())) });
         break;
     }
+    case 'curves':
+        postMessage({ type: 'curves', curves: JSON.parse(text(core._caKeptCurves())) });
+        break;
     case 'resultsCsv':
         postMessage({ type: 'file', id: data.id, text: text(core._caResultsCsv()) });
         break;
@@ -42,4 +47,5 @@ onmessage = ({ data }) => {
         break;
     }
 };
+core._caPrepare();
 postMessage({ type: 'ready' });

@@ -11,7 +11,7 @@ before(async () => { session = await startBrowser(); });
 after(async () => { await session?.close(); });
 
 describe('during a run', () => {
-    test('the page answers typing while ten million points are drawn', async () => {
+    test('the page answers typing while runs of ten million points are drawn', async () => {
         const page = await openPage(session);
         await page.evaluate(() => {
             window.latencies = [];
@@ -22,17 +22,19 @@ describe('during a run', () => {
             requestAnimationFrame(count);
         });
         await page.click('#experiment > summary');
+        // Twenty runs of ten million in a row, the later ones waiting for the one before, asked
+        // for at once.
         await page.$eval('#count', e => { e.value = '10000000'; });
-        await page.click('#run');
+        await page.$eval('#run', button => { for (let i = 0; i < 20; ++i) button.click(); });
         await page.click('#runs', { clickCount: 3 });
         await page.keyboard.type('250');
-        const typedDuringRun = await page.evaluate(() => document.getElementById('results').value.split('\n').length === 1);
-        await page.waitForFunction(() => document.getElementById('results').value.split('\n').length === 4, { timeout: 60000 });
+        const typedDuringRun = await page.evaluate(() => document.getElementById('results').value.split('\n').length < 61);
+        await page.waitForFunction(() => document.getElementById('results').value.split('\n').length === 61, { timeout: 120000 });
         assert(typedDuringRun, 'the keys were taken before the run ended');
         assert.equal(await page.$eval('#runs', e => e.value), '250');
         const { latencies } = await page.evaluate(() => ({ latencies: window.latencies }));
         assert.equal(latencies.length, 3);
-        console.log(`key latency during a run of 10,000,000 points: ${latencies.map(l => l.toFixed(1)).join(', ')} ms`);
+        console.log(`key latency during runs of 10,000,000 points: ${latencies.map(l => l.toFixed(1)).join(', ')} ms`);
         await page.context_.close();
     });
 
@@ -84,6 +86,12 @@ describe('saving', () => {
         assert.match(svg, /<title>Find Circle Area using random numbers<\/title>/);
         assert.match(svg, /<circle [^>]*stroke="#008000"/);
         assert.match(svg, /<image [^>]*href="data:image\/png;base64,/);
+        // The convergence plots, one above the other.
+        await page.click('#convergence > summary');
+        await page.waitForFunction(() => document.getElementById('convergence-summary').textContent.startsWith('After 1,000 points'));
+        const plots = await savedFile(page, '#save-convergence-png', 'convergence.png', null);
+        const [upper, lower] = await page.$$eval('#estimate-plot, #error-plot', list => list.map(e => [e.width, e.height]));
+        assert.deepEqual([plots.readUInt32BE(16), plots.readUInt32BE(20)], [upper[0], upper[1] + lower[1]]);
         await page.context_.close();
     });
 });

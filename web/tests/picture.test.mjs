@@ -96,4 +96,46 @@ describe('the chart', () => {
             await page.context_.close();
         }
     });
+
+    test('a batch drawn by pixels is the picture drawn point by point', async () => {
+        for (const deviceScaleFactor of [1, 2, 3]) {
+            const page = await openPage(session, { width: 700, height: 700, deviceScaleFactor });
+            const differing = await page.evaluate(async () => {
+                const { ScatterChart } = await import('/scatter.js');
+                const { PointStore } = await import('/points.js');
+                // Points crowded around the circle, where neighbours of both colours overlap.
+                const n = 400000;
+                const coordinates = new Float32Array(2 * n), inside = new Uint8Array(n);
+                let seed = 12345;
+                const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+                for (let i = 0; i < n; ++i) {
+                    const angle = 2 * Math.PI * next(), radius = 0.9 + 0.2 * next();
+                    coordinates[2 * i] = radius * Math.cos(angle);
+                    coordinates[2 * i + 1] = radius * Math.sin(angle);
+                    inside[i] = radius <= 1 ? 1 : 0;
+                }
+                const store = new PointStore();
+                store.append(coordinates, inside);
+                const pictures = [];
+                for (const way of ['drawByPoints', 'drawByPixels']) {
+                    const canvas = document.createElement('canvas');
+                    canvas.style.width = '500px';
+                    document.body.append(canvas);
+                    const chart = new ScatterChart(canvas);
+                    chart.resize();
+                    chart.setPoints(store);
+                    chart[way](0, n);
+                    pictures.push(chart.pixels.slice());
+                    canvas.remove();
+                }
+                let differ = 0;
+                for (let i = 0; i < pictures[0].length; ++i)
+                    differ += pictures[0][i] !== pictures[1][i];
+                return { differ, drawn: pictures[0].filter(p => p !== 0).length };
+            });
+            assert.equal(differing.differ, 0, `at ${deviceScaleFactor}x`);
+            assert(differing.drawn > 1000);
+            await page.context_.close();
+        }
+    });
 });
