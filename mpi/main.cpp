@@ -148,22 +148,13 @@ public:
         if (now - start_ < TerminalWindow::quietStart ||
             (width_ > 0 && now - drawn_ < TerminalWindow::redrawInterval))
             return;
-        const std::string percent =
-            std::to_string(
-                static_cast<int>(100.0 * static_cast<double>(done) / static_cast<double>(total_))) +
-            '%';
-        std::string text =
-            percent + " (" + std::to_string(done) + " of " + std::to_string(total_) + " runs)";
-        std::size_t room = std::string::npos;
-        if (winsize size = {}; ioctl(terminal_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-            room = std::size_t{size.ws_col} - 1;
-        if (text.size() > room)
-            text = percent.size() <= room ? percent : std::string();
-        const std::size_t width = std::min(std::max(width_, text.size()), room);
+        winsize size = {};
+        const std::size_t columns =
+            ioctl(terminal_, TIOCGWINSZ, &size) == 0 ? std::size_t{size.ws_col} : 0;
+        const std::size_t width =
+            drawProgressLine(std::cerr, done, total_, "runs", width_, columns);
         if (width == 0)
             return;
-        setShownProgressWidth(width);
-        std::cerr << '\r' << text << std::string(width - text.size(), ' ') << std::flush;
         width_ = width;
         drawn_ = now;
     }
