@@ -373,6 +373,32 @@ TEST_F(Experiment, DestroyedFromOutsideItEndsTheRunsAsAClosingDoesAndOpensAnew)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 2000));
 }
 
+// With several open, each watches its own window: one destroyed from outside goes, as one closed
+// while others are open goes, its runs ended, and the others run on.
+TEST(SeveralExperiments, OneDestroyedFromOutsideGoesAsAClosedOneDoesAndTheOthersRunOn)
+{
+    ShownForm form;
+    ASSERT_TRUE(form.ready());
+    std::vector<QPointer<ExperimentWindow>> windows;
+    for (int i = 0; i < 2; ++i) {
+        ExperimentWindow &window = form->newExperimentWindow();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.runsEdit()->setText(QStringLiteral("1000000"));
+        window.pointsEdit()->setText(QStringLiteral("20000"));
+        QTest::mouseClick(window.startButton(), Qt::LeftButton);
+        windows.emplace_back(&window);
+    }
+    ASSERT_EQ(ExperimentWorker::threadsAlive(), 2);
+    windowSystemDestroys(windows[0]->internalWinId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows[0].isNull(); }, 2000));
+    EXPECT_EQ(ExperimentWorker::threadsAlive(), 1);
+    ASSERT_FALSE(windows[1].isNull());
+    EXPECT_TRUE(windows[1]->running());
+    EXPECT_TRUE(windows[1]->isVisible());
+    EXPECT_EQ(form->experimentWindows().size(), 1u);
+}
+
 TEST(ExperimentClosing, TheProgramsClosingEndsTheRunsAtOnce)
 {
     // The program ends by destroying its main window, and the Experiment window with it.
