@@ -47,7 +47,6 @@
 #include <cmath>
 #include <limits>
 #include <new>
-#include <numbers>
 #include <system_error>
 #include <vector>
 
@@ -382,7 +381,7 @@ void ExperimentWindow::designCharts()
     expected_->setLineWidth(2);
     histogramPi_ = new TReferenceLine(histogram_);
     histogramPi_->setOrientation(TReferenceLine::Orientation::vertical);
-    histogramPi_->setValue(std::numbers::pi);
+    histogramPi_->setValue(pi);
     histogramPi_->setLabel("π");
     histogramPi_->SetTitle("π");
     histogramPi_->SetSeriesColor(piColour);
@@ -401,7 +400,7 @@ void ExperimentWindow::designCharts()
     mean_->SetTitle("Mean");
     mean_->SetSeriesColor(meanColour);
     meanPi_ = new TReferenceLine(meanChart_);
-    meanPi_->setValue(std::numbers::pi);
+    meanPi_->setValue(pi);
     meanPi_->setLabel("π");
     meanPi_->SetTitle("π");
     meanPi_->SetSeriesColor(piColour);
@@ -695,10 +694,15 @@ void ExperimentWindow::finish(bool stopped)
 QString ExperimentWindow::startedText(std::int64_t runs) const
 {
     const QString points = grouped(statistics_->points());
-    if (runsBefore_ == 0)
-        return QStringLiteral("Started %1 of %2 points each, drawn from the experiment's own "
-                              "generator.")
-            .arg(runsText(runs), points);
+    if (runsBefore_ == 0) {
+        QString way;
+        for (const auto &[each, name] : wayNames)
+            if (each == way_)
+                way = QString::fromUtf8(name);
+        if (way_ == Way::independent)
+            way = QStringLiteral("Independent, with seed %1").arg(seed_);
+        return QStringLiteral("Started %1 of %2 points each. %3.").arg(runsText(runs), points, way);
+    }
     return QStringLiteral("Started %1 more of %2 points each, after %3.")
         .arg(runsText(runs), points, runsText(runsBefore_));
 }
