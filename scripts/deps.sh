@@ -6,7 +6,10 @@ set -euo pipefail
 # qt6-base-private-dev: the event passes' gate wraps the platform's dispatcher (app/CMakeLists.txt).
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-private-dev qt6-svg-dev libgl-dev
     librsvg2-bin gzip libboost-math-dev librandom123-dev)
-test_packages=(clang-format libgtest-dev libbenchmark-dev g++-multilib locales fonts-nanum fontconfig)
+# Open MPI builds circle-area-mpi and runs its tests (mpirun); neither the window nor the package
+# needs it.
+test_packages=(clang-format libgtest-dev libbenchmark-dev g++-multilib locales fonts-nanum fontconfig
+    libopenmpi-dev openmpi-bin)
 # A Latin user-interface font for the window's letters, digits and punctuation (the Korean one
 # is installed below).
 run_packages=(fontconfig fonts-dejavu-core)
