@@ -98,6 +98,9 @@ void TApplication::CreateForm(TFormClass *&reference)
     // A window that lets events in during long work is handed this application's event pass.
     if constexpr (requires { form->setEventPass([] {}); })
         form->setEventPass([this] { ProcessMessages(); });
+    // A window that keeps its user's choices takes them up before it is first shown.
+    if constexpr (requires { form->KeepChoices(); })
+        form->KeepChoices();
     // A window that can fit its screen does so before it is first shown.
     if constexpr (requires { form->FitToScreen(); })
         form->FitToScreen();

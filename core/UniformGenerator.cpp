@@ -16,9 +16,9 @@ void fill(ShuffleTable &table, std::int32_t &seed)
     for (int j = ShuffleTable::size + discardedStates - 1; j >= 0; --j) {
         seed = step(seed);
         if (j < ShuffleTable::size)
-            table.slots[j] = seed;
+            table.entries[j] = seed;
     }
-    table.lastOutput = table.slots[0];
+    table.lastOutput = table.entries[0];
 }
 
 } // namespace uniform_generator

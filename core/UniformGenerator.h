@@ -15,7 +15,7 @@
 // zero is the state at process start ("never filled").
 struct ShuffleTable {
     static constexpr int size = 32;
-    std::int32_t slots[size]{};
+    std::int32_t entries[size]{};
     std::int32_t lastOutput = 0;
 
     bool operator==(const ShuffleTable &) const = default;
@@ -84,8 +84,8 @@ inline float draw(ShuffleTable &table, std::int32_t &seed)
         fill(table, seed);
     seed = step(seed);
     const int slot = slotOf(table.lastOutput);
-    table.lastOutput = table.slots[slot];
-    table.slots[slot] = seed;
+    table.lastOutput = table.entries[slot];
+    table.entries[slot] = seed;
     return valueOf(table.lastOutput);
 }
 
@@ -126,16 +126,16 @@ public:
         : table_(table), slot_(static_cast<std::size_t>(slotOf(table.lastOutput)))
     {
         for (int j = 0; j < ShuffleTable::size; ++j)
-            selects_[j] = static_cast<std::uint32_t>(slotOf(table.slots[j]));
+            selects_[j] = static_cast<std::uint32_t>(slotOf(table.entries[j]));
     }
 
     // One draw that leaves `state` in the table: what draw() does, the state given.
     [[gnu::always_inline]] std::int32_t draw(std::int32_t state)
     {
         const std::size_t slot = slot_;
-        last_ = table_.slots[slot];
+        last_ = table_.entries[slot];
         slot_ = selects_[slot];
-        table_.slots[slot] = state;
+        table_.entries[slot] = state;
         selects_[slot] = static_cast<std::uint32_t>(slotOf(state));
         return last_;
     }

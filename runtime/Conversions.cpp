@@ -57,6 +57,22 @@ std::string IntToStr(std::int32_t value)
     return std::string(buffer, result.ptr);
 }
 
+std::string IntToStrGrouped(std::int64_t value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const std::string_view text(buffer, result.ptr);
+    const std::size_t sign = value < 0 ? 1 : 0;
+    const std::size_t digits = text.size() - sign;
+    std::string grouped(text.substr(0, sign));
+    for (std::size_t i = 0; i < digits; ++i) {
+        if (i != 0 && (digits - i) % 3 == 0)
+            grouped += ',';
+        grouped += text[sign + i];
+    }
+    return grouped;
+}
+
 std::string FloatToStrF(long double value, TFloatFormat format, int precision, int digits)
 {
     if (format != ffFixed)

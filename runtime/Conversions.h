@@ -15,6 +15,10 @@ std::int32_t StrToInt(std::string_view text);
 // Decimal digits, with a leading '-' for negative values; no grouping, no padding.
 std::string IntToStr(std::int32_t value);
 
+// Decimal digits in groups of three, a comma between groups, with a leading '-' for negative
+// values: 1572864 reads "1,572,864", as counts of points read in messages and summaries.
+std::string IntToStrGrouped(std::int64_t value);
+
 enum TFloatFormat {
     ffFixed = 2, // fixed point: at least one digit before the point, exactly `digits` after it
 };

@@ -5,7 +5,9 @@
 # "=== step". Installs Orca and what it needs when missing; builds nothing.
 # Usage: scripts/screen-reader.sh [EXECUTABLE [SPEECH_FILE]]
 # (default build/dev/app/circle-area and build/screen-reader/speech.txt). LONG_RUN (default
-# 30000000) is the count of the long run whose progress is listened to.
+# 30000000) is the count of the long run whose progress is listened to. SCENARIO=windows works
+# the new windows instead: an experiment started with Alt+S to its end, a field's error, a stop,
+# the Convergence window read by its table, and a paused and stepped run.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -105,6 +107,8 @@ window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app" --name '^Fo
 xdotool windowfocus --sync "$window"
 sleep 2
 
+case ${SCENARIO:-main} in
+main)
 step "Tab through the window"
 for _ in 1 2 3; do key Tab; done
 step "Shift+Tab back to the count box, End, Ctrl+Left, Ctrl+Right (the word at the end)"
@@ -141,6 +145,93 @@ step "Flat review (the desktop layout's keypad): the current line, the lines abo
 key KP_Up
 for _ in 1 2 3 4 5 6; do key KP_Home; done
 for _ in 1 2 3 4; do key KP_Right; done
+;;
+windows)
+step "Ctrl+E: the Experiment window, its runs field focused"
+key ctrl+e
+sleep 1
+step "300 runs of 100000 points, Alt+S from the points field, listened to until the end"
+key ctrl+a
+xdotool type --delay 50 300
+key Tab
+key ctrl+a
+xdotool type --delay 50 100000
+xdotool key alt+s
+for _ in $(seq 120); do
+    sed -n '/=== 300 runs/,$p' "$speech" | grep -q 'Done:' && break
+    sleep 1
+done
+sleep 2
+step "Alt+R, abc, Alt+S: the field's error, Enter closes the box"
+key alt+r
+key ctrl+a
+xdotool type --delay 50 abc
+sleep 1
+key alt+s
+sleep 1
+key Return
+sleep 2
+step "1000000 runs, Alt+S, then Alt+T after three seconds"
+key ctrl+a
+xdotool type --delay 50 1000000
+sleep 1
+key alt+s
+sleep 3
+key alt+t
+sleep 3
+step "Tab to the table, Down twice"
+for _ in 1 2 3; do key Tab; done
+key Down
+key Down
+step "Ctrl+W, then a run of 100000 in the main window and Ctrl+Shift+G"
+key ctrl+w
+# No window manager hands the focus back to the main window: as one would.
+xdotool windowfocus --sync "$window"
+sleep 1
+key Tab
+key ctrl+a
+xdotool type --delay 50 100000
+key shift+Tab
+key Return
+sleep 3
+key ctrl+shift+g
+sleep 2
+step "Tab over the plots and the summary"
+for _ in 1 2 3; do key Tab; done
+step "Ctrl+T: the table, Down, Right, Right, Right, Right, End"
+key ctrl+t
+sleep 1
+key Down
+for _ in 1 2 3 4; do key Right; done
+key ctrl+End
+step "Escape, Escape: back to the main window"
+key Escape
+key Escape
+xdotool windowfocus --sync "$window"
+sleep 1
+step "Ctrl+2, a run of 150, F7 after a second, F8, Shift+F8, F7, Ctrl+0"
+key ctrl+2
+key Tab
+key ctrl+a
+xdotool type --delay 50 150
+key shift+Tab
+xdotool key Return
+sleep 1
+key F7
+key F8
+key shift+F8
+key F7
+key ctrl+0
+sleep 3
+step "Ctrl+Shift+F10: the chart's menu, Escape"
+key ctrl+shift+F10
+key Escape
+;;
+*)
+    echo "screen-reader.sh: no scenario ${SCENARIO}" >&2
+    exit 1
+    ;;
+esac
 if ! kill -0 "$app" 2>/dev/null; then
     echo "screen-reader.sh: the program ended on its own" >&2
     exit 1

@@ -7,19 +7,28 @@
 # and the picture goes to docs/screenshot-<SCALE × 100>.png unless OUTPUT is given:
 # SCALE=2 scripts/screenshot.sh takes docs/screenshot-200.png. With VIEW=convergence it makes
 # runs of 1000, 100,000 and 10,000,000 points instead and photographs the Convergence window
-# (docs/convergence.png unless OUTPUT is given); with VIEW=experiment it opens the Experiment
+# (docs/convergence.png unless OUTPUT is given), with INDEPENDENT=1 after Add Independent Runs
+# (docs/convergence-independent.png unless OUTPUT is given); with VIEW=experiment it opens the Experiment
 # window, makes an experiment of 1000 runs of 10,000 points with the keys alone and photographs
-# that window (docs/experiment.png unless OUTPUT is given).
+# that window (docs/experiment.png unless OUTPUT is given), its runs drawn the way WAY says:
+# independent (the window's default), restarting or carried-on. With VIEW=experiment-ways it
+# opens two Experiment windows side by side, makes the same experiment restarting in the left
+# one and independent in the right one, both at once, and puts the two pictures side by side
+# (docs/experiment-ways.png unless OUTPUT is given).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$top/build/dev/app/circle-area}
 scale=${SCALE:-1}
 view=${VIEW:-main}
-if [ "$view" = convergence ]; then
+if [ "$view" = convergence ] && [ -n "${INDEPENDENT:-}" ]; then
+    output=${2:-$top/docs/convergence-independent.png}
+elif [ "$view" = convergence ]; then
     output=${2:-$top/docs/convergence.png}
 elif [ "$view" = experiment ]; then
     output=${2:-$top/docs/experiment.png}
+elif [ "$view" = experiment-ways ]; then
+    output=${2:-$top/docs/experiment-ways.png}
 elif [ "$scale" = 1 ]; then
     output=${2:-$top/docs/screenshot.png}
 else
@@ -42,7 +51,10 @@ done
 [ -n "$display" ] || { echo "screenshot.sh: no free X display number" >&2; exit 1; }
 
 # The window, 947 x 723 at 192, 107 in the design, takes SCALE times that in device pixels.
-Xvfb "$display" -screen 0 $((1280 * scale))x$((900 * scale))x24 -nolisten tcp >/dev/null 2>&1 &
+# Two Experiment windows of 1000 x 720 side by side need a wider screen.
+width=1280
+[ "$view" = experiment-ways ] && width=2080
+Xvfb "$display" -screen 0 $((width * scale))x$((900 * scale))x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 app=
 cleanup() {
@@ -80,30 +92,68 @@ if [ "$view" = convergence ]; then
     window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Convergence$' | head -n 1)
     [ -n "$window" ] || { echo "screenshot.sh: the Convergence window did not appear" >&2; exit 1; }
     sleep 1
+    if [ -n "${INDEPENDENT:-}" ]; then
+        # Alt+A presses Add Independent Runs: 20 runs of the latest count, seed 1.
+        xdotool windowfocus --sync "$window"
+        xdotool key alt+a
+        sleep 3
+    fi
     mkdir -p "$(dirname "$output")"
     import -window "$window" "$output"
     echo "wrote $output"
     exit 0
 fi
-if [ "$view" = experiment ]; then
-    # Ctrl+E opens the Experiment window with the focus on its runs; Tab goes to the points per
-    # run and on to Start, which Space presses. No window manager runs: the windows are given
-    # the keyboard's focus by hand.
-    xdotool windowfocus --sync "$window"
-    xdotool key ctrl+e
-    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Experiment$' | head -n 1)
-    [ -n "$window" ] || { echo "screenshot.sh: the Experiment window did not appear" >&2; exit 1; }
-    sleep 0.5
-    xdotool windowfocus --sync "$window"
-    xdotool key ctrl+a
+# In the focused Experiment window: the way (Alt+W, then the way box's Home and Down), 1000 runs
+# of 10,000 points (Alt+R; Tab goes on to the points per run and to Start, which Space presses).
+experiment() { # way
+    xdotool key alt+w Home
+    case $1 in
+    restarting) xdotool key Down ;;
+    carried-on) xdotool key Down Down ;;
+    independent) ;;
+    *) echo "screenshot.sh: WAY is independent, restarting or carried-on, not $1" >&2; exit 1 ;;
+    esac
+    xdotool key alt+r ctrl+a
     xdotool type 1000
     xdotool key Tab ctrl+a
     xdotool type 10000
     xdotool key Tab space
-    # 10,000,000 points take a fraction of a second; the wait leaves the charts their repaint.
-    sleep 3
+}
+if [ "$view" = experiment ] || [ "$view" = experiment-ways ]; then
+    # Ctrl+E opens the Experiment window. No window manager runs: the windows are given the
+    # keyboard's focus by hand.
+    xdotool windowfocus --sync "$window"
+    xdotool key ctrl+e
+    left=$(timeout 30 xdotool search --sync --onlyvisible --name '^Experiment$' | head -n 1)
+    [ -n "$left" ] || { echo "screenshot.sh: the Experiment window did not appear" >&2; exit 1; }
+    sleep 0.5
+    xdotool windowfocus --sync "$left"
     mkdir -p "$(dirname "$output")"
-    import -window "$window" "$output"
+    if [ "$view" = experiment ]; then
+        experiment "${WAY:-independent}"
+        # 10,000,000 points take a fraction of a second; the wait leaves the charts their repaint.
+        sleep 3
+        import -window "$left" "$output"
+        echo "wrote $output"
+        exit 0
+    fi
+    # Ctrl+N in it opens a second one.
+    xdotool windowmove --sync "$left" 0 0
+    xdotool key ctrl+n
+    right=$(timeout 30 xdotool search --sync --onlyvisible --name '^Experiment 2$' | head -n 1)
+    [ -n "$right" ] || { echo "screenshot.sh: the second Experiment window did not appear" >&2; exit 1; }
+    xdotool windowmove --sync "$right" $((1040 * scale)) 0
+    sleep 0.5
+    xdotool windowfocus --sync "$left"
+    experiment restarting
+    xdotool windowfocus --sync "$right"
+    experiment independent
+    sleep 3
+    pictures=$(mktemp -d)
+    import -window "$left" "$pictures/left.png"
+    import -window "$right" "$pictures/right.png"
+    convert "$pictures/left.png" "$pictures/right.png" -background white -splice $((16 * scale))x0 +append -chop $((16 * scale))x0 "$output"
+    rm -r "$pictures"
     echo "wrote $output"
     exit 0
 fi

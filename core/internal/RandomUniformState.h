@@ -14,7 +14,7 @@ inline constexpr int tableSize = ShuffleTable::size;
 // The table and last output every caller of RandomUniform shares; zero at process start.
 ShuffleTable &processTable();
 
-inline std::int32_t (&shuffleTable)[tableSize] = processTable().slots;
+inline std::int32_t (&shuffleTable)[tableSize] = processTable().entries;
 inline std::int32_t &lastOutput = processTable().lastOutput;
 
 // 16807 * s mod (2^31 - 1) for s in 1 ... 2^31 - 2.

@@ -6,6 +6,7 @@
 #include "Exception.h"
 
 #include "ErrorBoxes.h"
+#include "ProgramWindow.h"
 #include "WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@
 #include <stdexcept>
 
 namespace {
+
+// The entry, ::WinMain, makes the program's window.
+using WinMain = ProgramWindow;
 
 int windowsShown = 0;
 
@@ -53,22 +57,22 @@ public:
     }
 };
 
-TEST(WinMain, WhenTheMainWindowRaisesAnExceptionReportsItsMessageOnceWithoutALoop)
+TEST_F(WinMain, WhenTheMainWindowRaisesAnExceptionReportsItsMessageOnceWithoutALoop)
 {
     ErrorBoxes boxes;
     FailsWithException *form = nullptr;
-    EXPECT_EQ(WinMain(form), 0);
+    EXPECT_EQ(::WinMain(form), 0);
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown().front().text, QStringLiteral("The window could not be built"));
     EXPECT_EQ(windowsShown, 0);
     EXPECT_EQ(Application->MainForm(), nullptr);
 }
 
-TEST(WinMain, WhenTheMainWindowRaisesAnotherErrorReportsAnEmptyMessageOnce)
+TEST_F(WinMain, WhenTheMainWindowRaisesAnotherErrorReportsAnEmptyMessageOnce)
 {
     ErrorBoxes boxes;
     FailsWithOtherError *form = nullptr;
-    EXPECT_EQ(WinMain(form), 0);
+    EXPECT_EQ(::WinMain(form), 0);
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown().front().text, QString());
     EXPECT_EQ(windowsShown, 0);
@@ -102,36 +106,36 @@ public:
     static inline bool runAbandoned = false;
 };
 
-TEST(WinMain, EndsWhenAnotherProgramDestroysTheMainWindow)
+TEST_F(WinMain, EndsWhenAnotherProgramDestroysTheMainWindow)
 {
     ErrorBoxes boxes;
     DestroyedFromOutside *form = nullptr;
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_EQ(WinMain(form), 0);
+    EXPECT_EQ(::WinMain(form), 0);
     EXPECT_LT(elapsed.elapsed(), 4000);
     EXPECT_EQ(windowsShown, 1);
     EXPECT_TRUE(boxes.shown().empty());
 }
 
-TEST(WinMain, EndsARunWhenAnotherProgramDestroysTheMainWindowDuringIt)
+TEST_F(WinMain, EndsARunWhenAnotherProgramDestroysTheMainWindowDuringIt)
 {
     ErrorBoxes boxes;
     DestroyedFromOutside::duringARun = true;
     DestroyedFromOutside *form = nullptr;
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_EQ(WinMain(form), 0);
+    EXPECT_EQ(::WinMain(form), 0);
     EXPECT_LT(elapsed.elapsed(), 4000);
     EXPECT_TRUE(DestroyedFromOutside::runAbandoned);
     EXPECT_TRUE(boxes.shown().empty());
 }
 
-TEST(WinMain, ShowsTheMainWindowAndReturnsZeroOnceItIsClosed)
+TEST_F(WinMain, ShowsTheMainWindowAndReturnsZeroOnceItIsClosed)
 {
     ErrorBoxes boxes;
     ClosesItself *form = nullptr;
-    EXPECT_EQ(WinMain(form), 0);
+    EXPECT_EQ(::WinMain(form), 0);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(Application->MainForm(), form);
     EXPECT_EQ(windowsShown, 1);

@@ -5,6 +5,8 @@
 // a data limit, a count that does not fit is refused at once, memory taken while a run goes on
 // ends the run in an error box that says where it stopped, and the next run works.
 #include "EstimationRun.h"
+#include "MemoryGuard.h"
+#include "store/PointStore.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +15,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -60,12 +65,60 @@ bool isClosingLine(const std::string &line)
     return line.starts_with("closing with ") || line.starts_with("quitting with ");
 }
 
+// The count of a run the window is closed during, "{N}" in a case ({M}, three quarters of it,
+// for a run inside it): 2,000,000,000 where the memory free holds that many points, which the
+// program makes sure of before it starts the run; otherwise as many as half the memory free
+// holds (the other half for whatever else this machine starts meanwhile). Empty where that is
+// fewer than 200,000,000, about two seconds of the window's run: too short a run to be still
+// under way when the window closes.
+std::optional<std::int64_t> longRunCount()
+{
+    constexpr std::int64_t most = 2'000'000'000;
+    constexpr std::int64_t fewest = 200'000'000;
+    std::optional<std::size_t> free = MemoryGuard::machineHeadroom();
+    if (const auto limits = MemoryGuard::limitsHeadroom())
+        free = std::min(free.value_or(*limits), *limits);
+    if (!free)
+        return most;
+    constexpr std::int64_t sample = 1'000'000;
+    const double bytesAPoint =
+        static_cast<double>(PointStore::bytesFor(sample, PointStore::widthFor(1))) / sample;
+    if (static_cast<double>(*free) >= bytesAPoint * most * 1.01)
+        return most;
+    // In whole millions.
+    const auto count =
+        static_cast<std::int64_t>(static_cast<double>(*free) / 2 / bytesAPoint) / sample * sample;
+    if (count < fewest)
+        return std::nullopt;
+    return count;
+}
+
+std::string replaced(std::string text, const std::string &what, const std::string &with)
+{
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
 TEST_P(Executable, EndsWithStatusZeroAtOnceOnceClosed)
 {
     using Clock = std::chrono::steady_clock;
     const ExecutableCase &c = GetParam();
+    std::string drive = c.drive;
+    std::vector<std::string> expectedOutput = c.expectedOutput;
+    if (drive.find("{N}") != std::string::npos) {
+        const std::optional<std::int64_t> n = longRunCount();
+        if (!n)
+            GTEST_SKIP() << "half the memory free here holds fewer than 200,000,000 points, too "
+                            "short a run to close the window during";
+        const std::int64_t m = *n / 4 * 3;
+        drive = replaced(replaced(drive, "{N}", std::to_string(*n)), "{M}", std::to_string(m));
+        for (std::string &said : expectedOutput)
+            said = replaced(replaced(said, "{N}", std::to_string(*n)), "{M}", std::to_string(m));
+        std::printf("%s: %s\n", c.name, drive.c_str());
+    }
     QProcess program;
-    driveWith(program, c.drive);
+    driveWith(program, drive.c_str());
     program.start(QStringLiteral(CIRCLE_AREA_EXECUTABLE), c.arguments);
     ASSERT_TRUE(program.waitForStarted(10000));
 
@@ -97,8 +150,8 @@ TEST_P(Executable, EndsWithStatusZeroAtOnceOnceClosed)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     output += program.readAllStandardOutput();
-    EXPECT_EQ(linesOf(output), c.expectedOutput) << "standard error:\n"
-                                                 << program.readAllStandardError().toStdString();
+    EXPECT_EQ(linesOf(output), expectedOutput) << "standard error:\n"
+                                               << program.readAllStandardError().toStdString();
 }
 
 std::string line(const char *prefix, const char *number) { return std::string(prefix) + number; }
@@ -133,16 +186,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Abandoned runs say nothing more: no result lines, no error box, no "the run has ended".
         ExecutableCase{"DuringARun",
                        {},
-                       "run 2,000,000,000, close after 300 ms",
-                       closedWith("closing", 1, "2000000000", During::aRun, {"Result..."})},
+                       "run {N}, close after 300 ms",
+                       closedWith("closing", 1, "{N}", During::aRun, {"Result..."})},
         ExecutableCase{"DuringARunInsideARun",
                        {},
-                       "run 2,000,000,000, run 1,500,000,000 after 200 ms, close after 200 ms",
-                       closedWith("closing", 1, "1500000000", During::aRun, {"Result..."})},
+                       "run {N}, run {M} after 200 ms, close after 200 ms",
+                       closedWith("closing", 1, "{M}", During::aRun, {"Result..."})},
         ExecutableCase{"AskedToQuitDuringARun",
                        {},
-                       "run 2,000,000,000, quit after 300 ms",
-                       closedWith("quitting", 1, "2000000000", During::aRun, {"Result..."})},
+                       "run {N}, quit after 300 ms",
+                       closedWith("quitting", 1, "{N}", During::aRun, {"Result..."})},
         // A run that has ended before the window closes has shown its lines.
         ExecutableCase{"AfterARun",
                        {},

@@ -190,7 +190,8 @@ struct Threaded {
     unsigned threads;
 };
 
-class IndependentRuns : public testing::TestWithParam<Threaded> {};
+// Beside the process-wide state as at process start, which they leave alone.
+class IndependentRuns : public FreshProcess, public testing::WithParamInterface<Threaded> {};
 
 TEST_P(IndependentRuns, AreTheStreamsRunsInOrderForAnyNumberOfThreads)
 {

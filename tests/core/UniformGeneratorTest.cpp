@@ -390,7 +390,10 @@ TEST(ValueFunction, EqualsTheClampedScaledEntryForEveryEntry)
     }
 }
 
-TEST(RunOnAGenerator, LeavesTheProcessWideStateAlone)
+// Runs on a generator of their own, beside the process-wide state as at process start.
+class RunOnAGenerator : public FreshProcess {};
+
+TEST_F(RunOnAGenerator, LeavesTheProcessWideStateAlone)
 {
     UniformGenerator generator;
     TraceWindow window("1000");
@@ -401,7 +404,7 @@ TEST(RunOnAGenerator, LeavesTheProcessWideStateAlone)
 
 // Runs of many sizes one after another on one generator: block boundaries fall everywhere
 // against a run's start and end.
-TEST(RunOnAGenerator, MatchesThePlainRunForRunsOfManySizes)
+TEST_F(RunOnAGenerator, MatchesThePlainRunForRunsOfManySizes)
 {
     const std::int32_t sizes[] = {1,   2,   7,    99,   100,  101,   199,    200,    201,
                                   256, 999, 1000, 1001, 4321, 10000, 100001, 250000, 3};

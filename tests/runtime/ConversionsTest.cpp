@@ -101,6 +101,21 @@ TEST(IntToStr, DecimalDigits)
     EXPECT_EQ(IntToStr(-2147483647 - 1), "-2147483648");
 }
 
+TEST(IntToStrGrouped, CommasBetweenGroupsOfThree)
+{
+    EXPECT_EQ(IntToStrGrouped(0), "0");
+    EXPECT_EQ(IntToStrGrouped(999), "999");
+    EXPECT_EQ(IntToStrGrouped(1000), "1,000");
+    EXPECT_EQ(IntToStrGrouped(99999), "99,999");
+    EXPECT_EQ(IntToStrGrouped(100000), "100,000");
+    EXPECT_EQ(IntToStrGrouped(1572864), "1,572,864");
+    EXPECT_EQ(IntToStrGrouped(2000000000), "2,000,000,000");
+    EXPECT_EQ(IntToStrGrouped(-1234), "-1,234");
+    EXPECT_EQ(IntToStrGrouped(-100), "-100");
+    EXPECT_EQ(IntToStrGrouped(std::numeric_limits<std::int64_t>::min()),
+              "-9,223,372,036,854,775,808");
+}
+
 struct FixedCase {
     const char *name;
     long double value;

@@ -3,6 +3,7 @@
 // progress stops at its next event pass, the loop ends and WinMain returns 0; no error box opens
 // and no result line is added. Closed after its runs, the window ends the loop as it always did.
 #include "ErrorBoxes.h"
+#include "ProgramWindow.h"
 
 #include "Application.h"
 #include "Entry.h"
@@ -82,17 +83,6 @@ struct ClosingCase {
 };
 
 void PrintTo(const ClosingCase &c, std::ostream *out) { *out << c.name; }
-
-// The program's main window is the first one the application creates in the process.
-class ProgramWindow : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(Application->MainForm(), nullptr)
-            << "this case starts the program's window, once a process: run it on its own "
-               "(ctest does), e.g. with --gtest_filter";
-    }
-};
 
 class ClosingDuringARun : public ProgramWindow, public testing::WithParamInterface<ClosingCase> {
 protected:

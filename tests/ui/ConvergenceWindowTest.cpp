@@ -11,8 +11,11 @@
 #include "ConfidenceInterval.h"
 #include "ConvergenceRecorder.h"
 #include "ConvergenceSampling.h"
+#include "ConvergenceTable.h"
+#include "ConvergenceTracking.h"
 #include "Exception.h"
 #include "MemoryGuard.h"
+#include "PhiloxStream.h"
 #include "PointClasses.h"
 #include "RunResult.h"
 #include "TChart.h"
@@ -26,18 +29,23 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -73,31 +81,6 @@ std::string lastLineAfter(const std::vector<std::string> &lines, const char *pre
         if (line.starts_with(prefix))
             value = line.substr(std::string(prefix).size());
     return value;
-}
-
-std::vector<std::vector<std::string>> csvRows(const QByteArray &csv)
-{
-    std::vector<std::vector<std::string>> rows;
-    for (const QByteArray &line : csv.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        std::vector<std::string> fields;
-        for (const QByteArray &field : line.split(','))
-            fields.push_back(field.toStdString());
-        rows.push_back(fields);
-    }
-    return rows;
-}
-
-void postClick(QWidget *button)
-{
-    const QPointF centre = button->rect().center();
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        QCoreApplication::postEvent(
-            button,
-            new QMouseEvent(type, centre, button->mapToGlobal(centre), Qt::LeftButton,
-                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                            Qt::NoModifier));
 }
 
 class Convergence : public FromProcessStart {
@@ -382,6 +365,14 @@ TEST_F(Convergence, SavesTheDataTheCommandLineToolWritesForTheSameRuns)
     ASSERT_TRUE(cliFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(cliFile.readAll(), fromWindow);
     EXPECT_TRUE(fromWindow.startsWith("run,n,inside,estimate,error_percent,band_low,band_high\n"));
+
+    // A name that ends in a dot had no suffix typed after it: the one rule of every save.
+    window.setAskFileName([&](QWidget *, const SaveQuestion &) {
+        return SaveAnswer{folder.filePath(QStringLiteral("dotted.")), {}};
+    });
+    window.saveData();
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("dotted*")}).join(u' ').toStdString(),
+              "dotted.csv");
 }
 
 // The estimate plot's picture at a ratio, the band and pi found where the layout puts them.
@@ -472,7 +463,10 @@ TEST_F(Convergence, NamesItsPartsAndListsItsKeysInItsMenu)
               (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
                            QStringLiteral("Save Data As\u2026"), QStringLiteral("Show as Table"),
                            QString(), QStringLiteral("Zoom In"), QStringLiteral("Zoom Out"),
-                           QStringLiteral("Actual Size"), QString(), QStringLiteral("Close")}));
+                           QStringLiteral("Actual Size"), QString(),
+                           QStringLiteral("Add Independent Runs"),
+                           QStringLiteral("Save Independent Runs As\u2026"), QString(),
+                           QStringLiteral("Close")}));
     EXPECT_EQ(window.showTableAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
     EXPECT_EQ(window.saveDataAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 }
@@ -696,3 +690,172 @@ TEST_F(Convergence, ShowsTheLatestRunAsATableReadCellByCell)
 }
 
 } // namespace
+
+namespace {
+
+// What the independent runs' data file holds for runs `first` on of `seed`, made on one thread
+// by the core alone.
+QByteArray independentRows(std::uint64_t seed, std::uint64_t first, int count, std::int32_t points)
+{
+    const std::atomic<bool> stop{false};
+    BandCache bands;
+    std::string rows = convergenceCsvHeader;
+    for (const ConvergenceCurve &curve :
+         independentCurves(PhiloxStream(seed), first, count, points, 1, stop))
+        appendConvergenceRows(rows, curve, bands);
+    return QByteArray::fromStdString(rows);
+}
+
+std::vector<std::int64_t> runsOf(const std::vector<ConvergenceCurve> &curves)
+{
+    std::vector<std::int64_t> runs;
+    for (const ConvergenceCurve &curve : curves)
+        runs.push_back(curve.run);
+    return runs;
+}
+
+} // namespace
+
+TEST_F(Convergence, AddIndependentRunsDrawsThemFaintInPlaceOfTheEarlierRunsWithTheirSeed)
+{
+    ConvergenceWindow &window = opened();
+    for (const char *count : {"1000", "1000"})
+        form->runWith(count);
+    ASSERT_GT(earlierLines(window).Count(), 0);
+    EXPECT_EQ(window.independentRunsEdit()->text(), QStringLiteral("20"));
+    EXPECT_EQ(window.seedEdit()->text(), QStringLiteral("1"));
+    EXPECT_FALSE(window.saveIndependentAction()->isEnabled());
+
+    QTest::mouseClick(window.addIndependentButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.independentRunsGoing(); }, 30000));
+    std::vector<std::int64_t> expectedRuns(20);
+    std::iota(expectedRuns.begin(), expectedRuns.end(), 1);
+    EXPECT_EQ(runsOf(window.independentCurves()), expectedRuns);
+    TLineSeries &faint =
+        seriesTitled<TLineSeries>(window.estimatePlot(), "Independent runs, seed 1");
+    EXPECT_TRUE(faint.Visible());
+    // Each curve's values and a gap after it.
+    const std::size_t values = convergence::sampledCounts(1000).size();
+    EXPECT_EQ(faint.Count(), static_cast<int>(20 * (values + 1)));
+    EXPECT_EQ(earlierLines(window).Count(), 0);
+    EXPECT_TRUE(window.summary().contains(QStringLiteral("Faint: 20 independent runs of seed 1")));
+    // Run for run what the core makes of them on one thread.
+    EXPECT_EQ(window.independentDataFile(), independentRows(1, 1, 20, 1000));
+
+    // Again with the same seed and count: runs 21 to 25 are added.
+    window.independentRunsEdit()->setText(QStringLiteral("5"));
+    QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.independentRunsGoing(); }, 30000));
+    EXPECT_EQ(window.independentCurves().size(), 25u);
+    EXPECT_EQ(window.independentCurves().back().run, 25);
+    EXPECT_EQ(window.independentDataFile(), independentRows(1, 1, 25, 1000));
+
+    // Saved as the data file is, from the menu's entry.
+    QTemporaryDir folder;
+    window.setAskFileName([&](QWidget *, const SaveQuestion &) {
+        return SaveAnswer{folder.filePath(QStringLiteral("independent")), {}};
+    });
+    window.saveIndependentData();
+    QFile saved(folder.filePath(QStringLiteral("independent.csv")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    // Byte for byte what circle-area-cli writes for the same seed, runs and count.
+    const QString fromCli = folder.filePath(QStringLiteral("cli.csv"));
+    QProcess cli;
+    cli.start(QStringLiteral(CLI_PATH),
+              {QStringLiteral("--seed"), QStringLiteral("1"), QStringLiteral("--repeat"),
+               QStringLiteral("25"), QStringLiteral("--convergence"), fromCli,
+               QStringLiteral("1000")});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    QFile cliFile(fromCli);
+    ASSERT_TRUE(cliFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), cliFile.readAll());
+
+    // Another seed starts afresh; the largest is taken.
+    window.seedEdit()->setText(QStringLiteral("18446744073709551615"));
+    window.independentRunsEdit()->setText(QStringLiteral("3"));
+    window.addIndependentRuns();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.independentRunsGoing(); }, 30000));
+    EXPECT_EQ(window.independentDataFile(), independentRows(18446744073709551615u, 1, 3, 1000));
+
+    // A run of another count leaves them behind: the earlier runs come back.
+    form->runWith("500");
+    window.sync();
+    EXPECT_TRUE(window.independentCurves().empty());
+    EXPECT_FALSE(seriesTitled<TLineSeries>(window.estimatePlot(),
+                                           "Independent runs, seed 18446744073709551615")
+                     .Visible());
+    EXPECT_GT(earlierLines(window).Count(), 0);
+}
+
+TEST_F(Convergence, IndependentRunsStopAtOnceAndWithTheWindowKeepingThoseCompleted)
+{
+    ConvergenceWindow &window = opened();
+    form->runWith("10000000");
+    // 1000 runs of 10,000,000 points take seconds on every core.
+    window.independentRunsEdit()->setText(QStringLiteral("1000"));
+    window.addIndependentRuns();
+    ASSERT_TRUE(window.independentRunsGoing());
+    EXPECT_EQ(window.addIndependentButton()->text(), QStringLiteral("Stop &Adding"));
+    EXPECT_FALSE(window.independentRunsEdit()->isEnabled());
+    // Live meanwhile: the summary follows them.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return window.summary().contains(QStringLiteral("Drawing independent runs of seed 1:")) &&
+            !window.independentCurves().empty();
+    }));
+    // The button stops them before the click returns.
+    QTest::mouseClick(window.addIndependentButton(), Qt::LeftButton);
+    EXPECT_FALSE(window.independentRunsGoing());
+    EXPECT_EQ(CurvesWorker::threadsAlive(), 0);
+    const auto done = static_cast<int>(window.independentCurves().size());
+    ASSERT_LT(done, 1000);
+    EXPECT_EQ(window.independentDataFile(), independentRows(1, 1, done, 10000000));
+    EXPECT_TRUE(window.summary().contains(QStringLiteral("Faint: %1 independent run").arg(done)));
+
+    // Closing the window stops them too; what they completed is there when it opens again.
+    window.addIndependentRuns();
+    ASSERT_TRUE(window.independentRunsGoing());
+    window.close();
+    EXPECT_FALSE(window.independentRunsGoing());
+    EXPECT_EQ(CurvesWorker::threadsAlive(), 0);
+    const std::size_t kept = window.independentCurves().size();
+    EXPECT_GE(kept, static_cast<std::size_t>(done));
+    window.show();
+    EXPECT_EQ(window.independentCurves().size(), kept);
+}
+
+TEST_F(Convergence, AddIndependentRunsGetsTheErrorBoxForBadFieldsAndBeforeAnyRun)
+{
+    ConvergenceWindow &window = opened();
+    struct Case {
+        const char *runs;
+        const char *seed;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"20", "1",
+         "There is no run yet: independent runs take the latest run's number of points; make a "
+         "run in the main window first"},
+        {"0", "1", "Independent runs must be a whole number from 1 to 1,000; '0' is not"},
+        {"1001", "1", "Independent runs must be a whole number from 1 to 1,000; '1001' is not"},
+        {"", "1", "Independent runs must be a whole number from 1 to 1,000; the field is empty"},
+        {"20", "-1",
+         "Seed must be a whole number from 0 to 18,446,744,073,709,551,615; '-1' is not"},
+        {"20", "18446744073709551616",
+         "Seed must be a whole number from 0 to 18,446,744,073,709,551,615; "
+         "'18446744073709551616' is not"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        if (&c == &cases[1])
+            form->runWith("1000");
+        ErrorBoxes boxes;
+        window.independentRunsEdit()->setText(QString::fromLatin1(c.runs));
+        window.seedEdit()->setText(QString::fromLatin1(c.seed));
+        QTest::mouseClick(window.addIndependentButton(), Qt::LeftButton);
+        ASSERT_TRUE(boxes.waitFor(1));
+        EXPECT_EQ(boxes.shown().front().text, QString::fromLatin1(c.message));
+        EXPECT_FALSE(window.independentRunsGoing());
+        EXPECT_TRUE(window.independentCurves().empty());
+    }
+}

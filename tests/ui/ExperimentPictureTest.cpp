@@ -88,6 +88,9 @@ TEST(ExperimentPicture, TheTallestBarAndPiAreWhereTheirValuesLand)
     const TChartSeries &pi = *chart.Series(2);
     const int piX = chart.CalcPosValue(chart.BottomAxis(), std::numbers::pi);
     const int piY = chart.ChartRect().top() + chart.ChartRect().height() / 3;
-    EXPECT_TRUE(near(at(piX, piY), pi.SeriesColor()))
-        << std::hex << at(piX, piY) << " at " << std::dec << piX << ", " << piY;
+    // The line is drawn at pi's own position, which the whole pixel piX rounds: within one of it.
+    bool onPi = false;
+    for (int x = piX - 1; x <= piX + 1; ++x)
+        onPi = onPi || near(at(x, piY), pi.SeriesColor());
+    EXPECT_TRUE(onPi) << std::hex << at(piX, piY) << " at " << std::dec << piX << ", " << piY;
 }

@@ -1,5 +1,6 @@
-// The Experiment window worked as a user works it: its runs against circle-area-cli's, Stop and
-// closing, the main window's runs beside it, its fields' errors, its keyboard and its files.
+// The Experiment window worked as a user works it: its runs of each way against
+// circle-area-cli's, Stop and closing, the main window's runs beside it, several windows at once,
+// its fields' errors, its keyboard and its files.
 
 #include "experiment/ExperimentWindow.h"
 #include "AddressSpaceLimit.h"
@@ -14,9 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -43,10 +49,43 @@ QByteArray cli(const QStringList &arguments)
     return process.readAllStandardOutput();
 }
 
-QByteArray cliRuns(int runs, int points)
+using Way = ExperimentWindow::Way;
+
+const Way allWays[] = {Way::independent, Way::restarting, Way::carriedOn};
+
+const char *wayName(Way way)
 {
-    return cli({QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--repeat"),
-                QString::number(runs), QString::number(points)});
+    switch (way) {
+    case Way::independent:
+        return "independent";
+    case Way::restarting:
+        return "restarting";
+    case Way::carriedOn:
+        return "carried on";
+    }
+    return "";
+}
+
+// The command line's options for the way: a seed makes the runs independent.
+QStringList wayOptions(Way way, std::uint64_t seed = 1)
+{
+    switch (way) {
+    case Way::independent:
+        return {QStringLiteral("--seed"), QString::number(seed)};
+    case Way::restarting:
+        return {};
+    case Way::carriedOn:
+        return {QStringLiteral("--carry-on")};
+    }
+    return {};
+}
+
+QByteArray cliRuns(int runs, int points, Way way = Way::restarting, std::uint64_t seed = 1)
+{
+    return cli(wayOptions(way, seed) +
+               QStringList{QStringLiteral("--format"), QStringLiteral("csv"),
+                           QStringLiteral("--repeat"), QString::number(runs),
+                           QString::number(points)});
 }
 
 class Experiment : public testing::Test {
@@ -62,8 +101,9 @@ protected:
 
     void press(QPushButton *button) const { QTest::mouseClick(button, Qt::LeftButton); }
 
-    void startWith(const char *runs, const char *points) const
+    void startWith(const char *runs, const char *points, Way way = Way::restarting) const
     {
+        window->chooseWay(way);
         window->runsEdit()->setText(QString::fromLatin1(runs));
         window->pointsEdit()->setText(QString::fromLatin1(points));
         press(window->startButton());
@@ -89,6 +129,37 @@ TEST_F(Experiment, OpensWithTheMainWindowsCountAndItsOwnTitle)
     EXPECT_EQ(window->pointsEdit()->text(), QStringLiteral("1000"));
     EXPECT_FALSE(window->stopButton()->isEnabled());
     EXPECT_FALSE(window->moreButton()->isEnabled());
+    // Independent runs of seed 1 unless chosen otherwise; the seed is only for them.
+    ASSERT_EQ(window->wayBox()->count(), 3);
+    EXPECT_EQ(window->wayChosen(), Way::independent);
+    EXPECT_EQ(window->seedEdit()->text(), QStringLiteral("1"));
+    EXPECT_TRUE(window->seedEdit()->isEnabled());
+    EXPECT_TRUE(window->newSeedButton()->isEnabled());
+    EXPECT_TRUE(window->wayNote()->text().startsWith(QStringLiteral("Independent runs:")));
+    window->chooseWay(Way::restarting);
+    EXPECT_FALSE(window->seedEdit()->isEnabled());
+    EXPECT_FALSE(window->newSeedButton()->isEnabled());
+    EXPECT_TRUE(window->wayNote()->text().startsWith(QStringLiteral("Restarting at 12323:")));
+}
+
+TEST_F(Experiment, NewSeedShowsASeedFromTheSystemsEntropy)
+{
+    QStringList seeds;
+    for (int i = 0; i < 2; ++i) {
+        press(window->newSeedButton());
+        seeds << window->seedEdit()->text();
+        bool ok = false;
+        seeds.back().toULongLong(&ok);
+        EXPECT_TRUE(ok) << seeds.back().toStdString();
+    }
+    // Two draws of 64 bits agree once in 2^64.
+    EXPECT_NE(seeds[0], seeds[1]);
+    // The seed shown is the one the runs take, to the largest.
+    window->seedEdit()->setText(QStringLiteral("18446744073709551615"));
+    startWith("3", "100", Way::independent);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(window->dataCsv(), cliRuns(3, 100, Way::independent, 18446744073709551615u));
+    EXPECT_EQ(window->tableValue(QStringLiteral("seed")), QStringLiteral("18446744073709551615"));
 }
 
 TEST(ExperimentOpening, TakesAValidCountFromTheMainWindowAndOtherwise1000)
@@ -105,7 +176,7 @@ TEST(ExperimentOpening, TakesAValidCountFromTheMainWindowAndOtherwise1000)
     }
 }
 
-TEST_F(Experiment, RunsEqualTheCommandLineToolsInAFreshProcessAlsoAfterMoreRuns)
+TEST_F(Experiment, RunsOfEachWayEqualTheCommandLineToolsInAFreshProcessAlsoAfterMoreRuns)
 {
     struct Case {
         int runs;
@@ -113,31 +184,42 @@ TEST_F(Experiment, RunsEqualTheCommandLineToolsInAFreshProcessAlsoAfterMoreRuns)
         int more;
     };
     // N = 1 makes every estimate 0 or 4; 20000 points a run takes the stoppable path.
-    for (const Case &c : {Case{7, 1000, 5}, Case{12, 1, 3}, Case{1, 3, 1}, Case{4, 20000, 3}}) {
-        SCOPED_TRACE(std::to_string(c.runs) + " x " + std::to_string(c.points));
-        startWith(std::to_string(c.runs).c_str(), std::to_string(c.points).c_str());
-        ASSERT_TRUE(finished());
-        EXPECT_EQ(window->dataCsv(), cliRuns(c.runs, c.points));
-        window->runsEdit()->setText(QString::number(c.more));
-        press(window->moreButton());
-        ASSERT_TRUE(finished());
-        EXPECT_EQ(window->dataCsv(), cliRuns(c.runs + c.more, c.points));
-        EXPECT_EQ(window->tableValue(QStringLiteral("state")), QStringLiteral("done"));
-        EXPECT_EQ(window->tableValue(QStringLiteral("runs done")),
-                  QString::number(c.runs + c.more));
-    }
+    for (const Way way : allWays)
+        for (const Case &c : {Case{7, 1000, 5}, Case{12, 1, 3}, Case{1, 3, 1}, Case{4, 20000, 3}}) {
+            SCOPED_TRACE(std::string(wayName(way)) + ": " + std::to_string(c.runs) + " x " +
+                         std::to_string(c.points));
+            startWith(std::to_string(c.runs).c_str(), std::to_string(c.points).c_str(), way);
+            ASSERT_TRUE(finished());
+            EXPECT_EQ(window->dataCsv(), cliRuns(c.runs, c.points, way));
+            window->runsEdit()->setText(QString::number(c.more));
+            press(window->moreButton());
+            ASSERT_TRUE(finished());
+            EXPECT_EQ(window->dataCsv(), cliRuns(c.runs + c.more, c.points, way));
+            EXPECT_EQ(window->tableValue(QStringLiteral("state")), QStringLiteral("done"));
+            EXPECT_EQ(window->tableValue(QStringLiteral("runs done")),
+                      QString::number(c.runs + c.more));
+        }
 }
 
-TEST_F(Experiment, ItsSummaryIsTheCommandLineToolsToTheLastDigit)
+TEST_F(Experiment, ItsSummaryOfEachWayIsTheCommandLineToolsToTheLastDigit)
 {
-    startWith("100", "1000");
+    const auto cliSummary = [](Way way, const char *format) {
+        return cli(wayOptions(way) +
+                   QStringList{QStringLiteral("--repeat"), QStringLiteral("100"),
+                               QStringLiteral("--summary"), QStringLiteral("--format"),
+                               QString::fromLatin1(format), QStringLiteral("1000")});
+    };
+    for (const Way way : {Way::independent, Way::carriedOn}) {
+        SCOPED_TRACE(wayName(way));
+        startWith("100", "1000", way);
+        ASSERT_TRUE(finished());
+        EXPECT_EQ(window->summaryCsv(), cliSummary(way, "csv"));
+        EXPECT_EQ(window->summaryJson(), cliSummary(way, "json"));
+    }
+    startWith("100", "1000", Way::restarting);
     ASSERT_TRUE(finished());
-    EXPECT_EQ(window->summaryCsv(),
-              cli({QStringLiteral("--repeat"), QStringLiteral("100"), QStringLiteral("--summary"),
-                   QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("1000")}));
-    EXPECT_EQ(window->summaryJson(),
-              cli({QStringLiteral("--repeat"), QStringLiteral("100"), QStringLiteral("--summary"),
-                   QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("1000")}));
+    EXPECT_EQ(window->summaryCsv(), cliSummary(Way::restarting, "csv"));
+    EXPECT_EQ(window->summaryJson(), cliSummary(Way::restarting, "json"));
     // The table shows the same numbers.
     EXPECT_EQ(window->tableValue(QStringLiteral("mean")), QStringLiteral("3.18412000"));
     EXPECT_EQ(window->tableValue(QStringLiteral("SD (divisor M - 1)")),
@@ -195,40 +277,56 @@ TEST_F(Experiment, OneRunOfOnePointDrawsAndSaysItHasNoSpread)
     }
 }
 
-TEST_F(Experiment, StopEndsTheRunsAtOnceAndTheTableSaysAfterHowMany)
+TEST_F(Experiment, StopEndsTheRunsOfEachWayAtOnceAndTheTableSaysAfterHowMany)
 {
-    // 1,000,000 runs of the largest count would take days.
-    startWith("1000000", "2147483647");
-    ASSERT_TRUE(window->running());
-    ASSERT_EQ(ExperimentWorker::threadsAlive(), 1);
-    QTest::qWait(50);
-    // Stop ends it before the click returns: no event-loop turn passes in between.
-    press(window->stopButton());
-    EXPECT_FALSE(window->running());
-    EXPECT_EQ(ExperimentWorker::threadsAlive(), 0);
-    EXPECT_EQ(window->tableValue(QStringLiteral("state")), QStringLiteral("stopped after 0 runs"));
-    // The state cell holds a long stop whole.
-    const QFontMetrics metrics(window->table()->font());
-    EXPECT_GT(window->table()->columnWidth(1),
-              metrics.horizontalAdvance(QStringLiteral("stopped after 1,000,000 runs")));
-    EXPECT_TRUE(window->startButton()->isEnabled());
-    EXPECT_FALSE(window->stopButton()->isEnabled());
+    for (const Way way : allWays) {
+        SCOPED_TRACE(wayName(way));
+        // 1,000,000 runs of the largest count would take days.
+        startWith("1000000", "2147483647", way);
+        ASSERT_TRUE(window->running());
+        ASSERT_EQ(ExperimentWorker::threadsAlive(), 1);
+        // Its fields wait for the next experiment.
+        EXPECT_FALSE(window->wayBox()->isEnabled());
+        EXPECT_FALSE(window->seedEdit()->isEnabled());
+        QTest::qWait(50);
+        // Stop ends it before the click returns: no event-loop turn passes in between.
+        press(window->stopButton());
+        EXPECT_FALSE(window->running());
+        EXPECT_EQ(ExperimentWorker::threadsAlive(), 0);
+        EXPECT_EQ(window->tableValue(QStringLiteral("state")),
+                  QStringLiteral("stopped after 0 runs"));
+        // The state cell holds a long stop whole.
+        const QFontMetrics metrics(window->table()->font());
+        EXPECT_GT(window->table()->columnWidth(1),
+                  metrics.horizontalAdvance(QStringLiteral("stopped after 1,000,000 runs")));
+        EXPECT_TRUE(window->startButton()->isEnabled());
+        EXPECT_FALSE(window->stopButton()->isEnabled());
+        EXPECT_TRUE(window->wayBox()->isEnabled());
+    }
 }
 
 TEST_F(Experiment, StoppedRunsAreShownAndMoreRunsContinueAsIfThereHadBeenNoStop)
 {
-    startWith("1000000", "20000");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->statistics()->runs() >= 3; }));
-    press(window->stopButton());
-    ASSERT_FALSE(window->running());
-    const auto done = static_cast<int>(window->statistics()->runs());
-    EXPECT_EQ(window->tableValue(QStringLiteral("state")),
-              QStringLiteral("stopped after %1 runs").arg(done));
-    EXPECT_EQ(window->tableValue(QStringLiteral("runs done")), QString::number(done));
-    window->runsEdit()->setText(QStringLiteral("2"));
-    press(window->moreButton());
-    ASSERT_TRUE(finished());
-    EXPECT_EQ(window->dataCsv(), cliRuns(done + 2, 20000));
+    for (const Way way : allWays) {
+        SCOPED_TRACE(wayName(way));
+        startWith("1000000", "20000", way);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->statistics()->runs() >= 3; }));
+        // Live while it runs: the table follows the runs.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return window->tableValue(QStringLiteral("runs done")).remove(u',').toInt() >= 3;
+        }));
+        press(window->stopButton());
+        ASSERT_FALSE(window->running());
+        const auto done = static_cast<int>(window->statistics()->runs());
+        const QString doneText = QLocale(QLocale::English, QLocale::UnitedStates).toString(done);
+        EXPECT_EQ(window->tableValue(QStringLiteral("state")),
+                  QStringLiteral("stopped after %1 runs").arg(doneText));
+        EXPECT_EQ(window->tableValue(QStringLiteral("runs done")), doneText);
+        window->runsEdit()->setText(QStringLiteral("2"));
+        press(window->moreButton());
+        ASSERT_TRUE(finished());
+        EXPECT_EQ(window->dataCsv(), cliRuns(done + 2, 20000, way));
+    }
 }
 
 TEST_F(Experiment, ClosingItsWindowEndsTheRunsAtOnceAndKeepsWhatTheyDid)
@@ -275,6 +373,32 @@ TEST_F(Experiment, DestroyedFromOutsideItEndsTheRunsAsAClosingDoesAndOpensAnew)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 2000));
 }
 
+// With several open, each watches its own window: one destroyed from outside goes, as one closed
+// while others are open goes, its runs ended, and the others run on.
+TEST(SeveralExperiments, OneDestroyedFromOutsideGoesAsAClosedOneDoesAndTheOthersRunOn)
+{
+    ShownForm form;
+    ASSERT_TRUE(form.ready());
+    std::vector<QPointer<ExperimentWindow>> windows;
+    for (int i = 0; i < 2; ++i) {
+        ExperimentWindow &window = form->newExperimentWindow();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.runsEdit()->setText(QStringLiteral("1000000"));
+        window.pointsEdit()->setText(QStringLiteral("20000"));
+        QTest::mouseClick(window.startButton(), Qt::LeftButton);
+        windows.emplace_back(&window);
+    }
+    ASSERT_EQ(ExperimentWorker::threadsAlive(), 2);
+    windowSystemDestroys(windows[0]->internalWinId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows[0].isNull(); }, 2000));
+    EXPECT_EQ(ExperimentWorker::threadsAlive(), 1);
+    ASSERT_FALSE(windows[1].isNull());
+    EXPECT_TRUE(windows[1]->running());
+    EXPECT_TRUE(windows[1]->isVisible());
+    EXPECT_EQ(form->experimentWindows().size(), 1u);
+}
+
 TEST(ExperimentClosing, TheProgramsClosingEndsTheRunsAtOnce)
 {
     // The program ends by destroying its main window, and the Experiment window with it.
@@ -290,7 +414,79 @@ TEST(ExperimentClosing, TheProgramsClosingEndsTheRunsAtOnce)
     EXPECT_EQ(ExperimentWorker::threadsAlive(), 0);
 }
 
-TEST(ExperimentBeside, TheMainWindowsRunsKeepTheirResultsBeforeDuringAndAfter)
+TEST(SeveralExperiments, EachWindowIsAnExperimentOfItsOwnAndCtrlEBringsUpTheOneUsedLast)
+{
+    ShownForm form;
+    ASSERT_TRUE(form.ready());
+    form->edtNumbers->setText(QStringLiteral("2000"));
+    // Ctrl+Shift+E in the main window opens a new one each time; Ctrl+E the one used last.
+    QTest::keyClick(&*form, Qt::Key_E, Qt::ControlModifier);
+    QPointer<ExperimentWindow> first = form->experimentWindow();
+    ASSERT_FALSE(first.isNull());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&*form));
+    QTest::keyClick(&*form, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    QPointer<ExperimentWindow> second = form->experimentWindow();
+    ASSERT_FALSE(second.isNull());
+    ASSERT_NE(first, second);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Experiment"));
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("Experiment 2"));
+    EXPECT_EQ(second->pointsEdit()->text(), QStringLiteral("2000"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+
+    // Two ways side by side, running at once, each equal to the command line's.
+    first->chooseWay(Way::restarting);
+    second->chooseWay(Way::independent);
+    for (ExperimentWindow *window : {first.data(), second.data()}) {
+        window->runsEdit()->setText(QStringLiteral("200"));
+        QTest::mouseClick(window->startButton(), Qt::LeftButton);
+    }
+    EXPECT_EQ(ExperimentWorker::threadsAlive(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first->running() && !second->running(); }, 60000));
+    EXPECT_EQ(first->dataCsv(), cliRuns(200, 2000, Way::restarting));
+    EXPECT_EQ(second->dataCsv(), cliRuns(200, 2000, Way::independent));
+
+    // Ctrl+N in one opens another beside it with its fields.
+    const auto activate = [](QWidget *window) {
+        window->activateWindow();
+        return QTest::qWaitFor([&] { return QApplication::activeWindow() == window; });
+    };
+    ASSERT_TRUE(activate(first));
+    first->runsEdit()->setText(QStringLiteral("30"));
+    QTest::keyClick(first, Qt::Key_N, Qt::ControlModifier);
+
+    QPointer<ExperimentWindow> third = form->experimentWindow();
+    ASSERT_FALSE(third.isNull());
+    EXPECT_EQ(third->windowTitle(), QStringLiteral("Experiment 3"));
+    EXPECT_EQ(third->runsEdit()->text(), QStringLiteral("30"));
+    EXPECT_EQ(third->pointsEdit()->text(), QStringLiteral("2000"));
+    EXPECT_EQ(third->statistics(), nullptr);
+    EXPECT_EQ(form->experimentWindows().size(), 3u);
+
+    // The one used last comes up with Ctrl+E.
+    ASSERT_TRUE(activate(first));
+    ASSERT_TRUE(activate(&*form));
+    QTest::keyClick(&*form, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == first; }));
+
+    // Closed while others are open, a window goes; the last one closed stays with its runs.
+    third->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return third.isNull(); }));
+    first->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
+    second->close();
+    QTest::qWait(10);
+    ASSERT_FALSE(second.isNull());
+    form->showExperiment();
+    EXPECT_EQ(form->experimentWindow(), second.data());
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(second->dataCsv(), cliRuns(200, 2000, Way::independent));
+    EXPECT_EQ(form->experimentWindows().size(), 1u);
+}
+
+class ExperimentBeside : public testing::TestWithParam<Way> {};
+
+TEST_P(ExperimentBeside, TheMainWindowsRunsKeepTheirResultsBeforeDuringAndAfter)
 {
     // The process-wide generator's first runs, as circle-area-cli gives them.
     const QByteArray reference =
@@ -300,6 +496,7 @@ TEST(ExperimentBeside, TheMainWindowsRunsKeepTheirResultsBeforeDuringAndAfter)
     form.runWith("1000");
     form->showExperiment();
     ExperimentWindow &window = *form->experimentWindow();
+    window.chooseWay(GetParam());
     window.runsEdit()->setText(QStringLiteral("1000000"));
     window.pointsEdit()->setText(QStringLiteral("100000"));
     QTest::mouseClick(window.startButton(), Qt::LeftButton);
@@ -316,8 +513,21 @@ TEST(ExperimentBeside, TheMainWindowsRunsKeepTheirResultsBeforeDuringAndAfter)
     EXPECT_EQ(QByteArray::fromStdString(shown), reference);
     // And the experiment's own runs stayed its own.
     const auto done = static_cast<int>(window.statistics()->runs());
-    EXPECT_EQ(window.dataCsv(), cliRuns(done, 100000));
+    EXPECT_EQ(window.dataCsv(), cliRuns(done, 100000, GetParam()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, ExperimentBeside, testing::ValuesIn(allWays),
+                         [](const testing::TestParamInfo<Way> &info) {
+                             switch (info.param) {
+                             case Way::independent:
+                                 return std::string("Independent");
+                             case Way::restarting:
+                                 return std::string("Restarting");
+                             case Way::carriedOn:
+                                 return std::string("CarriedOn");
+                             }
+                             return std::string();
+                         });
 
 TEST_F(Experiment, BadFieldsGetTheErrorBoxAndChangeNothing)
 {
@@ -366,6 +576,94 @@ TEST_F(Experiment, BadFieldsGetTheErrorBoxAndChangeNothing)
               QStringLiteral("More runs adds runs of 1000 points to the experiment shown; press "
                              "Start for an experiment of 500 points a run"));
     EXPECT_EQ(window->dataCsv(), before);
+}
+
+TEST_F(Experiment, ASeedOutOfRangeAndMoreRunsOfOtherSettingsGetTheErrorBox)
+{
+    startWith("3", "1000", Way::independent);
+    ASSERT_TRUE(finished());
+    const QByteArray before = window->dataCsv();
+    for (const char *seed : {"", "abc", "-1", "+1", "1.5", "18446744073709551616"}) {
+        SCOPED_TRACE(seed);
+        ErrorBoxes boxes;
+        window->seedEdit()->setText(QString::fromLatin1(seed));
+        press(window->startButton());
+        ASSERT_TRUE(boxes.waitFor(1));
+        EXPECT_EQ(boxes.shown().front().text,
+                  QStringLiteral("Seed must be a whole number from 0 to "
+                                 "18,446,744,073,709,551,615; ") +
+                      (*seed == 0 ? QStringLiteral("the field is empty")
+                                  : QStringLiteral("'%1' is not").arg(QLatin1String(seed))));
+        EXPECT_EQ(window->focusWidget(), window->seedEdit());
+        EXPECT_FALSE(window->running());
+        EXPECT_EQ(window->dataCsv(), before);
+    }
+    struct Case {
+        Way way;
+        const char *seed;
+        const char *message;
+    };
+    const Case cases[] = {
+        {Way::independent, "2",
+         "More runs adds runs of seed 1 to the experiment shown; press Start for an experiment "
+         "of another seed"},
+        {Way::restarting, "1",
+         "More runs adds runs drawn as the experiment shown draws them; press Start for an "
+         "experiment drawn another way"},
+        {Way::carriedOn, "1",
+         "More runs adds runs drawn as the experiment shown draws them; press Start for an "
+         "experiment drawn another way"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(wayName(c.way));
+        ErrorBoxes boxes;
+        window->chooseWay(c.way);
+        window->seedEdit()->setText(QString::fromLatin1(c.seed));
+        press(window->moreButton());
+        ASSERT_TRUE(boxes.waitFor(1));
+        EXPECT_EQ(boxes.shown().front().text, QString::fromLatin1(c.message));
+        EXPECT_EQ(window->dataCsv(), before);
+    }
+    // Spaces around a seed are no error.
+    window->chooseWay(Way::independent);
+    window->seedEdit()->setText(QStringLiteral(" 1 "));
+    press(window->moreButton());
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(window->dataCsv(), cliRuns(6, 1000, Way::independent));
+}
+
+TEST_F(Experiment, TheTableNamesTheWayAndALineUnderItSaysWhatTheWayDoes)
+{
+    startWith("5", "100", Way::restarting);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(window->tableValue(QStringLiteral("runs drawn")), QStringLiteral("restarting"));
+    EXPECT_EQ(window->tableValue(QStringLiteral("seed")), QString());
+    EXPECT_TRUE(window->wayNote()->text().contains(QStringLiteral("not independent")));
+    EXPECT_EQ(window->wayNote()->accessibleDescription(), window->wayNote()->text());
+    // The line is the experiment's, whatever the box says until the next Start.
+    window->chooseWay(Way::independent);
+    EXPECT_TRUE(window->wayNote()->text().startsWith(QStringLiteral("Restarting at 12323:")));
+    window->seedEdit()->setText(QStringLiteral("0"));
+    startWith("5", "100", Way::independent);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(window->tableValue(QStringLiteral("runs drawn")), QStringLiteral("independent"));
+    EXPECT_EQ(window->tableValue(QStringLiteral("seed")), QStringLiteral("0"));
+    EXPECT_TRUE(window->wayNote()->text().startsWith(QStringLiteral("Independent runs:")));
+}
+
+TEST_F(Experiment, CarriedOnSaysSoOnceTheExperimentPassesHalfTheGeneratorsSequence)
+{
+    // 99 runs of 5,370,000 points are 531,630,000 points, short of 536,870,911; one more run
+    // passes it.
+    startWith("99", "5370000", Way::carriedOn);
+    ASSERT_TRUE(finished(120000));
+    EXPECT_EQ(window->tableValue(QStringLiteral("runs drawn")), QStringLiteral("carried on"));
+    EXPECT_TRUE(window->wayNote()->text().startsWith(QStringLiteral("Carried on:")));
+    window->runsEdit()->setText(QStringLiteral("1"));
+    press(window->moreButton());
+    ASSERT_TRUE(finished(120000));
+    EXPECT_TRUE(window->wayNote()->text().startsWith(QStringLiteral("Carried on past its limit:")));
+    EXPECT_TRUE(window->wayNote()->text().contains(QStringLiteral("536,870,911")));
 }
 
 // Under a limit on the address space too tight for a thread's stack, Start says why and leaves
@@ -436,14 +734,25 @@ TEST_F(Experiment, EveryControlAndTheMenuAreReachedFromTheKeyboard)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }));
     window->runsEdit()->setFocus();
     QList<QWidget *> order{QApplication::focusWidget()};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 10; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order << QApplication::focusWidget();
     }
     EXPECT_EQ(order,
               (QList<QWidget *>{window->runsEdit(), window->pointsEdit(), window->startButton(),
-                                window->table()}))
+                                window->table(), window->histogramChart(), window->meanChart(),
+                                window->wayNote(), window->wayBox(), window->seedEdit(),
+                                window->newSeedButton(), window->runsEdit()}))
         << "Stop and More runs are passed over while they can do nothing";
+
+    // Alt+W reaches the way, Alt+E the seed, Alt+N presses New Seed.
+    QTest::keyClick(window, Qt::Key_W, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window->wayBox());
+    QTest::keyClick(window, Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window->seedEdit());
+    QTest::keyClick(window, Qt::Key_N, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->seedEdit()->text() != "1"; }));
+    window->seedEdit()->setText(QStringLiteral("1"));
 
     // Alt+R and Alt+P reach the fields, Alt+S starts, Enter on a focused button presses it.
     QTest::keyClick(window, Qt::Key_R, Qt::AltModifier);
@@ -467,14 +776,16 @@ TEST_F(Experiment, EveryControlAndTheMenuAreReachedFromTheKeyboard)
     MenuChoice choice{QString()};
     QTest::keyClick(window->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
     static_cast<void>(QTest::qWaitFor([&] { return !choice.entries().isEmpty(); }, 2000));
-    EXPECT_EQ(choice.entries(),
-              (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
-                           QString(), QStringLiteral("Save Data As\u2026"),
-                           QStringLiteral("Save Summary As\u2026"), QString(),
-                           QStringLiteral("Zoom In"), QStringLiteral("Zoom Out"),
-                           QStringLiteral("Actual Size"), QString(), QStringLiteral("Close")}));
-    for (QAction *action : {window->copyPictureAction(), window->savePictureAction(),
-                            window->saveDataAction(), window->saveSummaryAction()}) {
+    EXPECT_EQ(
+        choice.entries(),
+        (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),
+                     QString(), QStringLiteral("Save Data As\u2026"),
+                     QStringLiteral("Save Summary As\u2026"), QString(), QStringLiteral("Zoom In"),
+                     QStringLiteral("Zoom Out"), QStringLiteral("Actual Size"), QString(),
+                     QStringLiteral("New Experiment Window"), QStringLiteral("Close")}));
+    for (QAction *action :
+         {window->copyPictureAction(), window->savePictureAction(), window->saveDataAction(),
+          window->saveSummaryAction(), window->newWindowAction()}) {
         EXPECT_FALSE(action->shortcut().isEmpty()) << action->text().toStdString();
         EXPECT_TRUE(action->isShortcutVisibleInContextMenu());
     }
@@ -532,6 +843,29 @@ TEST_F(Experiment, SavesItsDataSummaryAndPictures)
     // A popup takes the window's activation with it.
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // A name that ends in a dot had no suffix typed after it: every save gives it the file
+    // type's, by the one rule of the main window's saves too.
+    const struct {
+        const char *name;
+        const char *filter;
+        QKeyCombination keys;
+        const char *saved;
+    } dotted[] = {
+        {"expdata.", "CSV, one row per run (*.csv)",
+         Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_S, "expdata.csv"},
+        {"expsum.", "CSV (*.csv)", Qt::ControlModifier | Qt::AltModifier | Qt::Key_S, "expsum.csv"},
+        {"expjson.", "JSON (*.json)", Qt::ControlModifier | Qt::AltModifier | Qt::Key_S,
+         "expjson.json"},
+        {"exppic.", "PNG image (*.png)", Qt::ControlModifier | Qt::Key_S, "exppic.png"},
+    };
+    for (const auto &d : dotted) {
+        SCOPED_TRACE(d.name);
+        answer = {folder.filePath(QString::fromLatin1(d.name)), QString::fromLatin1(d.filter)};
+        QTest::keyClick(window, d.keys.key(), d.keys.keyboardModifiers());
+        const QString stem = QString::fromLatin1(d.name).chopped(1);
+        EXPECT_EQ(QDir(folder.path()).entryList({stem + QLatin1Char('*')}).join(u' ').toStdString(),
+                  d.saved);
+    }
     ErrorBoxes boxes;
     answer = {folder.filePath(QStringLiteral("summary.txt")), QString()};
     QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <optional>
 #include <ostream>
+#include <regex>
+#include <string>
 
 namespace {
 
@@ -166,18 +168,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 "'\\u202E01'"}),
     [](const testing::TestParamInfo<RefusedCase> &info) { return info.param.name; });
 
-void postClick(QWidget *button)
-{
-    const QPointF centre = button->rect().center();
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QCoreApplication::postEvent(
-            button,
-            new QMouseEvent(type, centre, button->mapToGlobal(centre), Qt::LeftButton,
-                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                            Qt::NoModifier));
-    }
-}
-
 using NestedRun = FromProcessStart;
 
 TEST_F(NestedRun, ClickWaitingAtTheFirstEventPassRunsInsideAndTheOuterRunGoesOn)
@@ -263,17 +253,16 @@ TEST(RunsInsideRuns, StopAtTheBoundWithOneErrorAndLittleOfTheStack)
 
 using OutOfMemory = FromProcessStart;
 
-// 1572864 as "1,572,864".
-std::string withCommas(int number)
+// The count an out-of-memory box ends on, as the box groups it ("1,572,864"): its digits in
+// groups of three, the first of one to three, read as a number; -1 where they are not so grouped.
+long long groupedCountAtTheEnd(const std::string &text, const std::string &before)
 {
-    const std::string digits = std::to_string(number);
-    std::string text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (digits.size() - i) % 3 == 0)
-            text += ',';
-        text += digits[i];
-    }
-    return text;
+    static const std::regex grouped(R"([1-9][0-9]{0,2}(,[0-9]{3})*|0)");
+    if (!text.starts_with(before) || !std::regex_match(text.substr(before.size()), grouped))
+        return -1;
+    std::string digits = text.substr(before.size());
+    std::erase(digits, ',');
+    return std::stoll(digits);
 }
 
 // A count the points cannot fit is refused before the run starts: nothing changes, no random
@@ -318,9 +307,9 @@ TEST_F(OutOfMemory, RunRaisesAClearErrorAndTheWindowGoesOn)
     form->runWith("2000000");
     ASSERT_EQ(boxes.shown().size(), 1u);
     // The count typed, not the points the series could not take; the points made before.
-    EXPECT_EQ(boxes.shown().front().text.toStdString(),
-              "Not enough memory for 2000000 points; the run stopped after " +
-                  withCommas(window.Series3->Count()));
+    EXPECT_EQ(groupedCountAtTheEnd(boxes.shown().front().text.toStdString(),
+                                   "Not enough memory for 2000000 points; the run stopped after "),
+              window.Series3->Count());
     EXPECT_EQ(window.Memo1->Lines(), linesAfter({"Result..."}, {first}));
     EXPECT_GT(window.Series3->Count(), 0);
     EXPECT_LT(window.Series3->Count(), 2000000);
@@ -356,9 +345,9 @@ TEST_F(OutOfMemory, PointsOfARunInsideARunAreCountedWithTheOuterRunsOwn)
     const int count = window.Series3->Count();
     EXPECT_GT(count, 1000000);
     // The inner run's points stay, and the outer run's first point was cleared by the inner run.
-    EXPECT_EQ(boxes.shown().front().text.toStdString(),
-              "Not enough memory for 1000000 points; the run stopped after " +
-                  withCommas(count - 1000000 + 1));
+    EXPECT_EQ(groupedCountAtTheEnd(boxes.shown().front().text.toStdString(),
+                                   "Not enough memory for 1000000 points; the run stopped after "),
+              count - 1000000 + 1);
     EXPECT_EQ(window.Memo1->Lines().size(), 4u) << "the inner run's lines, not the outer's";
     EXPECT_EQ(window.ProgressBar1->Position(), 0);
 

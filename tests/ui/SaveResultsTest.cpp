@@ -26,21 +26,6 @@ QByteArray contentsOf(const QString &fileName)
 
 using Table = std::vector<std::vector<std::string>>;
 
-// A CSV of plain fields, read back row by row.
-Table csvRows(const QByteArray &csv)
-{
-    Table rows;
-    for (const QByteArray &line : csv.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        std::vector<std::string> fields;
-        for (const QByteArray &field : line.split(','))
-            fields.push_back(field.toStdString());
-        rows.push_back(fields);
-    }
-    return rows;
-}
-
 // What the list shows after `prefix` on the lines that start with it, in order.
 std::vector<std::string> shownAfter(const std::vector<std::string> &lines, const char *prefix)
 {
@@ -149,17 +134,6 @@ TEST_F(SaveResults, CsvComesFromTheRunsTextFromTheListAsTheUserEditedIt)
               QByteArray("run,points,inside,area,error_percent\n"
                          "1,1000,788,3.15200,0.33127\n"
                          "2,1000,806,3.22400,2.62310\n"));
-}
-
-void postClick(QWidget *button)
-{
-    const QPointF centre = button->rect().center();
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        QCoreApplication::postEvent(
-            button,
-            new QMouseEvent(type, centre, button->mapToGlobal(centre), Qt::LeftButton,
-                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                            Qt::NoModifier));
 }
 
 TEST_F(SaveResults, ARunInsideARunIsRecordedWhenItFinishesWithItsOwnNumbers)

@@ -1,14 +1,23 @@
-// The program keeps no settings: saving through the file dialog, in every kind of file, leaves
-// nothing in the user's configuration or data folders, while the dialog still starts where the
-// user saved last in the session.
+// The program keeps only the choices its user makes, in its own file: saving through the file
+// dialog, in every kind of file, and running leave nothing in the user's configuration or data
+// folders, while the dialog still starts where the user saved last in the session; a choice
+// changed is kept in ~/.config/circle-area/circle-area.conf, taken up at the next start, and
+// deleting the file gives back the design.
 #include "ErrorBoxes.h"
 #include "ShownForm.h"
 
+#include "controls/WindowZoom.h"
+#include "convergence/ConvergenceWindow.h"
+#include "main/KeptChoices.h"
+#include "run/RunPacing.h"
+#include "run/RunWatching.h"
 #include "saving/SaveDialog.h"
 #include "saving/WindowSaving.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -126,6 +135,66 @@ TEST(NoSettingsLeft, EveryKindOfSaveThroughTheFileDialogWritesNothingInTheUsersF
               QStringList({config, home.filePath(QStringLiteral(".local")), data})
                   .join(u' ')
                   .toStdString());
+}
+
+TEST(KeptChoices, WrittenOnlyWhenTheUserChangesOneAndTakenUpAtTheNextStart)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString config = home.filePath(QStringLiteral(".config"));
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+    ASSERT_TRUE(QDir().mkpath(config));
+    const QString file = config + QStringLiteral("/circle-area/circle-area.conf");
+
+    {
+        ShownForm form;
+        form->KeepChoices();
+        ASSERT_TRUE(form.ready());
+        EXPECT_EQ(form->keptChoices()->fileName(), file);
+        form.runWith("300");
+        EXPECT_TRUE(everythingIn(config).isEmpty())
+            << everythingIn(config).join(u' ').toStdString();
+
+        form->watching().speedAction(100)->trigger();
+        form->watching().keepRoundAction()->trigger();
+        form->zoom().zoomInAction()->trigger();
+        form->showConvergence();
+        form->convergenceWindow().zoom().zoomOutAction()->trigger();
+        form->pacing().setSpeed(RunPacing::fullSpeed);
+    }
+    EXPECT_EQ(
+        everythingIn(config).join(u' ').toStdString(),
+        QStringList({config + QStringLiteral("/circle-area"), file}).join(u' ').toStdString());
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(kept.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("speed=100"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("keepCircleRound=true"))) << text.toStdString();
+    kept.close();
+
+    {
+        ShownForm form;
+        form->KeepChoices();
+        EXPECT_EQ(form->pacing().speed(), 100);
+        EXPECT_TRUE(form->Chart1->SquarePlot());
+        EXPECT_DOUBLE_EQ(form->zoom().level(), 1.1);
+        form->showConvergence();
+        EXPECT_DOUBLE_EQ(form->convergenceWindow().zoom().level(), 0.9);
+        form->pacing().setSpeed(RunPacing::fullSpeed);
+    }
+
+    // Deleted, the design's defaults come back.
+    ASSERT_TRUE(QFile::remove(file));
+    {
+        ShownForm form;
+        form->KeepChoices();
+        EXPECT_EQ(form->pacing().speed(), RunPacing::fullSpeed);
+        EXPECT_FALSE(form->Chart1->SquarePlot());
+        EXPECT_EQ(form->zoom().level(), 1.0);
+        EXPECT_EQ(form->scale(), 1.0);
+    }
+    EXPECT_FALSE(QFile::exists(config + QStringLiteral("/QtProject.conf")));
 }
 
 } // namespace

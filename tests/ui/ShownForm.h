@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QTest>
+#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -81,4 +85,31 @@ inline std::vector<std::string> linesAfter(std::vector<std::string> lines,
     for (const auto &run : runs)
         lines.insert(lines.end(), run.begin(), run.end());
     return lines;
+}
+
+// A left click on `button`, posted: handled at the next event pass, a run's included.
+inline void postClick(QWidget *button)
+{
+    const QPointF centre = button->rect().center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(
+            button,
+            new QMouseEvent(type, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                            Qt::NoModifier));
+}
+
+// A CSV of plain fields, as the windows save it, read back row by row.
+inline std::vector<std::vector<std::string>> csvRows(const QByteArray &csv)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (const QByteArray &line : csv.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        std::vector<std::string> fields;
+        for (const QByteArray &field : line.split(','))
+            fields.push_back(field.toStdString());
+        rows.push_back(fields);
+    }
+    return rows;
 }

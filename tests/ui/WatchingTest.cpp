@@ -2,10 +2,8 @@
 // generator state as at full speed, a run inside it included; the pace follows a clock the test
 // moves on itself; a pause holds; the newest points are ringed only while a slow run goes on;
 // and Keep Circle Round keeps the plotting area square at any window shape.
-// Before Qt's headers, which make `slots` a keyword.
-#include "internal/RandomUniformState.h"
-
 #include "ShownForm.h"
+#include "internal/RandomUniformState.h"
 
 #include "run/RunPacing.h"
 #include "run/RunWatching.h"

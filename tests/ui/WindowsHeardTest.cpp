@@ -369,11 +369,13 @@ TEST_F(ExperimentHeard, EveryChartCommandIsReachedFromTheKeyboard)
     window->runsEdit()->setFocus();
     QMenu *opened = nullptr;
     QPoint openedAt;
+    int openedRight = 0;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
             opened = menu;
             openedAt = menu->geometry().topLeft();
+            openedRight = menu->geometry().right();
             QTest::keyClick(menu, Qt::Key_Escape);
         }
     });
@@ -396,7 +398,10 @@ TEST_F(ExperimentHeard, EveryChartCommandIsReachedFromTheKeyboard)
     ASSERT_NE(opened, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->edtNumbers; }));
     const QRect chart(form->Chart1->mapToGlobal(QPoint(0, 0)), form->Chart1->size());
-    EXPECT_TRUE(chart.contains(openedAt));
+    // Opened at the chart's centre, a menu wider than the screen leaves there moves left.
+    EXPECT_TRUE(chart.contains(openedAt) ||
+                (openedAt.y() >= chart.top() && openedAt.y() <= chart.bottom() &&
+                 openedRight == form->screen()->geometry().right()));
     QAction *keepRound = nullptr;
     for (QAction *action : form->actions())
         if (action->text() == QStringLiteral("Keep Circle Round"))

@@ -1,8 +1,5 @@
 #include "controls/GroupedNumber.h"
 
-#include <QLocale>
+#include "Conversions.h"
 
-QString groupedNumber(std::int64_t value)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(value));
-}
+QString groupedNumber(std::int64_t value) { return QString::fromStdString(IntToStrGrouped(value)); }

@@ -20,6 +20,11 @@ void openContextMenusWithShiftF10(QWidget &window);
 // would with `target` focused; for a part that takes no focus, such as a chart.
 void openContextMenuWithKey(QWidget &window, QWidget &target, const QKeySequence &key);
 
+// The keys of `window`'s actions and shortcuts work from every control in it: a control that
+// would keep such a key for itself (a line edit keeps Ctrl+E for "end of line" on X11) does not
+// get it. Keys no shortcut of the window has stay the controls'.
+void letWindowKeysWin(QWidget &window);
+
 // Enter and Return press `button` while it has the focus, as Space does. Qt does that only for
 // a button that becomes its window's default button with the focus, and screen readers then
 // call it the default button, which it is not.

@@ -3,6 +3,7 @@
 #include "BinomialBand.h"
 #include "ConfidenceInterval.h"
 #include "ConvergenceSampling.h"
+#include "Conversions.h"
 #include "Exception.h"
 #include "RunResult.h"
 #include "TChart.h"
@@ -10,6 +11,7 @@
 #include "controls/KeyboardConventions.h"
 #include "controls/WindowLoss.h"
 #include "controls/WindowZoom.h"
+#include "experiment/SeedText.h"
 #include "model/TBandSeries.h"
 #include "model/TLineSeries.h"
 #include "model/TReferenceLine.h"
@@ -23,12 +25,13 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -44,8 +47,8 @@ constexpr double pi = 3.14159265358979323846;
 
 constexpr TColor latestColour = 0x000000C0; // dark red
 constexpr TColor earlierColour = 0x00909090;
+constexpr TColor independentColour = 0x00B07030; // blue-grey
 constexpr TColor bandColour = 0x0000A000; // green, translucent
-constexpr TColor piColour = 0x00000000;
 constexpr TColor expectedColour = 0x00A05000; // blue
 constexpr TColor intervalColour = 0x004040E0; // red
 constexpr TColor errorRegionColour = 0x00E0A060; // light blue, translucent
@@ -126,6 +129,11 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
       saveData_(new QAction(QStringLiteral("Save Data As\u2026"), this)),
       showTable_(new QAction(QStringLiteral("Show as Table"), this)),
       close_(new QAction(QStringLiteral("Close"), this)),
+      addIndependent_(new QAction(QStringLiteral("Add Independent Runs"), this)),
+      saveIndependent_(new QAction(QStringLiteral("Save Independent Runs As\u2026"), this)),
+      independentRuns_(new QLineEdit(QStringLiteral("20"), this)),
+      seed_(new QLineEdit(QStringLiteral("1"), this)),
+      addButton_(new QPushButton(QStringLiteral("&Add Independent Runs"), this)),
       folder_(QDir::homePath()),
       pictureFilter_(pictureFilters().front()),
       dataFilter_(QStringLiteral("CSV file (*.csv)"))
@@ -164,13 +172,54 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
                           static_cast<QWidget *>(summary_)})
         part->setFocusPolicy(Qt::StrongFocus);
 
+    auto *runsLabel = new QLabel(QStringLiteral("Independent &runs:"), this);
+    runsLabel->setBuddy(independentRuns_);
+    independentRuns_->setObjectName(QStringLiteral("independentRuns"));
+    independentRuns_->setAccessibleName(QStringLiteral("Independent runs"));
+    independentRuns_->setAccessibleDescription(
+        QStringLiteral("How many independent runs of the latest run's count to add, 1 to 1000"));
+    auto *seedLabel = new QLabel(QStringLiteral("S&eed:"), this);
+    seedLabel->setBuddy(seed_);
+    seed_->setObjectName(QStringLiteral("independentSeed"));
+    seed_->setAccessibleName(QStringLiteral("Seed"));
+    seed_->setAccessibleDescription(
+        QStringLiteral("The seed of the independent runs, 0 to 18446744073709551615"));
+    seed_->setFixedWidth(
+        seed_->fontMetrics().horizontalAdvance(QStringLiteral("18446744073709551615 ")) + 12);
+    independentRuns_->setFixedWidth(
+        independentRuns_->fontMetrics().horizontalAdvance(QStringLiteral("10000 ")) + 12);
+    addButton_->setObjectName(QStringLiteral("addIndependentRuns"));
+    addButton_->setAccessibleDescription(
+        QStringLiteral("Draws independent runs of the latest run's count as the faint curves"));
+    pressWithEnterWhenFocused(*addButton_);
+    connect(addButton_, &QPushButton::clicked, this, [this] {
+        // The button stops the runs while they go.
+        if (independentRunsGoing())
+            stopIndependentRuns();
+        else
+            addIndependentRuns();
+    });
+    auto *independent = new QHBoxLayout;
+    independent->addWidget(runsLabel);
+    independent->addWidget(independentRuns_);
+    independent->addSpacing(12);
+    independent->addWidget(seedLabel);
+    independent->addWidget(seed_);
+    independent->addSpacing(12);
+    independent->addWidget(addButton_);
+    independent->addStretch();
+
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(estimate_, 3);
     layout->addWidget(error_, 2);
     layout->addWidget(summary_);
     layout->addWidget(decimals_);
+    layout->addLayout(independent);
     setTabOrder(estimate_, error_);
     setTabOrder(error_, summary_);
+    setTabOrder(summary_, independentRuns_);
+    setTabOrder(independentRuns_, seed_);
+    setTabOrder(seed_, addButton_);
 
     for (TChart *chart : {estimate_, error_}) {
         // Rebuilt at every run's start and end: painted at the data's pace, so that a short run
@@ -215,12 +264,17 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     interval_->setTransparency(100);
     interval_->setEdgeWidth(1);
     interval_->SetTitle("Latest run's 95 % interval for π");
+    independentLines_ = new TLineSeries(estimate_);
+    independentLines_->SetSeriesColor(independentColour);
+    independentLines_->setLineWidth(1);
+    independentLines_->setTransparency(50);
+    independentLines_->SetTitle("Independent runs");
+    independentLines_->SetVisible(false);
     latestLine_ = new TLineSeries(estimate_);
     latestLine_->SetSeriesColor(latestColour);
     latestLine_->SetTitle("Latest run");
     pi_ = new TReferenceLine(estimate_);
     pi_->setValue(pi);
-    pi_->SetSeriesColor(piColour);
     pi_->setLabel("π");
     pi_->SetTitle("π");
 
@@ -252,13 +306,18 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     saveData_->setObjectName(QStringLiteral("saveConvergenceData"));
     showTable_->setObjectName(QStringLiteral("showConvergenceTable"));
     close_->setObjectName(QStringLiteral("closeConvergence"));
+    addIndependent_->setObjectName(QStringLiteral("addIndependentRuns"));
+    saveIndependent_->setObjectName(QStringLiteral("saveIndependentRuns"));
+    addIndependent_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    saveIndependent_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
     // The same keys as the main window's picture and results.
     copyPicture_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     savePicture_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     saveData_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     showTable_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     close_->setShortcuts({QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)});
-    for (QAction *action : {copyPicture_, savePicture_, saveData_, showTable_, close_}) {
+    for (QAction *action : {copyPicture_, savePicture_, saveData_, showTable_, close_,
+                            addIndependent_, saveIndependent_}) {
         action->setShortcutContext(Qt::WindowShortcut);
         action->setShortcutVisibleInContextMenu(true);
         addAction(action);
@@ -268,11 +327,15 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     connect(saveData_, &QAction::triggered, this, &ConvergenceWindow::saveData);
     connect(showTable_, &QAction::triggered, this, [this] { showTable(); });
     connect(close_, &QAction::triggered, this, &QWidget::close);
+    connect(addIndependent_, &QAction::triggered, this,
+            [this] { runWithMemoryErrorsAsExceptions([this] { addIndependentRuns(); }); });
+    connect(saveIndependent_, &QAction::triggered, this, &ConvergenceWindow::saveIndependentData);
     zoom_ = new WindowZoom(*this, [this, base = font()](double level) {
         WindowZoom::scaleLaidOut(*this, base, {estimate_, error_}, zoomed_, level);
         zoomed_ = level;
     });
     openContextMenusWithShiftF10(*this);
+    letWindowKeysWin(*this);
     openContextMenuWithKey(*this, *estimate_, chartMenuKey);
 
     // No more often than the screen shows a frame; the charts repaint at its pace too.
@@ -285,17 +348,26 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
             follow_.stop();
     });
 
+    updateIndependentControls();
     paintWallsInThePalette();
     sync();
+}
+
+ConvergenceWindow::~ConvergenceWindow()
+{
+    // The threads end before the window's parts go.
+    curvesWorker_.reset();
 }
 
 void ConvergenceWindow::paintWallsInThePalette()
 {
     // The plots' walls in the palette's colour for a text's ground, so that pi's label, drawn
-    // in the text's colour, reads on them in a dark palette as in a light one.
+    // in the text's colour, reads on them in a dark palette as in a light one; pi's line too.
     const TColor wall = toTColor(palette().color(QPalette::Base));
     for (TChart *chart : {estimate_, error_})
         chart->BackWall().Brush().SetColor(wall);
+    // Pi's line in the text's colour, black in a light palette as it always was.
+    pi_->SetSeriesColor(toTColor(palette().color(QPalette::WindowText)));
 }
 
 const ConvergenceWindow::ErrorQuantiles &ConvergenceWindow::errorQuantiles(std::int32_t n)
@@ -356,7 +428,8 @@ void ConvergenceWindow::keepSummaryHeight()
         "Cut short after 2,147,483,646 of 2,147,483,647 points: 4.00000 (error 100.00000 %). "
         "Its 95 % interval for π (Wilson's) is 3.14159 to 3.14159, which misses π. "
         "100.00 % of runs of 2,147,483,646 points end between 3.14159 and 3.14159 (at least "
-        "95 %).");
+        "95 %). Faint: 1000 independent runs of seed 18446744073709551615, 1000 in the band at "
+        "the end.");
     const QMargins margins = summary_->contentsMargins();
     const int extra = 2 * summary_->margin();
     const int width = std::max(1, summary_->width() - margins.left() - margins.right() - extra);
@@ -364,8 +437,6 @@ void ConvergenceWindow::keepSummaryHeight()
         QRect(0, 0, width, 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, longest);
     summary_->setMinimumHeight(text.height() + margins.top() + margins.bottom() + extra);
 }
-
-ConvergenceWindow::~ConvergenceWindow() = default;
 
 void ConvergenceWindow::windowLost()
 {
@@ -377,6 +448,8 @@ void ConvergenceWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     follow_.stop();
+    // Closed, it stops its independent runs; those completed stay for the next opening.
+    stopIndependentRuns();
 }
 
 void ConvergenceWindow::sync()
@@ -441,6 +514,18 @@ void ConvergenceWindow::rebuild()
     std::vector<std::pair<std::int64_t, std::size_t>> earlierShown;
     for (const ConvergenceCurve *curve : earlier)
         earlierShown.emplace_back(curve->run, curve->inside.size());
+    // Independent runs of this count take the earlier runs' place; of another count they go.
+    if (last->points != independentPoints_ && !independent_.empty()) {
+        stopIndependentRuns();
+        independent_.clear();
+        independentPoints_ = 0;
+    }
+    showIndependent();
+    if (!independent_.empty()) {
+        earlier.clear();
+        earlierShown.clear();
+    }
+    earlier_->SetVisible(independent_.empty());
     if (earlierShown != shownEarlier_) {
         // Handed over in one block, told to the chart once.
         std::vector<double> xs, ys;
@@ -498,6 +583,127 @@ void ConvergenceWindow::rebuild()
     appendLatest();
 }
 
+void ConvergenceWindow::showIndependent()
+{
+    if (independent_.size() == shownIndependent_ &&
+        independentLines_->Visible() == !independent_.empty())
+        return;
+    std::vector<double> xs, ys;
+    for (const ConvergenceCurve &curve : independent_) {
+        const std::vector<std::int32_t> counts = countsOf(curve);
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            xs.push_back(counts[i]);
+            ys.push_back(estimateOf(curve.inside[i], counts[i]));
+        }
+        xs.push_back(std::nan(""));
+        ys.push_back(std::nan(""));
+    }
+    independentLines_->Clear();
+    independentLines_->addBlock(xs.data(), ys.data(), xs.size());
+    independentLines_->SetTitle(
+        QStringLiteral("Independent runs, seed %1").arg(independentSeed_).toStdString());
+    independentLines_->SetVisible(!independent_.empty());
+    shownIndependent_ = independent_.size();
+}
+
+void ConvergenceWindow::addIndependentRuns()
+{
+    if (independentRunsGoing())
+        return;
+    // Every field is read before anything changes.
+    const QString runsText = independentRuns_->text();
+    std::int32_t runs = 0;
+    try {
+        // Read as the main window reads its count.
+        runs = StrToInt(runsText.toStdString());
+    } catch (const Exception &) {}
+    if (runs < 1 || runs > maxIndependentRuns) {
+        independentRuns_->setFocus(Qt::OtherFocusReason);
+        independentRuns_->selectAll();
+        throw Exception(
+            QStringLiteral("Independent runs must be a whole number from 1 to 1,000; %1")
+                .arg(runsText.isEmpty() ? QStringLiteral("the field is empty")
+                                        : QStringLiteral("'%1' is not").arg(runsText))
+                .toStdString());
+    }
+    const std::optional<std::uint64_t> seedRead = seedFromText(seed_->text());
+    if (!seedRead) {
+        seed_->setFocus(Qt::OtherFocusReason);
+        seed_->selectAll();
+        throw Exception(seedError(QStringLiteral("Seed"), seed_->text()).toStdString());
+    }
+    const std::uint64_t seed = *seedRead;
+    const ConvergenceCurve *last = latest();
+    if (last == nullptr)
+        throw Exception("There is no run yet: independent runs take the latest run's number of "
+                        "points; make a run in the main window first");
+    const std::int32_t points = last->points;
+    if (points != independentPoints_ || seed != independentSeed_) {
+        independent_.clear();
+        shownIndependent_ = static_cast<std::size_t>(-1);
+    }
+    independentSeed_ = seed;
+    independentPoints_ = points;
+    const auto first = static_cast<std::int64_t>(independent_.size()) + 1;
+    independentAsked_ = first - 1 + runs;
+    independent_.reserve(static_cast<std::size_t>(independentAsked_));
+    curvesWorker_.reset();
+    curvesWorker_ = std::make_unique<CurvesWorker>(PhiloxStream(seed), points, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { takeIndependent(); }, Qt::QueuedConnection);
+    });
+    curvesWorker_->start(static_cast<std::uint64_t>(first), runs, 0);
+    updateIndependentControls();
+    rebuildIndependent();
+}
+
+void ConvergenceWindow::stopIndependentRuns()
+{
+    if (!independentRunsGoing())
+        return;
+    curvesWorker_->stop();
+    takeIndependent();
+}
+
+void ConvergenceWindow::takeIndependent()
+{
+    if (curvesWorker_ == nullptr)
+        return;
+    CurvesWorker::Taken taken = curvesWorker_->take();
+    for (ConvergenceCurve &curve : taken.curves)
+        independent_.push_back(std::move(curve));
+    if (taken.ended)
+        independentAsked_ = static_cast<std::int64_t>(independent_.size());
+    updateIndependentControls();
+    rebuildIndependent();
+}
+
+void ConvergenceWindow::rebuildIndependent()
+{
+    // The earlier runs make way for the independent ones, or come back once they are gone.
+    shownBegun_ = -1;
+    sync();
+}
+
+std::int64_t ConvergenceWindow::independentInBand() const
+{
+    const CountBand band = bands_.band(independentPoints_);
+    return std::count_if(independent_.begin(), independent_.end(), [&](const ConvergenceCurve &c) {
+        return !c.inside.empty() && c.inside.back() >= band.low && c.inside.back() <= band.high;
+    });
+}
+
+void ConvergenceWindow::updateIndependentControls()
+{
+    const bool going = independentRunsGoing();
+    addButton_->setText(going ? QStringLiteral("Stop &Adding")
+                              : QStringLiteral("&Add Independent Runs"));
+    independentRuns_->setEnabled(!going);
+    seed_->setEnabled(!going);
+    addIndependent_->setEnabled(!going);
+    saveIndependent_->setEnabled(!independent_.empty());
+}
+
 void ConvergenceWindow::appendLatest()
 {
     const ConvergenceCurve *last = latest();
@@ -552,17 +758,32 @@ QString ConvergenceWindow::summary() const
     else
         after = QStringLiteral("After %1 of %2 points").arg(grouped(n), grouped(last->points));
     const EstimateInterval interval = wilsonInterval(inside, n);
-    return QStringLiteral("%1: %2 (error %3 %). Its 95 % interval for π (Wilson's) is "
-                          "%4 to %5, which %6 π. %7 % of runs of %8 %9 end between %10 "
-                          "and %11 (at least 95 %).")
-        .arg(after, QString::fromStdString(resultText(area)),
-             QString::fromStdString(resultText(errorPercent(area))),
-             QString::number(interval.low, 'f', 5), QString::number(interval.high, 'f', 5),
-             interval.holds(pi) ? QStringLiteral("holds") : QStringLiteral("misses"),
-             QString::number(100 * bandCoverage(n), 'f', 2), grouped(n),
-             n == 1 ? QStringLiteral("point") : QStringLiteral("points"),
-             QString::fromStdString(resultText(estimatedArea(band.low, n))))
-        .arg(QString::fromStdString(resultText(estimatedArea(band.high, n))));
+    QString text =
+        QStringLiteral("%1: %2 (error %3 %). Its 95 % interval for π (Wilson's) is "
+                       "%4 to %5, which %6 π. %7 % of runs of %8 %9 end between %10 "
+                       "and %11 (at least 95 %).")
+            .arg(after, QString::fromStdString(resultText(area)),
+                 QString::fromStdString(resultText(errorPercent(area))),
+                 QString::number(interval.low, 'f', 5), QString::number(interval.high, 'f', 5),
+                 interval.holds(pi) ? QStringLiteral("holds") : QStringLiteral("misses"),
+                 QString::number(100 * bandCoverage(n), 'f', 2), grouped(n),
+                 n == 1 ? QStringLiteral("point") : QStringLiteral("points"),
+                 QString::fromStdString(resultText(estimatedArea(band.low, n))))
+            .arg(QString::fromStdString(resultText(estimatedArea(band.high, n))));
+    if (independentAsked_ > 0 && independentPoints_ == last->points) {
+        const auto done = static_cast<std::int64_t>(independent_.size());
+        text += done < independentAsked_
+            ? QStringLiteral(" Drawing independent runs of seed %1: %2 of %3 done.")
+                  .arg(independentSeed_)
+                  .arg(done)
+                  .arg(independentAsked_)
+            : QStringLiteral(" Faint: %1 independent %2 of seed %3, %4 in the band at the end.")
+                  .arg(done)
+                  .arg(done == 1 ? QStringLiteral("run") : QStringLiteral("runs"))
+                  .arg(independentSeed_)
+                  .arg(independentInBand());
+    }
+    return text;
 }
 
 void ConvergenceWindow::showSummary()
@@ -741,6 +962,9 @@ void ConvergenceWindow::contextMenuEvent(QContextMenuEvent *event)
     menu.addAction(showTable_);
     zoom_->addTo(menu);
     menu.addSeparator();
+    menu.addAction(addIndependent_);
+    menu.addAction(saveIndependent_);
+    menu.addSeparator();
     menu.addAction(close_);
     menu.exec(event->globalPos());
 }
@@ -793,6 +1017,30 @@ QByteArray ConvergenceWindow::dataFile()
     return QByteArray::fromStdString(rows);
 }
 
+QByteArray ConvergenceWindow::independentDataFile()
+{
+    std::string rows = convergenceCsvHeader;
+    for (const ConvergenceCurve &curve : independent_)
+        appendConvergenceRows(rows, curve, bands_);
+    return QByteArray::fromStdString(rows);
+}
+
+void ConvergenceWindow::saveIndependentData()
+{
+    runWithMemoryErrorsAsExceptions([this] {
+        if (independent_.empty())
+            throw Exception("There are no independent runs to save yet: add them first");
+        const QStringList filters{dataFilter_};
+        QString filter = dataFilter_;
+        const SaveAnswer answer = ask(QStringLiteral("Save Independent Runs As"), filters, filter,
+                                      QStringLiteral("independent-seed-%1").arg(independentSeed_));
+        if (answer.fileName.isEmpty())
+            return;
+        // As the data file: CSV whatever its name, the filter's suffix for a name without one.
+        saveFile(*this, savedFileName({answer.fileName, dataFilter_}), independentDataFile());
+    });
+}
+
 void ConvergenceWindow::saveData()
 {
     runWithMemoryErrorsAsExceptions([this] {
@@ -802,10 +1050,7 @@ void ConvergenceWindow::saveData()
             ask(QStringLiteral("Save Data As"), filters, filter, QStringLiteral("convergence"));
         if (answer.fileName.isEmpty())
             return;
-        QString fileName = answer.fileName;
-        // The file is CSV whatever its name; a name without a suffix gets the one.
-        if (QFileInfo(fileName).suffix().isEmpty())
-            fileName += QStringLiteral(".csv");
-        saveFile(*this, fileName, dataFile());
+        // The file is CSV whatever its name; a name without a suffix gets the filter's.
+        saveFile(*this, savedFileName({answer.fileName, dataFilter_}), dataFile());
     });
 }

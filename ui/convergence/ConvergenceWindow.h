@@ -6,10 +6,13 @@
 // a summary line under both, and what a number of correct decimals costs. It reads the curves
 // from a ConvergenceRecorder that the main window feeds and never touches the main window's
 // controls; it follows a run at the screen's pace while it is shown.
+// Add Independent Runs draws K independent runs of the latest run's count, on worker threads, as
+// the faint curves in place of the earlier runs, with their seed named: runs that obey the band.
 #pragma once
 
 #include "ConvergenceRecorder.h"
 #include "ConvergenceTable.h"
+#include "convergence/CurvesWorker.h"
 #include "saving/SaveDialog.h"
 
 #include <QElapsedTimer>
@@ -25,6 +28,8 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QTableWidget;
 class TBandSeries;
 class TChart;
@@ -53,6 +58,24 @@ public:
     QAction *savePictureAction() const { return savePicture_; }
     QAction *saveDataAction() const { return saveData_; }
     QAction *showTableAction() const { return showTable_; }
+    QAction *addIndependentAction() const { return addIndependent_; }
+    QAction *saveIndependentAction() const { return saveIndependent_; }
+    QLineEdit *independentRunsEdit() const { return independentRuns_; }
+    QLineEdit *seedEdit() const { return seed_; }
+    QPushButton *addIndependentButton() const { return addButton_; }
+
+    // The most independent runs one Add Independent Runs makes.
+    static constexpr std::int64_t maxIndependentRuns = 1000;
+
+    // Starts K more independent runs of the latest run's count with the seed field's seed, on
+    // worker threads; pressed again with the same count and seed, it adds runs K + 1 to 2 K.
+    // Exception for a field that holds no valid number, or before the first run.
+    void addIndependentRuns();
+    // Stops them within a frame; the runs completed stay shown.
+    void stopIndependentRuns();
+    bool independentRunsGoing() const { return curvesWorker_ != nullptr && curvesWorker_->busy(); }
+    // The independent runs shown, in run order (none once the latest run's count differs).
+    const std::vector<ConvergenceCurve> &independentCurves() const { return independent_; }
 
     // How file names are asked for; the file dialog unless replaced.
     void setAskFileName(AskSaveFileName ask) { ask_ = std::move(ask); }
@@ -72,6 +95,10 @@ public:
     // against the band, or the error and how it shrank from one decade to the next.
     QString estimateDescription() const;
     QString errorDescription() const;
+    // The independent runs' curves in the same form; what circle-area-cli writes for the same
+    // seed, count and number of runs.
+    QByteArray independentDataFile();
+    void saveIndependentData();
 
     // Zoom In, Zoom Out and Actual Size: its text, controls and charts together.
     WindowZoom &zoom() const { return *zoom_; }
@@ -101,6 +128,13 @@ private:
     void showSummary();
     void fillTable();
     void paintWallsInThePalette();
+    void takeIndependent();
+    void showIndependent();
+    void updateIndependentControls();
+    // Shows the independent runs as they now are, the earlier runs making way for them.
+    void rebuildIndependent();
+    // How many of the independent runs ended in the band of their count.
+    std::int64_t independentInBand() const;
     // Keeps the summary as high as the longest summary needs at its width: were its height to
     // follow the text from frame to frame, both plots would be resized, laid out and painted
     // anew with it.
@@ -133,6 +167,12 @@ private:
     double zoomed_ = 1.0;
     QWidget *tableWindow_ = nullptr;
     QTableWidget *table_ = nullptr;
+    QAction *addIndependent_;
+    QAction *saveIndependent_;
+    QLineEdit *independentRuns_;
+    QLineEdit *seed_;
+    QPushButton *addButton_;
+    TLineSeries *independentLines_;
     // Follows a run in progress at the screen's pace.
     QTimer follow_;
     // Since the summary last changed.
@@ -148,6 +188,14 @@ private:
     std::int32_t shownPoints_ = 0;
     std::int64_t shownRun_ = 0;
     std::size_t shownValues_ = 0;
+    // The independent runs: their worker, curves, seed and count, and how many were asked for.
+    std::unique_ptr<CurvesWorker> curvesWorker_;
+    std::vector<ConvergenceCurve> independent_;
+    std::uint64_t independentSeed_ = 0;
+    std::int32_t independentPoints_ = 0;
+    std::int64_t independentAsked_ = 0;
+    std::size_t shownIndependent_ = 0;
+
     // Computed once for each n: the runs of one count share their n.
     mutable BandCache bands_;
     std::unordered_map<std::int32_t, ErrorQuantiles> errorQuantiles_;

@@ -9,11 +9,13 @@
 #include "controls/ProgressBar.h"
 #include "controls/WindowLoss.h"
 #include "controls/WindowZoom.h"
+#include "experiment/SeedText.h"
 #include "main/ResultAnnouncement.h"
 #include "model/TBandSeries.h"
 #include "model/TBarSeries.h"
 #include "model/TLineSeries.h"
 #include "model/TReferenceLine.h"
+#include "render/ChartColour.h"
 #include "saving/ChartPicture.h"
 #include "saving/SavedFile.h"
 
@@ -21,6 +23,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -58,7 +61,6 @@ constexpr std::size_t histogramBins = experimentHistogramBins;
 constexpr std::size_t meanPoints = 1000;
 
 constexpr TColor barColour = 0x00E0B080;
-constexpr TColor expectedColour = 0x00202020;
 constexpr TColor piColour = 0x000000C0;
 constexpr TColor meanColour = 0x00A04000;
 constexpr TColor bandColour = 0x00E0A060;
@@ -80,6 +82,52 @@ QString grouped(std::int64_t value) { return groupedNumber(value); }
 QString runsText(std::int64_t runs)
 {
     return grouped(runs) + (runs == 1 ? QStringLiteral(" run") : QStringLiteral(" runs"));
+}
+
+// The ways in the order of the way box, in its words.
+const std::pair<RunWay, const char *> wayNames[] = {
+    {RunWay::independent, "Independent, with a seed"},
+    {RunWay::restarting, "Restarting at 12323, as the main window's runs"},
+    {RunWay::carriedOn, "Carried on from run to run"},
+};
+
+// Half the design's generator's sequence of 2^31 - 2 numbers, at two numbers a point: the second
+// half mirrors the first.
+constexpr std::int64_t carriedOnIndependentPoints = 536870911;
+
+// What the way does to the histogram, in plain words; `totalPoints` the experiment's so far.
+QString wayNoteText(ExperimentWindow::Way way, std::int64_t totalPoints)
+{
+    switch (way) {
+    case ExperimentWindow::Way::independent:
+        return QStringLiteral(
+            "Independent runs: each run draws its points from a stream of its own of a "
+            "counter-based generator, fixed by the seed and the run's number. The runs do not "
+            "depend on each other, so the histogram follows the expected counts and the mean "
+            "closes in on π.");
+    case ExperimentWindow::Way::restarting:
+        return QStringLiteral(
+            "Restarting at 12323: every run starts the program's generator again at 12323, as a "
+            "run in the main window does, and only its shuffling table carries on to the next "
+            "run. The runs are therefore not independent: their estimates do not spread as "
+            "theory expects and their mean settles on a value of its own, so the histogram "
+            "departs from the expected counts. Choose Independent to see runs that follow "
+            "theory.");
+    case ExperimentWindow::Way::carriedOn:
+        if (totalPoints > carriedOnIndependentPoints)
+            return QStringLiteral(
+                "Carried on past its limit: this experiment has drawn more than 536,870,911 "
+                "points, half of the program's generator's sequence of 2,147,483,646 numbers at "
+                "two a point. The second half of that sequence mirrors the first, so the runs "
+                "from here on are no longer independent of the earlier ones and the histogram "
+                "may depart from the expected counts.");
+        return QStringLiteral(
+            "Carried on: the program's generator goes on from one run to the next as one long "
+            "sequence, so the runs follow theory until the experiment has drawn about 537 "
+            "million points; past that its sequence comes back on itself, and this line says "
+            "so.");
+    }
+    return {};
 }
 
 // The time as the table shows it, with as many digits as it takes to be more than nothing:
@@ -131,7 +179,7 @@ QString statisticValue(const std::string &value)
 
 } // namespace
 
-ExperimentWindow::ExperimentWindow(QWidget *owner, const QString &points)
+ExperimentWindow::ExperimentWindow(QWidget *owner, const QString &points, const QString &title)
     : QWidget(owner, Qt::Window),
       folder_(QDir::homePath()),
       pictureFilter_(pictureFilters().front()),
@@ -139,7 +187,7 @@ ExperimentWindow::ExperimentWindow(QWidget *owner, const QString &points)
       summaryFilter_(QStringLiteral("CSV (*.csv)"))
 {
     setObjectName(QStringLiteral("Experiment"));
-    setWindowTitle(QStringLiteral("Experiment"));
+    setWindowTitle(title);
     showLater_.setSingleShot(true);
     connect(&showLater_, &QTimer::timeout, this, [this] { showResults(); });
     sinceShown_.start();
@@ -186,7 +234,31 @@ void ExperimentWindow::createControls()
     more_ = new QPushButton(QStringLiteral("&More runs"), this);
     more_->setObjectName(QStringLiteral("moreRuns"));
     more_->setAccessibleDescription(QStringLiteral("Adds as many runs to the experiment shown"));
-    for (QPushButton *button : {start_, stop_, more_})
+    auto *wayLabel = new QLabel(QStringLiteral("&Way:"), this);
+    wayBox_ = new QComboBox(this);
+    wayBox_->setObjectName(QStringLiteral("way"));
+    for (const auto &[way, name] : wayNames)
+        wayBox_->addItem(QString::fromUtf8(name), static_cast<int>(way));
+    wayLabel->setBuddy(wayBox_);
+    wayBox_->setAccessibleName(QStringLiteral("Way of drawing the runs"));
+    auto *seedLabel = new QLabel(QStringLiteral("S&eed:"), this);
+    seedEdit_ = new QLineEdit(QStringLiteral("1"), this);
+    seedEdit_->setObjectName(QStringLiteral("seed"));
+    seedLabel->setBuddy(seedEdit_);
+    seedEdit_->setAccessibleName(QStringLiteral("Seed"));
+    seedEdit_->setAccessibleDescription(
+        QStringLiteral("The seed of the independent runs, 0 to 18446744073709551615"));
+    // Wide enough for the largest seed, and no wider.
+    seedEdit_->setFixedWidth(
+        seedEdit_->fontMetrics().horizontalAdvance(QStringLiteral("18446744073709551615 ")) + 12);
+    newSeed_ = new QPushButton(QStringLiteral("&New Seed"), this);
+    newSeed_->setObjectName(QStringLiteral("newSeed"));
+    newSeed_->setAccessibleDescription(
+        QStringLiteral("Puts a seed taken from the system's entropy in the seed field"));
+    connect(wayBox_, &QComboBox::currentIndexChanged, this, [this] { updateButtons(); });
+    connect(newSeed_, &QPushButton::clicked, this, &ExperimentWindow::newSeed);
+
+    for (QPushButton *button : {start_, stop_, more_, newSeed_})
         pressWithEnterWhenFocused(*button);
     connect(start_, &QPushButton::clicked, this, &ExperimentWindow::startExperiment);
     connect(stop_, &QPushButton::clicked, this, &ExperimentWindow::stopExperiment);
@@ -223,6 +295,23 @@ void ExperimentWindow::createControls()
     // Tab leaves the table for the next control rather than walking its cells.
     table_->setTabKeyNavigation(false);
     table_->setMinimumWidth(300);
+    wayNote_ = new QLabel(this);
+    wayNote_->setObjectName(QStringLiteral("wayNote"));
+    wayNote_->setAccessibleName(QStringLiteral("About the way"));
+    wayNote_->setWordWrap(true);
+    wayNote_->setTextFormat(Qt::PlainText);
+    wayNote_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    wayNote_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    wayNote_->setFocusPolicy(Qt::StrongFocus);
+
+    auto *ways = new QHBoxLayout;
+    ways->addWidget(wayLabel);
+    ways->addWidget(wayBox_);
+    ways->addSpacing(12);
+    ways->addWidget(seedLabel);
+    ways->addWidget(seedEdit_);
+    ways->addWidget(newSeed_);
+    ways->addStretch();
 
     progress_ = new TProgressBar(this);
     progress_->setObjectName(QStringLiteral("progress"));
@@ -247,14 +336,19 @@ void ExperimentWindow::createControls()
     auto *side = new QVBoxLayout;
     side->addWidget(table_, 1);
     side->addWidget(progress_);
+    side->addWidget(wayNote_);
     auto *body = new QHBoxLayout;
     body->addLayout(charts, 3);
     body->addLayout(side, 1);
 
     auto *layout = new QVBoxLayout(this);
+    layout->addLayout(ways);
     layout->addLayout(fields);
     layout->addLayout(body, 1);
 
+    setTabOrder(wayBox_, seedEdit_);
+    setTabOrder(seedEdit_, newSeed_);
+    setTabOrder(newSeed_, runsEdit_);
     setTabOrder(runsEdit_, pointsEdit_);
     setTabOrder(pointsEdit_, start_);
     setTabOrder(start_, stop_);
@@ -262,6 +356,7 @@ void ExperimentWindow::createControls()
     setTabOrder(more_, table_);
     setTabOrder(table_, histogram_);
     setTabOrder(histogram_, meanChart_);
+    setTabOrder(meanChart_, wayNote_);
     runsEdit_->setFocus();
     updateButtons();
     showTable();
@@ -282,7 +377,8 @@ void ExperimentWindow::designCharts()
     // something of the estimates between them, which no bin holds.
     expected_ = new TLineSeries(histogram_);
     expected_->SetTitle("Expected");
-    expected_->SetSeriesColor(expectedColour);
+    // The expected counts in the text's colour, dark on a light palette, light on a dark one.
+    expected_->SetSeriesColor(toTColor(palette().color(QPalette::WindowText)));
     expected_->setLineWidth(2);
     histogramPi_ = new TReferenceLine(histogram_);
     histogramPi_->setOrientation(TReferenceLine::Orientation::vertical);
@@ -332,7 +428,11 @@ void ExperimentWindow::createActions()
     close->setObjectName(QStringLiteral("close"));
     // As the Convergence window closes.
     close->setShortcuts({QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)});
-    for (QAction *action : {copyPicture_, savePicture_, saveData_, saveSummary_, close}) {
+    newWindow_ = new QAction(QStringLiteral("New Experiment Window"), this);
+    newWindow_->setObjectName(QStringLiteral("newExperimentWindow"));
+    newWindow_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    for (QAction *action :
+         {copyPicture_, savePicture_, saveData_, saveSummary_, close, newWindow_}) {
         action->setShortcutContext(Qt::WindowShortcut);
         action->setShortcutVisibleInContextMenu(true);
         addAction(action);
@@ -342,6 +442,10 @@ void ExperimentWindow::createActions()
     connect(saveData_, &QAction::triggered, this, &ExperimentWindow::saveData);
     connect(saveSummary_, &QAction::triggered, this, &ExperimentWindow::saveSummary);
     connect(close, &QAction::triggered, this, &QWidget::close);
+    connect(newWindow_, &QAction::triggered, this, [this] {
+        if (openNewWindow_)
+            openNewWindow_(*this);
+    });
     for (QWidget *widget : {static_cast<QWidget *>(histogram_), static_cast<QWidget *>(meanChart_),
                             static_cast<QWidget *>(table_), table_->viewport()})
         widget->installEventFilter(this);
@@ -350,6 +454,7 @@ void ExperimentWindow::createActions()
         zoomed_ = level;
     });
     openContextMenusWithShiftF10(*this);
+    letWindowKeysWin(*this);
     openContextMenuWithKey(*this, *histogram_, chartMenuKey);
 }
 
@@ -376,6 +481,8 @@ bool ExperimentWindow::eventFilter(QObject *watched, QEvent *event)
     menu.addAction(saveSummary_);
     zoom_->addTo(menu);
     menu.addSeparator();
+    if (openNewWindow_)
+        menu.addAction(newWindow_);
     menu.addAction(close_);
     menuChart_ = watched == meanChart_ ? meanChart_ : histogram_;
     QPoint at = menuEvent.globalPos();
@@ -420,6 +527,28 @@ std::int64_t ExperimentWindow::wholeNumber(QLineEdit &field, const char *label, 
                         .toStdString());
 }
 
+std::uint64_t ExperimentWindow::seedAsked()
+{
+    const QString text = seedEdit_->text();
+    if (const std::optional<std::uint64_t> seed = seedFromText(text))
+        return *seed;
+    seedEdit_->setFocus(Qt::OtherFocusReason);
+    seedEdit_->selectAll();
+    throw Exception(seedError(QStringLiteral("Seed"), text).toStdString());
+}
+
+ExperimentWindow::Way ExperimentWindow::wayChosen() const
+{
+    return static_cast<Way>(wayBox_->currentData().toInt());
+}
+
+void ExperimentWindow::chooseWay(Way way)
+{
+    wayBox_->setCurrentIndex(wayBox_->findData(static_cast<int>(way)));
+}
+
+void ExperimentWindow::newSeed() { seedEdit_->setText(QString::number(seedFromEntropy())); }
+
 std::int64_t ExperimentWindow::runsAsked() { return wholeNumber(*runsEdit_, "Runs (M)", maxRuns); }
 
 std::int32_t ExperimentWindow::pointsAsked()
@@ -432,11 +561,15 @@ void ExperimentWindow::startExperiment()
 {
     if (running_)
         return;
-    // Both fields are read before anything changes.
+    // Every field is read before anything changes.
     const std::int64_t runs = runsAsked();
     const std::int32_t points = pointsAsked();
+    const Way way = wayChosen();
+    const std::uint64_t seed = way == Way::independent ? seedAsked() : 0;
     auto statistics = std::make_unique<ExperimentStatistics>(points);
-    auto worker = std::make_unique<ExperimentWorker>(points, [this] {
+    statistics->setWay(way,
+                       way == Way::independent ? std::optional<std::uint64_t>(seed) : std::nullopt);
+    auto worker = std::make_unique<ExperimentWorker>(points, way, seed, [this] {
         QMetaObject::invokeMethod(
             this, [this] { takeResults(); }, Qt::QueuedConnection);
     });
@@ -445,6 +578,8 @@ void ExperimentWindow::startExperiment()
     startWorker(*worker, runs);
     worker_ = std::move(worker);
     statistics_ = std::move(statistics);
+    way_ = way;
+    seed_ = seed;
     elapsedBefore_ = 0;
     showRunning(runs);
 }
@@ -463,6 +598,18 @@ void ExperimentWindow::moreRuns()
         throw Exception("More runs adds runs of " + std::to_string(statistics_->points()) +
                         " points to the experiment shown; press Start for an experiment of " +
                         std::to_string(points) + " points a run");
+    }
+    if (wayChosen() != way_) {
+        wayBox_->setFocus(Qt::OtherFocusReason);
+        throw Exception(std::string("More runs adds runs drawn as the experiment shown draws "
+                                    "them; press Start for an experiment drawn another way"));
+    }
+    if (way_ == Way::independent && seedAsked() != seed_) {
+        seedEdit_->setFocus(Qt::OtherFocusReason);
+        seedEdit_->selectAll();
+        throw Exception("More runs adds runs of seed " + std::to_string(seed_) +
+                        " to the experiment shown; press Start for an experiment of another "
+                        "seed");
     }
     statistics_->reserve(static_cast<std::size_t>(statistics_->runs() + runs));
     startWorker(*worker_, runs);
@@ -582,6 +729,23 @@ void ExperimentWindow::updateButtons()
     start_->setEnabled(!running_);
     stop_->setEnabled(running_);
     more_->setEnabled(!running_ && statistics_ != nullptr);
+    wayBox_->setEnabled(!running_);
+    const bool seeded = wayChosen() == Way::independent;
+    seedEdit_->setEnabled(!running_ && seeded);
+    newSeed_->setEnabled(!running_ && seeded);
+    showWayNote();
+}
+
+void ExperimentWindow::showWayNote()
+{
+    // The experiment shown's way; before the first, the way chosen.
+    const QString text = statistics_ != nullptr
+        ? wayNoteText(way_, statistics_->runs() * statistics_->points())
+        : wayNoteText(wayChosen(), 0);
+    if (wayNote_->text() == text)
+        return;
+    wayNote_->setText(text);
+    wayNote_->setAccessibleDescription(text);
 }
 
 void ExperimentWindow::showResults()
@@ -595,6 +759,7 @@ void ExperimentWindow::showResults()
     showRunningMean();
     showTable();
     progress_->SetPosition(static_cast<int>(statistics_->runs() - runsBefore_));
+    showWayNote();
     lastShowNanoseconds_ = timer.nsecsElapsed();
     sinceShown_.start();
 }
@@ -679,9 +844,19 @@ void ExperimentWindow::showTable()
     const std::optional<ExperimentSummary> summary =
         statistics_ ? statistics_->summary() : std::nullopt;
     rows.emplace_back(QStringLiteral("runs done"), grouped(statistics_ ? statistics_->runs() : 0));
+    if (statistics_ != nullptr) {
+        // How the runs are drawn, near the top rather than last as the summary has it: the
+        // summary's words, a seed as the field shows it.
+        rows.emplace_back(
+            QStringLiteral("runs drawn"),
+            QString::fromUtf8(runWayKey(way_).data(), runWayKey(way_).size()).replace(u'_', u' '));
+        if (way_ == Way::independent)
+            rows.emplace_back(QStringLiteral("seed"), QString::number(seed_));
+    }
     if (summary) {
         for (const SummaryField &field : summaryFields(*summary)) {
-            if (std::string_view(field.key) == "runs")
+            const std::string_view key = field.key;
+            if (key == "runs" || key == "way" || key == "seed")
                 continue;
             rows.emplace_back(statisticLabel(field), statisticValue(field.value));
         }
@@ -855,7 +1030,7 @@ void ExperimentWindow::saveData()
             ask(QStringLiteral("Save Data As"), filters, dataFilter_, QStringLiteral("runs"));
         if (answer.fileName.isEmpty())
             return;
-        saveFile(*this, answer.fileName, dataCsv());
+        saveFile(*this, savedFileName(answer), dataCsv());
     });
 }
 
@@ -868,12 +1043,8 @@ void ExperimentWindow::saveSummary()
                                       QStringLiteral("summary"));
         if (answer.fileName.isEmpty())
             return;
-        QString fileName = answer.fileName;
-        QString suffix = QFileInfo(fileName).suffix().toLower();
-        if (suffix.isEmpty()) {
-            suffix = filterSuffix(answer.selectedFilter);
-            fileName += QLatin1Char('.') + suffix;
-        }
+        const QString fileName = savedFileName(answer);
+        const QString suffix = QFileInfo(fileName).suffix().toLower();
         if (suffix == QLatin1String("csv"))
             saveFile(*this, fileName, csv);
         else if (suffix == QLatin1String("json"))

@@ -1,9 +1,13 @@
-// The Experiment window: M runs of N points on a generator of the experiment's own, run on a
-// worker thread, and how their estimates spread against what theory expects: a histogram with
+// The Experiment window: M runs of N points on a generator of the experiment's own, run on
+// worker threads, and how their estimates spread against what theory expects: a histogram with
 // the binomial's expected count of each bin over it, the running mean in the funnel where 95 %
 // of means of independent runs lie, and a table of the statistics and their tests against
-// theory. It takes the main window's count as its N at first and otherwise never touches the
-// main window: the two draw from different generators.
+// theory. The runs are drawn one of three ways: independent (a counter-based generator with a
+// seed, the default), restarting the design's generator at 12323 as the main window's runs do,
+// or carrying its sequence on from run to run; a line under the table says what the way chosen
+// does to the histogram. It takes the main window's count as its N at first and otherwise never
+// touches the main window: the two draw from different generators. Several may be open at
+// once, each with an experiment of its own.
 #pragma once
 
 #include "ExperimentStatistics.h"
@@ -15,11 +19,15 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QAccessibleInterface;
 class QAction;
+class QComboBox;
+class QLabel;
 class QLineEdit;
 class ResultAnnouncement;
 class TProgressBar;
@@ -36,18 +44,28 @@ class WindowZoom;
 class ExperimentWindow : public QWidget {
 public:
     // A window of its own, owned by `owner` (destroyed with it); N starts as `points` when that
-    // is a valid count, else 1000.
-    ExperimentWindow(QWidget *owner, const QString &points);
+    // is a valid count, else 1000. `title` names it among the Experiment windows.
+    ExperimentWindow(QWidget *owner, const QString &points,
+                     const QString &title = QStringLiteral("Experiment"));
     ~ExperimentWindow() override;
 
     // The limits of the runs field.
     static constexpr std::int64_t maxRuns = 1000000;
+
+    // The ways of drawing the runs, in the order the way box lists them.
+    using Way = RunWay;
 
     QLineEdit *runsEdit() const { return runsEdit_; }
     QLineEdit *pointsEdit() const { return pointsEdit_; }
     QPushButton *startButton() const { return start_; }
     QPushButton *stopButton() const { return stop_; }
     QPushButton *moreButton() const { return more_; }
+    QComboBox *wayBox() const { return wayBox_; }
+    QLineEdit *seedEdit() const { return seedEdit_; }
+    QPushButton *newSeedButton() const { return newSeed_; }
+    // The line under the table that says what the way does to the histogram.
+    QLabel *wayNote() const { return wayNote_; }
+    QAction *newWindowAction() const { return newWindow_; }
     TChart *histogramChart() const { return histogram_; }
     TChart *meanChart() const { return meanChart_; }
     QTableWidget *table() const { return table_; }
@@ -60,11 +78,25 @@ public:
     QAction *saveDataAction() const { return saveData_; }
     QAction *saveSummaryAction() const { return saveSummary_; }
 
+    // The way and seed the fields ask for.
+    Way wayChosen() const;
+    void chooseWay(Way way);
+
     // The commands behind the buttons. Start and More runs raise Exception for a field that
-    // holds no valid number, before anything changes, with the focus on that field.
+    // holds no valid number, before anything changes, with the focus on that field; More runs
+    // also for settings that differ from the experiment shown. New Seed puts a seed from the
+    // system's entropy in the field.
     void startExperiment();
     void moreRuns();
     void stopExperiment();
+    void newSeed();
+
+    // Called with the window's fields when New Experiment Window is chosen in it; the owner
+    // makes the window.
+    void setOpenNewWindow(std::function<void(const ExperimentWindow &)> open)
+    {
+        openNewWindow_ = std::move(open);
+    }
 
     bool running() const { return running_; }
     // The experiment shown; none before the first Start.
@@ -107,6 +139,8 @@ private:
     void showRunning(std::int64_t runs);
     std::int64_t runsAsked();
     std::int32_t pointsAsked();
+    std::uint64_t seedAsked();
+    void showWayNote();
     // The whole number from 1 to `most` in `field`, else an Exception that names the field as
     // its label does, with the focus on the field.
     std::int64_t wholeNumber(QLineEdit &field, const char *label, std::int64_t most);
@@ -137,6 +171,10 @@ private:
     QPushButton *start_ = nullptr;
     QPushButton *stop_ = nullptr;
     QPushButton *more_ = nullptr;
+    QComboBox *wayBox_ = nullptr;
+    QLineEdit *seedEdit_ = nullptr;
+    QPushButton *newSeed_ = nullptr;
+    QLabel *wayNote_ = nullptr;
     TChart *histogram_ = nullptr;
     TChart *meanChart_ = nullptr;
     QTableWidget *table_ = nullptr;
@@ -156,10 +194,15 @@ private:
     // Zoom In, Zoom Out and Actual Size, and the level the window is drawn at.
     WindowZoom *zoom_ = nullptr;
     double zoomed_ = 1.0;
+    QAction *newWindow_ = nullptr;
+    std::function<void(const ExperimentWindow &)> openNewWindow_;
 
     std::unique_ptr<ExperimentWorker> worker_;
     std::unique_ptr<ExperimentStatistics> statistics_;
     std::unique_ptr<WindowLoss> windowLoss_;
+    // How the experiment shown draws its runs, and its seed when they are independent.
+    Way way_ = Way::independent;
+    std::uint64_t seed_ = 1;
     bool running_ = false;
     // Runs asked for by the last Start or More runs, and how many of them had been done before.
     std::int64_t runsAskedFor_ = 0;

@@ -6,8 +6,11 @@
 
 std::atomic<int> ExperimentWorker::threadsAlive_{0};
 
-ExperimentWorker::ExperimentWorker(std::int32_t points, std::function<void()> ready)
-    : points_(points), ready_(std::move(ready)), runner_(std::make_unique<ExperimentRunner>(points))
+ExperimentWorker::ExperimentWorker(std::int32_t points, RunWay way, std::uint64_t seed,
+                                   std::function<void()> ready)
+    : points_(points),
+      ready_(std::move(ready)),
+      runner_(std::make_unique<ExperimentRunner>(points, way, seed))
 {}
 
 ExperimentWorker::~ExperimentWorker() { stop(); }

@@ -4,6 +4,8 @@
 // many batches arrive before it takes them, so it hears at most once a frame.
 #pragma once
 
+#include "RunWay.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -21,7 +23,8 @@ class ExperimentWorker {
 public:
     // `ready` is called on the worker's thread when counts (or the end of the runs) are waiting
     // and the window had taken everything before; it must only post a message.
-    ExperimentWorker(std::int32_t points, std::function<void()> ready);
+    ExperimentWorker(std::int32_t points, RunWay way, std::uint64_t seed,
+                     std::function<void()> ready);
     // Stops the runs and waits for the thread.
     ~ExperimentWorker();
     ExperimentWorker(const ExperimentWorker &) = delete;

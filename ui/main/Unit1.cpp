@@ -9,6 +9,7 @@
 #include "controls/WindowZoom.h"
 #include "convergence/ConvergenceWindow.h"
 #include "experiment/ExperimentWindow.h"
+#include "main/KeptChoices.h"
 #include "main/ResultAnnouncement.h"
 #include "main/ScreenFit.h"
 #include "main/SquareAndCircle.h"
@@ -132,6 +133,36 @@ void TForm1::FitToScreen()
     // Rounded to the design's proportions, the scaled size may be a pixel more than the room.
     resize(size().boundedTo(fitted.clientSize));
     move(fitted.frameTopLeft);
+}
+
+void TForm1::KeepChoices()
+{
+    choices_ = std::make_unique<KeptChoices>();
+    const int speed = choices_->number(QStringLiteral("speed"), RunPacing::fullSpeed);
+    if (watching_->speedAction(speed) != nullptr)
+        pacing_->setSpeed(speed);
+    watching_->keepRoundAction()->setChecked(
+        choices_->flag(QStringLiteral("keepCircleRound"), false));
+    zoom_->setLevel(choices_->fraction(QStringLiteral("zoom/main"), 1.0));
+
+    for (int offered : RunWatching::speeds())
+        connect(watching_->speedAction(offered), &QAction::triggered, this,
+                [this, offered] { choices_->keep(QStringLiteral("speed"), offered); });
+    connect(watching_->keepRoundAction(), &QAction::triggered, this,
+            [this](bool on) { choices_->keep(QStringLiteral("keepCircleRound"), on); });
+    zoom_->setChosen([this](double level) { choices_->keep(QStringLiteral("zoom/main"), level); });
+    if (convergenceWindow_ != nullptr)
+        keepZoomOf(convergenceWindow_->zoom(), QStringLiteral("zoom/convergence"));
+    for (ExperimentWindow *experiment : experimentWindows())
+        keepZoomOf(experiment->zoom(), QStringLiteral("zoom/experiment"));
+}
+
+void TForm1::keepZoomOf(WindowZoom &zoom, const QString &key)
+{
+    if (choices_ == nullptr)
+        return;
+    zoom.setLevel(choices_->fraction(key, 1.0));
+    zoom.setChosen([this, key](double level) { choices_->keep(key, level); });
 }
 
 void TForm1::zoomTo(double level)
@@ -302,6 +333,19 @@ void TForm1::createSavingActions()
     addAction(experimentAction_);
     connect(experimentAction_, &QAction::triggered, this, &TForm1::showExperiment);
     saving_->addToChartMenu(experimentAction_);
+    newExperimentAction_ = new QAction(QStringLiteral("New Experiment Window"), this);
+    newExperimentAction_->setObjectName(QStringLiteral("newExperiment"));
+    newExperimentAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    newExperimentAction_->setShortcutContext(Qt::WindowShortcut);
+    newExperimentAction_->setShortcutVisibleInContextMenu(true);
+    addAction(newExperimentAction_);
+    connect(newExperimentAction_, &QAction::triggered, this, [this] {
+        ExperimentWindow &window = newExperimentWindow();
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
+    saving_->addToChartMenu(newExperimentAction_);
     zoom_ = new WindowZoom(*this, [this](double level) { zoomTo(level); });
     saving_->addChartMenuSection([this](QMenu &menu) { zoom_->addTo(menu); });
     pacing_ = std::make_unique<RunPacing>([this] { eventPass(); });
@@ -320,6 +364,7 @@ void TForm1::createSavingActions()
         describeWatching();
     });
     openContextMenusWithShiftF10(*this);
+    letWindowKeysWin(*this);
     openContextMenuWithKey(*this, *Chart1, chartMenuKey);
 }
 
@@ -431,20 +476,102 @@ void TForm1::describeWatching()
 
 void TForm1::showExperiment()
 {
+    ExperimentWindow *window = experimentWindow();
+    if (window == nullptr)
+        window = &newExperimentWindow();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+ExperimentWindow &TForm1::newExperimentWindow(const ExperimentWindow *from)
+{
+    ++experimentsMade_;
+    const QString title = experimentsMade_ == 1
+        ? QStringLiteral("Experiment")
+        : QStringLiteral("Experiment %1").arg(experimentsMade_);
     // The window reads the count box once, as its first N; it never reaches back.
-    if (experiment_ == nullptr) {
-        experiment_ = new ExperimentWindow(this, edtNumbers->text());
-        openBeside(*experiment_, *this);
+    auto *window =
+        new ExperimentWindow(this, from ? from->pointsEdit()->text() : edtNumbers->text(), title);
+    keepZoomOf(window->zoom(), QStringLiteral("zoom/experiment"));
+    openBeside(*window, *this);
+    if (from != nullptr)
+        window->runsEdit()->setText(from->runsEdit()->text());
+    // A little down and right of the window it came from, or of the one used last, rather than
+    // over it, as far as the screen has room.
+    if (const ExperimentWindow *earlier = from != nullptr ? from : experimentWindow()) {
+        const QRect room = earlier->screen()->availableGeometry();
+        const QPoint at = earlier->pos() + QPoint(48, 48);
+        window->move(
+            std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - window->width())),
+            std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - window->height())));
     }
-    experiment_->show();
-    experiment_->raise();
-    experiment_->activateWindow();
+    window->setOpenNewWindow([this](const ExperimentWindow &asking) {
+        ExperimentWindow &made = newExperimentWindow(&asking);
+        made.show();
+        made.raise();
+        made.activateWindow();
+    });
+    window->installEventFilter(this);
+    experiments_.emplace_back(window);
+    return *window;
+}
+
+ExperimentWindow *TForm1::experimentWindow() const
+{
+    for (auto it = experiments_.rbegin(); it != experiments_.rend(); ++it)
+        if (!it->isNull())
+            return it->data();
+    return nullptr;
+}
+
+std::vector<ExperimentWindow *> TForm1::experimentWindows() const
+{
+    std::vector<ExperimentWindow *> windows;
+    for (const QPointer<ExperimentWindow> &window : experiments_)
+        if (!window.isNull())
+            windows.push_back(window.data());
+    return windows;
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto found =
+        std::find_if(experiments_.begin(), experiments_.end(),
+                     [&](const QPointer<ExperimentWindow> &window) { return window == watched; });
+    if (found == experiments_.end())
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::WindowActivate) {
+        // Used last: the one Ctrl+E brings up.
+        const QPointer<ExperimentWindow> window = *found;
+        experiments_.erase(found);
+        experiments_.push_back(window);
+    } else if (event->type() == QEvent::Close) {
+        // The last one closed stays, with its experiment, for Ctrl+E to bring back; any other
+        // closed one would be out of reach, and goes.
+        const std::vector<ExperimentWindow *> windows = experimentWindows();
+        const bool othersOpen =
+            std::any_of(windows.begin(), windows.end(), [&](const ExperimentWindow *other) {
+                return other != watched && other->isVisible();
+            });
+        std::erase_if(experiments_, [&](const QPointer<ExperimentWindow> &window) {
+            if (window.isNull())
+                return true;
+            const bool goes =
+                othersOpen ? window == watched : window != watched && !window->isVisible();
+            if (goes)
+                window->deleteLater();
+            return goes;
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 ConvergenceWindow &TForm1::convergenceWindow()
 {
     if (convergenceWindow_ == nullptr) {
         convergenceWindow_ = new ConvergenceWindow(this, convergence_);
+        keepZoomOf(convergenceWindow_->zoom(), QStringLiteral("zoom/convergence"));
         openBeside(*convergenceWindow_, *this);
     }
     return *convergenceWindow_;

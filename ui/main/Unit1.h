@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <QPointF>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,7 @@
 
 class ConvergenceWindow;
 class ExperimentWindow;
+class KeptChoices;
 class FormWindow;
 class QAction;
 class ResultAnnouncement;
@@ -91,6 +93,11 @@ public:
     // screen allows.
     WindowZoom &zoom() const { return *zoom_; }
 
+    // Before the window is first shown: takes up the choices the user kept (KeptChoices) and
+    // keeps each one the user changes from now on. A window made without it keeps nothing.
+    void KeepChoices();
+    const KeptChoices *keptChoices() const { return choices_.get(); }
+
     // What a screen reader is told when a run ends.
     const ResultAnnouncement &Announcement() const { return *announcement_; }
     // What is said of a watched run: its pace as it changes, and the points steps add.
@@ -107,11 +114,20 @@ public:
     void showConvergence();
     QAction *convergenceAction() const { return convergenceAction_; }
 
-    // Opens the Experiment window (made at the first opening, with the count box's N), raised
-    // and active; null before that.
+    // The Experiment windows, each with an experiment of its own, so that two ways of drawing
+    // runs can be seen side by side. showExperiment (Ctrl+E) brings up the one used last, made
+    // at the first opening with the count box's N; newExperimentWindow (Ctrl+Shift+E here,
+    // Ctrl+N in an Experiment window) makes another, with the count box's N or the fields of the
+    // window it was asked for in. The last one closed keeps its experiment for Ctrl+E; one
+    // closed while others remain goes, as a document's window does.
     void showExperiment();
-    ExperimentWindow *experimentWindow() const { return experiment_; }
+    ExperimentWindow &newExperimentWindow(const ExperimentWindow *from = nullptr);
+    // The one used last; null before the first opening.
+    ExperimentWindow *experimentWindow() const;
+    // All of them, the one used last at the end.
+    std::vector<ExperimentWindow *> experimentWindows() const;
     QAction *experimentAction() const { return experimentAction_; }
+    QAction *newExperimentAction() const { return newExperimentAction_; }
 
     // The event pass a run makes between points: handed over by the application that created
     // the window (the window layer lies below it); until then Qt's own, which handles every
@@ -129,6 +145,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
@@ -155,6 +172,9 @@ private:
 
     double scale_ = 1.0;
     WindowZoom *zoom_ = nullptr;
+    std::unique_ptr<KeptChoices> choices_;
+    // A new window beside this one at the zoom its user kept, keeping what they choose.
+    void keepZoomOf(WindowZoom &zoom, const QString &key);
 
     int runsInProgress_ = 0;
     // The runs' view of the window keeps these up to date.
@@ -164,7 +184,9 @@ private:
     // The results of the run whose points the chart holds, once it has finished.
     std::optional<RunResult> chartResult_;
     WindowSaving *saving_ = nullptr;
-    ExperimentWindow *experiment_ = nullptr;
+    // The Experiment windows, the one used last at the end, and how many have been made.
+    std::vector<QPointer<ExperimentWindow>> experiments_;
+    int experimentsMade_ = 0;
     // Tells a screen reader each run's result lines when the run ends.
     ResultAnnouncement *announcement_ = nullptr;
 
@@ -192,6 +214,7 @@ private:
     ConvergenceWindow *convergenceWindow_ = nullptr;
     QAction *convergenceAction_ = nullptr;
     QAction *experimentAction_ = nullptr;
+    QAction *newExperimentAction_ = nullptr;
     // Tells the Convergence window, if there is one, that runs began or ended.
     void convergenceChanged();
 };

@@ -21,16 +21,17 @@ constexpr PictureFilter pictureFilterTable[] = {
     {"PDF document (*.pdf)", PictureFormat::Pdf, 1},
 };
 
-QString withSuffix(const QString &fileName, const QString &filter)
+} // namespace
+
+QString savedFileName(const SaveAnswer &answer)
 {
-    const QString suffix = filterSuffix(filter);
+    const QString suffix = filterSuffix(answer.selectedFilter);
+    const QString &fileName = answer.fileName;
     if (!QFileInfo(fileName).suffix().isEmpty() || suffix.isEmpty())
         return fileName;
     return fileName + (fileName.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) +
         suffix;
 }
-
-} // namespace
 
 QString filterSuffix(const QString &filter)
 {
@@ -54,7 +55,7 @@ QStringList resultsFilters()
 PictureTarget pictureTarget(const SaveAnswer &answer)
 {
     PictureTarget target;
-    target.fileName = withSuffix(answer.fileName, answer.selectedFilter);
+    target.fileName = savedFileName(answer);
     const QString suffix = QFileInfo(target.fileName).suffix().toLower();
     if (suffix == QLatin1String("png")) {
         target.format = PictureFormat::Png;
@@ -77,7 +78,7 @@ PictureTarget pictureTarget(const SaveAnswer &answer)
 ResultsTarget resultsTarget(const SaveAnswer &answer)
 {
     ResultsTarget target;
-    target.fileName = withSuffix(answer.fileName, answer.selectedFilter);
+    target.fileName = savedFileName(answer);
     target.csv =
         QFileInfo(target.fileName).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
     return target;

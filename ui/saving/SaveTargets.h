@@ -21,6 +21,11 @@ QStringList resultsFilters();
 // The suffix a filter names: "PNG image (*.png)" -> "png"; empty when it names none.
 QString filterSuffix(const QString &filter);
 
+// The name an answer saves under, for every save: a name typed without a suffix, or ending in a
+// dot (no suffix typed after it), gets the selected filter's: "runs" and "runs." save as
+// "runs.csv".
+QString savedFileName(const SaveAnswer &answer);
+
 // What a chosen name saves, by its suffix (any case): .png, .svg or .pdf; a name without a
 // suffix gets the selected filter's. The PNG filters say the picture's scale. Raises Exception
 // for any other suffix.
