@@ -61,7 +61,7 @@ std::string IntToStrGrouped(std::int64_t value)
 {
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    const std::string_view text(buffer, result.ptr);
+    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
     const std::size_t sign = value < 0 ? 1 : 0;
     const std::size_t digits = text.size() - sign;
     std::string grouped(text.substr(0, sign));

@@ -179,6 +179,15 @@ key alt+s
 sleep 3
 key alt+t
 sleep 3
+step "Alt+R, 12 34 abc, Home, Ctrl+Right twice: the first word comes with its first move"
+key alt+r
+key ctrl+a
+xdotool type --delay 50 "12 34 abc"
+key Home
+with_ctrl Right
+with_ctrl Right
+key ctrl+a
+xdotool type --delay 50 100
 step "Tab to the table, Down twice"
 for _ in 1 2 3; do key Tab; done
 key Down

@@ -67,23 +67,26 @@ constexpr TextPiece none{};
 INSTANTIATE_TEST_SUITE_P(
     Line, ChosenPieces,
     testing::Values(
-        // "12 34 abc": words at 0-2, 3-5, 6-9, with the spaces between them pieces of their own
-        PieceCase{"word_at_start", "12 34 abc", 0, QAccessible::WordBoundary, at, {0, 2}},
+        // "12 34 abc": words at 0-3, 3-6 and 6-9, each with the space after it, as a caret
+        // moved a word on from its start passes over it
+        PieceCase{"word_at_start", "12 34 abc", 0, QAccessible::WordBoundary, at, {0, 3}},
         PieceCase{
-            "word_at_its_last_character", "12 34 abc", 4, QAccessible::WordBoundary, at, {3, 5}},
-        PieceCase{"space_between_words", "12 34 abc", 5, QAccessible::WordBoundary, at, {5, 6}},
+            "word_at_its_last_character", "12 34 abc", 4, QAccessible::WordBoundary, at, {3, 6}},
+        PieceCase{"space_after_a_word", "12 34 abc", 5, QAccessible::WordBoundary, at, {3, 6}},
         PieceCase{"word_at_end_is_the_last", "12 34 abc", 9, QAccessible::WordBoundary, at, {6, 9}},
         PieceCase{
-            "word_before_the_last", "12 34 abc", 9, QAccessible::WordBoundary, before, {5, 6}},
+            "word_before_the_last", "12 34 abc", 9, QAccessible::WordBoundary, before, {3, 6}},
         PieceCase{"nothing_after_the_last_word", "12 34 abc", 9, QAccessible::WordBoundary, after,
                   none},
         PieceCase{"nothing_before_the_first_word", "12 34 abc", 1, QAccessible::WordBoundary,
                   before, none},
-        PieceCase{"piece_after_a_word", "12 34 abc", 3, QAccessible::WordBoundary, after, {5, 6}},
+        PieceCase{"word_after_a_word", "12 34 abc", 3, QAccessible::WordBoundary, after, {6, 9}},
+        // Spaces before the first word are a piece of their own
+        PieceCase{"spaces_before_the_first_word", "  12", 1, QAccessible::WordBoundary, at, {0, 2}},
         PieceCase{"one_word_at_its_end", "1000", 4, QAccessible::WordBoundary, at, {0, 4}},
         PieceCase{"one_character_word_at_end", "7", 1, QAccessible::WordBoundary, at, {0, 1}},
         // A number with separators is one word
-        PieceCase{"number_with_separators", "1,000.5 x", 2, QAccessible::WordBoundary, at, {0, 7}},
+        PieceCase{"number_with_separators", "1,000.5 x", 2, QAccessible::WordBoundary, at, {0, 8}},
         // Characters: none at the end, the last one before it
         PieceCase{"character_at_end", "1000", 4, QAccessible::CharBoundary, at, none},
         PieceCase{"character_before_end", "1000", 4, QAccessible::CharBoundary, before, {3, 4}},

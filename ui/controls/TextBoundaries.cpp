@@ -52,8 +52,9 @@ public:
     }
 
 private:
-    // Words are told apart from the spaces and punctuation between them by the reasons of a
-    // boundary; a boundary with none (between two marks, say) parts no pieces.
+    // A word runs from its start to the next word's start, the spaces and punctuation after it
+    // included, as screen readers count words: a caret moved a word on from a word's start has
+    // moved over exactly that piece. Only the start of an item parts words.
     bool isPieceBoundary() const
     {
         const qsizetype position = finder_.position();
@@ -61,9 +62,7 @@ private:
             return true;
         if (!finder_.isAtBoundary())
             return false;
-        return !itemsOnly_ ||
-            (finder_.boundaryReasons() &
-             (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem));
+        return !itemsOnly_ || (finder_.boundaryReasons() & QTextBoundaryFinder::StartOfItem);
     }
 
     QTextBoundaryFinder finder_;

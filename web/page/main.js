@@ -294,6 +294,17 @@ $('save-svg').addEventListener('click', async () => {
 $('save-results').addEventListener('click', async () => {
     download(new Blob([await ask('resultsCsv')], { type: 'text/csv' }), 'results.csv');
 });
+$('save-convergence-png').addEventListener('click', () => {
+    // Both plots, one above the other, as the view shows them.
+    const upper = $('estimate-plot'), lower = $('error-plot');
+    const picture = document.createElement('canvas');
+    picture.width = Math.max(upper.width, lower.width);
+    picture.height = upper.height + lower.height;
+    const c = picture.getContext('2d');
+    c.drawImage(upper, 0, 0);
+    c.drawImage(lower, 0, upper.height);
+    picture.toBlob(blob => download(blob, 'convergence.png'), 'image/png');
+});
 $('save-convergence').addEventListener('click', async () => {
     download(new Blob([await ask('convergenceCsv')], { type: 'text/csv' }), 'convergence.csv');
 });
@@ -312,6 +323,9 @@ window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () 
 });
 
 await workerReady;
+// The chart is there before the page says it is ready.
+chart.resize();
+chart.render();
 ui.run.disabled = false;
 ui.loading.textContent = '';
 document.documentElement.dataset.ready = 'true';

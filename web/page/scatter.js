@@ -45,7 +45,7 @@ export function scatterLayout(size, ratio) {
         size, ratio, titleFont, labelFont, top,
         left: left + Math.floor((size - left - right - side) / 2),
         side,
-        markerRadius: Math.max(1, Math.round(1.25 * ratio)),
+        markerRadius: Math.max(1, Math.round(2 * ratio)),
     };
 }
 

@@ -86,6 +86,12 @@ describe('saving', () => {
         assert.match(svg, /<title>Find Circle Area using random numbers<\/title>/);
         assert.match(svg, /<circle [^>]*stroke="#008000"/);
         assert.match(svg, /<image [^>]*href="data:image\/png;base64,/);
+        // The convergence plots, one above the other.
+        await page.click('#convergence > summary');
+        await page.waitForFunction(() => document.getElementById('convergence-summary').textContent.startsWith('After 1,000 points'));
+        const plots = await savedFile(page, '#save-convergence-png', 'convergence.png', null);
+        const [upper, lower] = await page.$$eval('#estimate-plot, #error-plot', list => list.map(e => [e.width, e.height]));
+        assert.deepEqual([plots.readUInt32BE(16), plots.readUInt32BE(20)], [upper[0], upper[1] + lower[1]]);
         await page.context_.close();
     });
 });
