@@ -7,6 +7,7 @@
 #include <QBackingStore>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -259,6 +260,78 @@ void TChart::paintPicture(QPainter &painter, const QRect &area)
                       QRectF(shown));
     if (!marked_.empty() && paintsOnScreen())
         paintMarks(painter);
+    if (!overlay_.isEmpty() && paintsOnScreen())
+        paintOverlay(painter);
+}
+
+void TChart::setOverlayText(const QString &text)
+{
+    if (text == overlay_)
+        return;
+    overlay_ = text;
+    if (overlay_.isEmpty()) {
+        update(overlayRect_);
+        overlayRect_ = QRect();
+        return;
+    }
+    update();
+}
+
+void TChart::paintOverlay(QPainter &painter)
+{
+    const ChartLayout &layout = currentLayout();
+    const qreal ratio = devicePixelRatioF();
+    const QRect plot = layout.logicalPlot(ratio);
+    if (plot.isEmpty())
+        return;
+    QFont text = font();
+    if (text.pointSizeF() > 0)
+        text.setPointSizeF(text.pointSizeF() * scale_);
+    else
+        text.setPixelSize(std::max(1, static_cast<int>(std::lround(text.pixelSize() * scale_))));
+    const QFontMetrics metrics(text, this);
+    const int padding = static_cast<int>(std::lround(4 * scale_));
+    const QSize box = metrics.size(0, overlay_).grownBy({padding, padding, padding, padding});
+    const int gap = static_cast<int>(std::lround(3 * scale_));
+    const auto cornerRect = [&](int corner) {
+        const int x = corner % 2 == 0 ? plot.left() + gap : plot.right() - gap - box.width();
+        const int y = corner < 2 ? plot.top() + gap : plot.bottom() - gap - box.height();
+        return QRect(QPoint(x, y), box);
+    };
+    // The corner whose points would be hidden fewest; the one in use kept unless another hides
+    // clearly fewer, so that the text does not jump about while points arrive.
+    const auto covered = [&](int corner) {
+        const QRectF logical(cornerRect(corner));
+        return renderer_.pointPixelsIn(
+            QRectF(logical.topLeft() * ratio, logical.size() * ratio).toAlignedRect());
+    };
+    int best = overlayCorner_;
+    int fewest = covered(best);
+    for (int corner = 0; corner < 4; ++corner) {
+        const int count = covered(corner);
+        if (count * 5 < fewest * 4) {
+            best = corner;
+            fewest = count;
+        }
+    }
+    const QRect at = cornerRect(best);
+    if (at != overlayRect_) {
+        // Moved: where it stood is painted again without it, where it goes with it whole.
+        update(overlayRect_);
+        update(at);
+    }
+    overlayCorner_ = best;
+    overlayRect_ = at;
+    painter.save();
+    QColor panel = palette().color(QPalette::Window);
+    panel.setAlpha(225);
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
+    painter.setBrush(panel);
+    painter.drawRect(QRectF(at).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.setFont(text);
+    painter.drawText(at.adjusted(padding, padding, -padding, -padding),
+                     Qt::AlignLeft | Qt::AlignTop, overlay_);
+    painter.restore();
 }
 
 namespace {

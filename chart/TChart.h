@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QPointF>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
@@ -85,6 +86,14 @@ public:
     void setMarkedValues(std::vector<QPointF> values);
     const std::vector<QPointF> &markedValues() const { return marked_; }
 
+    // A few lines of text shown over the plotting area, in the corner where they cover the
+    // fewest points, on a panel of the background colour: on the screen only, never in the
+    // kept picture, shownPicture or pictures taken of the chart. Empty for none (the default).
+    void setOverlayText(const QString &text);
+    const QString &overlayText() const { return overlay_; }
+    // Where the text was last drawn, in widget pixels; empty while none is shown.
+    QRect overlayRect() const { return overlayRect_; }
+
     // The chart's pixels as the screen shows them, in device pixels: the widget's pixels in its
     // window, which at a fractional ratio may be a row or column more or fewer than its size
     // times the ratio. Complete, every point drawn; painted afresh when no picture can be kept.
@@ -136,6 +145,7 @@ private:
     void syncRenderer() const;
     const ChartLayout &currentLayout() const;
     void paintMarks(QPainter &painter) const;
+    void paintOverlay(QPainter &painter);
     void paintPicture(QPainter &painter, const QRect &area);
     void paintFocusFrame(QPainter &painter) const;
 
@@ -147,6 +157,10 @@ private:
     qint64 lastPaintNanoseconds_ = 0;
     std::vector<QPointF> marked_;
     qreal scale_ = 1.0;
+    QString overlay_;
+    QRect overlayRect_;
+    // The corner the text stands in (0 top left, 1 top right, 2 bottom left, 3 bottom right).
+    int overlayCorner_ = 1;
     bool pacedRepaint_ = false;
     int paintShare_ = 10;
     struct PaintTimer {

@@ -79,6 +79,8 @@ public:
     }
     // The innermost open run stopped before its last point: its curve is kept, marked cut short.
     void cutShort();
+    // How many of the innermost open run's points so far fell inside.
+    std::int32_t insideSoFar() const { return inside_; }
     // Runs begun and not yet ended (more than one while a run runs inside another).
     std::size_t openRuns() const { return open_.size(); }
     // The curve so far of open run `index` (0 the outermost, openRuns() - 1 the innermost): its

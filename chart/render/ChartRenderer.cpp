@@ -385,3 +385,20 @@ void ChartRenderer::render(const ChartModel &model, const ChartStyle &style, QPa
         PointBands::paint(painter, l, series, run, model.SeriesCount(), progress);
     painter.restore();
 }
+
+int ChartRenderer::pointPixelsIn(const QRect &area) const
+{
+    const QImage &frame = pictures_.frame();
+    const QImage &composite = pictures_.composite();
+    if (frame.isNull() || composite.size() != frame.size())
+        return 0;
+    const QRect inside = area & frame.rect();
+    int covered = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const auto *under = reinterpret_cast<const QRgb *>(frame.constScanLine(y));
+        const auto *over = reinterpret_cast<const QRgb *>(composite.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            covered += under[x] != over[x];
+    }
+    return covered;
+}

@@ -84,6 +84,9 @@ public:
     // and whoever shows the chart paints it with render, every point each time; each update
     // tries again, so the picture comes back once memory is.
     QImage &picture() { return pictures_.composite(); }
+    // How many device pixels of `area` the point series cover in the picture: those where it
+    // differs from the frame beneath them. 0 without a picture.
+    int pointPixelsIn(const QRect &area) const;
     // The kept points of a series; null when it has none yet.
     PointsLayer *layerOf(const TChartSeries &series);
     // A series leaves: its points go with it.

@@ -37,6 +37,7 @@ public:
     // its pixels (see LiveDrawing): it is reallocated only with the drawer's lock held, and
     // the drawer is armed again with its new pixels before the lock is let go.
     QImage &composite() { return composite_; }
+    const QImage &composite() const { return composite_; }
 
 private:
     QImage frame_;

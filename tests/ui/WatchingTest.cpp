@@ -312,6 +312,64 @@ TEST(Pause, StepsARunDidNotTakeAreNotKeptForTheNext)
     EXPECT_EQ(form->Series3->Count(), 20);
 }
 
+// The readout over the chart while a run is watched: points so far of N, inside, 4·k/n and the
+// pace, told in the description as well; gone when Show Readout is off, at full speed and once
+// the run is over.
+TEST(Readout, ShowsTheRunsNumbersWhileItIsWatched)
+{
+    ShownForm form;
+    ASSERT_TRUE(form.ready());
+    RunPacing &pacing = form->pacing();
+    TChart &chart = *form->Chart1;
+    int turns = 0;
+    QString paused;
+    QString description;
+    QString slow;
+    QString hidden;
+    QString fast;
+    int insideAtTen = -1;
+    pacing.setClock(std::make_unique<TestClock>(1'000'000, [&](std::int64_t) {
+        switch (++turns) {
+        case 5:
+            return pacing.step(10);
+        case 10:
+            insideAtTen = form->Series3->countWithColour(insideColour);
+            paused = chart.overlayText();
+            description = chart.accessibleDescription();
+            form->watching().readoutAction()->trigger();
+            hidden = chart.overlayText();
+            form->watching().readoutAction()->trigger();
+            return pacing.setPaused(false);
+        case 100:
+            slow = chart.overlayText();
+            return pacing.setSpeed(RunPacing::fullSpeed);
+        default:
+            return;
+        }
+    }));
+    pacing.setSpeed(100);
+    pacing.setPaused(true);
+    form->edtNumbers->setText(QStringLiteral("1500"));
+    form->btnRun->click();
+    fast = chart.overlayText();
+
+    const int inside = insideAtTen;
+    ASSERT_GE(inside, 0);
+    const QString estimate = QString::number(4.0 * inside / 10, 'f', 5);
+    EXPECT_EQ(paused,
+              QStringLiteral("Points: 10 of 1,500\nInside: %1\nEstimate 4\u00b7k/n: %2\nPaused")
+                  .arg(inside)
+                  .arg(estimate));
+    EXPECT_TRUE(description.endsWith(
+        QStringLiteral(" %1 inside so far; estimate %2.").arg(inside).arg(estimate)))
+        << description.toStdString();
+    EXPECT_TRUE(hidden.isEmpty());
+    EXPECT_TRUE(slow.endsWith(QStringLiteral("\n100 points a second"))) << slow.toStdString();
+    EXPECT_TRUE(fast.isEmpty());
+    EXPECT_TRUE(chart.overlayText().isEmpty());
+    EXPECT_EQ(form->Series3->Count(), 1500);
+}
+
 TEST(Speed, ChosenFromTheMenuEntriesAndTheirShortcuts)
 {
     ShownForm form;

@@ -143,6 +143,7 @@ void TForm1::KeepChoices()
         pacing_->setSpeed(speed);
     watching_->keepRoundAction()->setChecked(
         choices_->flag(QStringLiteral("keepCircleRound"), false));
+    watching_->readoutAction()->setChecked(choices_->flag(QStringLiteral("readout"), true));
     zoom_->setLevel(choices_->fraction(QStringLiteral("zoom/main"), 1.0));
 
     for (int offered : RunWatching::speeds())
@@ -150,6 +151,8 @@ void TForm1::KeepChoices()
                 [this, offered] { choices_->keep(QStringLiteral("speed"), offered); });
     connect(watching_->keepRoundAction(), &QAction::triggered, this,
             [this](bool on) { choices_->keep(QStringLiteral("keepCircleRound"), on); });
+    connect(watching_->readoutAction(), &QAction::triggered, this,
+            [this](bool on) { choices_->keep(QStringLiteral("readout"), on); });
     zoom_->setChosen([this](double level) { choices_->keep(QStringLiteral("zoom/main"), level); });
     if (convergenceWindow_ != nullptr)
         keepZoomOf(convergenceWindow_->zoom(), QStringLiteral("zoom/convergence"));
@@ -353,6 +356,7 @@ void TForm1::createSavingActions()
     watchingSaid_ = new WatchingAnnouncement(*this);
     paceSaid_ = {pacing_->paused(), pacing_->speed()};
     saving_->addChartMenuSection([this](QMenu &menu) { watching_->addTo(menu); });
+    connect(watching_->readoutAction(), &QAction::toggled, this, [this] { describeWatching(); });
     pacing_->setChanged([this] {
         watching_->showState();
         sayPace();
@@ -430,13 +434,41 @@ QString TForm1::watchDescription() const
     if (runsInProgress_ == 0 || watched_.point == 0)
         return pacing_->paused() || pacing_->speed() != RunPacing::fullSpeed ? pace + u'.'
                                                                              : QString();
-    return pace +
+    QString described = pace +
         QStringLiteral(" at point %1 of %2; newest point (%3, %4), %5.")
             .arg(watched_.point)
             .arg(watched_.of)
             .arg(watched_.x, 0, 'f', 5)
             .arg(watched_.y, 0, 'f', 5)
             .arg(watched_.inside ? QStringLiteral("inside") : QStringLiteral("outside"));
+    // What the readout shows, told as well.
+    if (readoutShown())
+        described += QStringLiteral(" %1 inside so far; estimate %2.")
+                         .arg(groupedNumber(convergence_.insideSoFar()), runningEstimate());
+    return described;
+}
+
+bool TForm1::readoutShown() const
+{
+    return watching_->readoutAction()->isChecked() && runsInProgress_ > 0 && watched_.point > 0 &&
+        (pacing_->paused() || pacing_->speed() != RunPacing::fullSpeed);
+}
+
+QString TForm1::runningEstimate() const
+{
+    return QString::number(4.0 * convergence_.insideSoFar() / std::max(1, watched_.point), 'f', 5);
+}
+
+QString TForm1::readoutText() const
+{
+    if (!readoutShown())
+        return {};
+    const QString pace = pacing_->paused()
+        ? QStringLiteral("Paused")
+        : QStringLiteral("%1 points a second").arg(groupedNumber(pacing_->speed()));
+    return QStringLiteral("Points: %1 of %2\nInside: %3\nEstimate 4\u00b7k/n: %4\n%5")
+        .arg(groupedNumber(watched_.point), groupedNumber(watched_.of),
+             groupedNumber(convergence_.insideSoFar()), runningEstimate(), pace);
 }
 
 const ResultAnnouncement &TForm1::WatchingAnnounced() const
@@ -469,6 +501,7 @@ void TForm1::sayPace()
 
 void TForm1::describeWatching()
 {
+    Chart1->setOverlayText(readoutText());
     const QString watching = watchDescription();
     Chart1->setAccessibleDescription(watching.isEmpty() ? chartDescription()
                                                         : chartDescription() + u' ' + watching);

@@ -163,6 +163,11 @@ private:
     void pointWatched(int point, int of, double x, double y, bool inside);
     // What a paced or paused run adds to the chart's description.
     QString watchDescription() const;
+    // The readout over the chart while a run is watched (Show Readout): its points so far of
+    // N, those inside, the running estimate 4·k/n and the speed, or Paused; empty otherwise.
+    bool readoutShown() const;
+    QString runningEstimate() const;
+    QString readoutText() const;
     void describeWatching();
     void clearMarks();
 

@@ -25,7 +25,8 @@ RunWatching::RunWatching(QWidget &window, RunPacing &pacing, TChart &chart)
       pause_(new QAction(QStringLiteral("Pause"), this)),
       step_(new QAction(QStringLiteral("Step"), this)),
       stepTen_(new QAction(QStringLiteral("Step Ten Points"), this)),
-      keepRound_(new QAction(QStringLiteral("Keep Circle Round"), this))
+      keepRound_(new QAction(QStringLiteral("Keep Circle Round"), this)),
+      readout_(new QAction(QStringLiteral("Show Readout"), this))
 {
     // Ctrl with a digit, and function keys: no control of the window takes them (Space is the
     // count box's and the button's).
@@ -55,7 +56,10 @@ RunWatching::RunWatching(QWidget &window, RunPacing &pacing, TChart &chart)
     connect(keepRound_, &QAction::toggled, this, [this](bool on) { chart_.setSquarePlot(on); });
 
     std::vector<QAction *> all = speedActions_;
-    all.insert(all.end(), {pause_, step_, stepTen_, keepRound_});
+    readout_->setCheckable(true);
+    readout_->setChecked(true);
+    readout_->setObjectName(QStringLiteral("showReadout"));
+    all.insert(all.end(), {pause_, step_, stepTen_, keepRound_, readout_});
     for (QAction *action : all) {
         action->setShortcutContext(Qt::WindowShortcut);
         action->setShortcutVisibleInContextMenu(true);
@@ -83,6 +87,7 @@ void RunWatching::addTo(QMenu &menu)
     menu.addAction(stepTen_);
     menu.addSeparator();
     menu.addAction(keepRound_);
+    menu.addAction(readout_);
 }
 
 void RunWatching::showState()

@@ -1,7 +1,8 @@
 // The chart's context menu entries and window shortcuts for watching a run: a Speed submenu
-// (as fast as possible, or 10 to 100,000 points a second), Pause, Step and Step Ten, and Keep
-// Circle Round, which keeps the plotting area square. They change none of the design's
-// controls; the pace itself is RunPacing's.
+// (as fast as possible, or 10 to 100,000 points a second), Pause, Step and Step Ten, Keep
+// Circle Round, which keeps the plotting area square, and Show Readout, the run's numbers over
+// the chart while it is watched. They change none of the design's controls; the pace itself is
+// RunPacing's.
 #pragma once
 
 #include <QObject>
@@ -27,6 +28,8 @@ public:
     QAction *stepAction() const { return step_; }
     QAction *stepTenAction() const { return stepTen_; }
     QAction *keepRoundAction() const { return keepRound_; }
+    // Show Readout: the run's numbers over the chart while it is watched; on by default.
+    QAction *readoutAction() const { return readout_; }
 
     // Adds the entries to the chart's context menu.
     void addTo(QMenu &menu);
@@ -42,4 +45,5 @@ private:
     QAction *step_;
     QAction *stepTen_;
     QAction *keepRound_;
+    QAction *readout_;
 };
