@@ -101,7 +101,7 @@ bool GatedDispatcher::deadlineMayHaveCome()
 {
     if (!tickPath_)
         return Clock::now() >= deadline_;
-    // The counter costs about a third of what the clock does (12 ns against 33 here).
+    // The counter is cheaper to read than the clock (BM_GateCheck in bench/window times both).
     const std::uint64_t ticks = readTicks();
     if (ticks_.notYet(ticks))
         return false;

@@ -59,13 +59,11 @@ void PointsWriter::stopThreads()
 unsigned PointsWriter::suitableFormatters()
 {
     const unsigned cores = usableProcessors();
-    // Formatting a point costs about one and a half times drawing it. Four formatters with two
-    // blocks each keep the run going on two cores (1.5 to 1.7 times the run without points;
-    // 2.3 to 2.8 with one formatter, 1.5 to 1.9 with six of one block each) and on eight (1.3 to
-    // 1.6; 1.7 to 1.9 with six of one block), where more threads only add processor time in
-    // handing blocks over. Since the run draws in blocks it is twice as fast, and with more
-    // than eight cores eight formatters write 10,000,000 points in 35-38 ns a point against
-    // 41-51 with four.
+    // Formatting a point costs more than drawing it. Four formatters with two blocks each keep
+    // the run going on two cores and on eight, where more threads only add processor time in
+    // handing blocks over; with more than eight cores eight formatters keep up better than four.
+    // bench/cli (BM_PointsOverRun) times the run with and without the points file; its notes
+    // give the figures these counts were chosen by.
     return cores > 1 ? (cores > 8 ? 8 : 4) : 0;
 }
 

@@ -18,8 +18,6 @@ using Policy = boost::math::policies::policy<
     boost::math::policies::discrete_quantile<boost::math::policies::integer_round_up>>;
 using Binomial = boost::math::binomial_distribution<double, Policy>;
 
-constexpr double pi = 3.14159265358979323846;
-
 } // namespace
 
 std::int32_t insideCountQuantile(std::int32_t n, double probability)

@@ -4,9 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <numbers>
+
+// What the runs estimate, for every statistic of them and every window that shows it. (A run's
+// own error is against pi rounded to a single, as RunResult says.)
+inline constexpr double pi = std::numbers::pi;
 
 // The chance that a point falls inside the circle: pi / 4.
-inline constexpr double insideChance = 0.78539816339744830962;
+inline constexpr double insideChance = pi / 4;
 
 // Counts inside from `low` to `high`, both included.
 struct CountBand {

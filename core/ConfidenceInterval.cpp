@@ -5,12 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr double pi = 3.14159265358979323846;
-
-} // namespace
-
 double confidenceZ()
 {
     static const double z = boost::math::quantile(boost::math::normal(), 0.975);

@@ -32,6 +32,7 @@ public:
     // Keeps the curves of the latest `keptRuns` runs that ended (none: they only go to the
     // function given to onRunEnded).
     explicit ConvergenceRecorder(std::size_t keptRuns = 20);
+    std::size_t keptRuns() const { return keptRuns_; }
 
     // A run of `points` points (at least 1) starts; a run open already waits until it ends.
     void beginRun(std::int32_t points);

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
-
 // Twice the nearer tail's probability, at most 1.
 double twoSided(double below, double above) { return std::min(1.0, 2 * std::min(below, above)); }
 

@@ -4,6 +4,13 @@
 // their ratio, with the formatting threads the tool starts here and with none. Then the same
 // with a real file (in CIRCLE_AREA_BENCH_DIR, else the current folder), beside plain writes of
 // as many bytes to another file of that folder, as `dd` makes them.
+//
+// The formatters PointsWriter starts were chosen by these runs (10,000,000 points, side by side):
+// formatting a point costs about one and a half times drawing it; four formatters with two
+// blocks each gave 1.5 to 1.7 times the run without points on two cores (2.3 to 2.8 with one
+// formatter, 1.5 to 1.9 with six of one block each) and 1.3 to 1.6 on eight (1.7 to 1.9 with six
+// of one block); with more than eight cores eight formatters wrote 35-38 ns a point against
+// 41-51 with four.
 
 #include "ConvergenceTracking.h"
 #include "EstimationRun.h"

@@ -16,7 +16,8 @@
 // many passes and microseconds a ready descriptor that only the gate's watcher sees waits.
 // Where the gate looks at the time through the processor's time-stamp counter, BM_GateCheck gives
 // what a pass with nothing waiting costs with the counter and with the clock alone, and
-// BM_CounterAgainstClock the window run and the bare event passes both ways, next to the core.
+// BM_CounterAgainstClock the window run and the bare event passes both ways, next to the core
+// (a first run gave 12-13 ns a pass with the counter against 33-36 with the clock alone).
 // The second argument is whether the Convergence window is open (1) or was never opened (0): it
 // follows the runs as they go, the curves counted either way.
 // Runs offscreen unless QT_QPA_PLATFORM says else.

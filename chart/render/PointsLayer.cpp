@@ -350,9 +350,13 @@ bool PointsLayer::drawInPieces(const PointStore &store, int from, int to,
         // whose thread cannot be started is taken here too.
         helpers.clear();
         for (unsigned k = 1; k < used; ++k) {
+            // A thread that cannot be had (no thread, or no memory for its start) leaves its
+            // piece and the rest to this one; the ones started are joined below either way.
             try {
                 helpers.emplace_back(findChanges, std::ref(pieces[k]));
             } catch (const std::system_error &) {
+                break;
+            } catch (const std::bad_alloc &) {
                 break;
             }
         }

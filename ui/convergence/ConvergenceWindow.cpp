@@ -43,8 +43,6 @@
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
-
 constexpr TColor latestColour = 0x000000C0; // dark red
 constexpr TColor earlierColour = 0x00909090;
 constexpr TColor independentColour = 0x00B07030; // blue-grey
@@ -499,7 +497,8 @@ void ConvergenceWindow::rebuild()
 
     // Only the curves that changed are drawn again: at a run's end none but the latest one's
     // last values, at a run's start the earlier runs and the latest, the band only for a new N.
-    // The earlier runs, kept or still open beneath the latest, the 19 most recent by number,
+    // The earlier runs, kept or still open beneath the latest, the most recent by number that
+    // make the runs the recorder keeps with the latest,
     // each a stretch of one line apart from the next.
     std::vector<const ConvergenceCurve *> earlier;
     for (const ConvergenceCurve &curve : recorder_.curves())
@@ -509,8 +508,9 @@ void ConvergenceWindow::rebuild()
         earlier.push_back(&recorder_.openCurve(i));
     std::sort(earlier.begin(), earlier.end(),
               [](const ConvergenceCurve *a, const ConvergenceCurve *b) { return a->run < b->run; });
-    if (earlier.size() > 19)
-        earlier.erase(earlier.begin(), earlier.end() - 19);
+    const std::size_t earlierKept = recorder_.keptRuns() > 0 ? recorder_.keptRuns() - 1 : 0;
+    if (earlier.size() > earlierKept)
+        earlier.erase(earlier.begin(), earlier.end() - static_cast<std::ptrdiff_t>(earlierKept));
     std::vector<std::pair<std::int64_t, std::size_t>> earlierShown;
     for (const ConvergenceCurve *curve : earlier)
         earlierShown.emplace_back(curve->run, curve->inside.size());

@@ -1,9 +1,9 @@
 // The Convergence window: how the estimate of the runs closes in on pi as their points arrive.
 // Above, the estimate 4 k(n) / n against n on a logarithmic axis, the latest run strong with its
-// own 95 % interval for pi and up to 19 earlier ones faint, pi and the band where at least 95 %
-// of runs of n points end; below, the size of the latest run's error against n with its root
-// mean square, its median and the region 95 % of runs' errors lie in, from the exact binomial;
-// a summary line under both, and what a number of correct decimals costs. It reads the curves
+// own 95 % interval for pi and the earlier ones the recorder keeps faint, pi and the band where
+// at least 95 % of runs of n points end; below, the size of the latest run's error against n
+// with its root mean square, its median and the region 95 % of runs' errors lie in, from the
+// exact binomial; a summary line under both, and what a number of correct decimals costs. It reads the curves
 // from a ConvergenceRecorder that the main window feeds and never touches the main window's
 // controls; it follows a run at the screen's pace while it is shown.
 // Add Independent Runs draws K independent runs of the latest run's count, on worker threads, as

@@ -47,7 +47,6 @@
 #include <cmath>
 #include <limits>
 #include <new>
-#include <numbers>
 #include <system_error>
 #include <vector>
 
@@ -382,7 +381,7 @@ void ExperimentWindow::designCharts()
     expected_->setLineWidth(2);
     histogramPi_ = new TReferenceLine(histogram_);
     histogramPi_->setOrientation(TReferenceLine::Orientation::vertical);
-    histogramPi_->setValue(std::numbers::pi);
+    histogramPi_->setValue(pi);
     histogramPi_->setLabel("π");
     histogramPi_->SetTitle("π");
     histogramPi_->SetSeriesColor(piColour);
@@ -401,7 +400,7 @@ void ExperimentWindow::designCharts()
     mean_->SetTitle("Mean");
     mean_->SetSeriesColor(meanColour);
     meanPi_ = new TReferenceLine(meanChart_);
-    meanPi_->setValue(std::numbers::pi);
+    meanPi_->setValue(pi);
     meanPi_->setLabel("π");
     meanPi_->SetTitle("π");
     meanPi_->SetSeriesColor(piColour);
