@@ -89,3 +89,9 @@ private:
     std::chrono::steady_clock::time_point lastDrawn_;
     std::size_t shownWidth_ = 0;
 };
+
+// Draws the progress line "P% (DONE of TOTAL UNIT)" over the one `shownWidth` wide drawn before,
+// fitted to a terminal of `columns` (0: unknown): shortened to the percentage, or nothing where
+// even that does not fit. Returns the width drawn (0: none, nothing written).
+std::size_t drawProgressLine(std::ostream &out, std::int64_t done, std::int64_t total,
+                             const char *unit, std::size_t shownWidth, std::size_t columns);
