@@ -694,10 +694,15 @@ void ExperimentWindow::finish(bool stopped)
 QString ExperimentWindow::startedText(std::int64_t runs) const
 {
     const QString points = grouped(statistics_->points());
-    if (runsBefore_ == 0)
-        return QStringLiteral("Started %1 of %2 points each, drawn from the experiment's own "
-                              "generator.")
-            .arg(runsText(runs), points);
+    if (runsBefore_ == 0) {
+        QString way;
+        for (const auto &[each, name] : wayNames)
+            if (each == way_)
+                way = QString::fromUtf8(name);
+        if (way_ == Way::independent)
+            way = QStringLiteral("Independent, with seed %1").arg(seed_);
+        return QStringLiteral("Started %1 of %2 points each. %3.").arg(runsText(runs), points, way);
+    }
     return QStringLiteral("Started %1 more of %2 points each, after %3.")
         .arg(runsText(runs), points, runsText(runsBefore_));
 }
