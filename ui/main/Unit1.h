@@ -70,8 +70,9 @@ public:
 
     // What the chart shows, for assistive technology: its title, how many points and how many
     // of them lie inside the circle, the finished run's numbers where the chart holds that
-    // run's points, else the chart's own count. Run sets it as the chart's accessible
-    // description when it ends; describeChart sets it now.
+    // run's points, else the chart's own count; during a run at full speed, that a run is in
+    // progress and how far it is. Run sets it as the chart's accessible description when it
+    // ends and a few times a second while it goes; describeChart sets it now.
     QString chartDescription() const;
     void describeChart();
 
@@ -161,6 +162,9 @@ private:
     void startHeldRuns(int clicks);
     // A point a run added at a chosen pace: the newest are marked, the description follows.
     void pointWatched(int point, int of, double x, double y, bool inside);
+    // Where a run at full speed stands at an event pass: the description follows, at most four
+    // times a second.
+    void runAt(int point, int of);
     // What a paced or paused run adds to the chart's description.
     QString watchDescription() const;
     // The readout over the chart while a run is watched (Show Readout): its points so far of
@@ -211,6 +215,8 @@ private:
         bool inside = false;
         std::vector<QPointF> newest;
         std::int64_t describedAt = 0;
+        // Known from a full-speed run's event passes: where it stands, no newest point.
+        bool progressOnly = false;
         void clear() { *this = {}; }
     } watched_;
 

@@ -32,6 +32,7 @@ void FormWindow::setProgressMax(std::int32_t maximum)
     form_.chartResult_.reset();
     runNumber_ = ++form_.runsStarted_;
     form_.convergenceChanged();
+    form_.runAt(0, maximum);
 }
 
 void FormWindow::setProgressPosition(std::int32_t position)
@@ -42,6 +43,7 @@ void FormWindow::setProgressPosition(std::int32_t position)
     pointsAdded_ = position + 1;
     madeAtPass_ = position + 1;
     countAtPass_ = points_.Count();
+    form_.runAt(pointsAdded_, pointsDue_);
 }
 
 void FormWindow::processMessages()
