@@ -15,6 +15,7 @@
 #include "main/SquareAndCircle.h"
 #include "main/WindowAccessibility.h"
 #include "run/FormWindow.h"
+#include "run/ResultLanguageChoice.h"
 #include "run/RunPacing.h"
 #include "run/RunWatching.h"
 #include "run/WatchingAnnouncement.h"
@@ -145,6 +146,9 @@ void TForm1::KeepChoices()
         choices_->flag(QStringLiteral("keepCircleRound"), false));
     watching_->readoutAction()->setChecked(choices_->flag(QStringLiteral("readout"), true));
     zoom_->setLevel(choices_->fraction(QStringLiteral("zoom/main"), 1.0));
+    language_->setLanguage(choices_->text(QStringLiteral("language"), QStringLiteral("ko")));
+    language_->setChosen(
+        [this](const QString &language) { choices_->keep(QStringLiteral("language"), language); });
 
     for (int offered : RunWatching::speeds())
         connect(watching_->speedAction(offered), &QAction::triggered, this,
@@ -363,6 +367,11 @@ void TForm1::createSavingActions()
     watchingSaid_ = new WatchingAnnouncement(*this);
     paceSaid_ = {pacing_->paused(), pacing_->speed()};
     saving_->addChartMenuSection([this](QMenu &menu) { watching_->addTo(menu); });
+    language_ = new ResultLanguageChoice(*this);
+    saving_->addChartMenuSection([this](QMenu &menu) {
+        menu.addSeparator();
+        language_->addTo(menu);
+    });
     connect(watching_->readoutAction(), &QAction::toggled, this, [this] { describeWatching(); });
     pacing_->setChanged([this] {
         watching_->showState();

@@ -34,6 +34,7 @@ class KeptChoices;
 class FormWindow;
 class QAction;
 class ResultAnnouncement;
+class ResultLanguageChoice;
 class RunPacing;
 class RunWatching;
 class WatchingAnnouncement;
@@ -93,6 +94,9 @@ public:
     // Zoom In, Zoom Out and Actual Size: the level the user chose, shown as large as the
     // screen allows.
     WindowZoom &zoom() const { return *zoom_; }
+
+    // Result Language: the language of the result lines from the next run on.
+    ResultLanguageChoice &resultLanguage() const { return *language_; }
 
     // Before the window is first shown: takes up the choices the user kept (KeptChoices) and
     // keeps each one the user changes from now on. A window made without it keeps nothing.
@@ -181,6 +185,7 @@ private:
 
     double scale_ = 1.0;
     WindowZoom *zoom_ = nullptr;
+    ResultLanguageChoice *language_ = nullptr;
     std::unique_ptr<KeptChoices> choices_;
     // A new window beside this one at the zoom its user kept, keeping what they choose.
     void keepZoomOf(WindowZoom &zoom, const QString &key);

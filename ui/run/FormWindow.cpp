@@ -5,6 +5,7 @@
 #include "ConvergenceTracking.h"
 #include "EstimationRun.h"
 #include "main/Unit1.h"
+#include "run/ResultLanguageChoice.h"
 #include "saving/WindowSaving.h"
 
 #include <cstdint>
@@ -152,10 +153,12 @@ void FormWindow::stopForMemory() const
 
 void FormWindow::appendResultLine(const std::string &line)
 {
-    form_.Memo1->addLine(line);
+    // In the language chosen; the design's Korean as the run wrote it by default.
+    const QString shown = form_.resultLanguage().line(line);
+    form_.Memo1->addLine(shown.toStdString());
     if (!linesShown_.isEmpty())
         linesShown_ += u'\n';
-    linesShown_ += QString::fromStdString(line);
+    linesShown_ += shown;
 }
 
 void FormWindow::appendResult(const RunResult &result)
