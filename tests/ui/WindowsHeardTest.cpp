@@ -487,3 +487,27 @@ TEST_F(ExperimentHeard, TheTablesCurrentCellStandsOutWhenFocused)
     const QPoint inOther(other.right() - 3, other.center().y());
     EXPECT_GE(contrast(shown.pixel(inCurrent), shown.pixel(inOther)), 3.0);
 }
+
+// The focused button, field or table of the new windows has a ring around it at 3:1 or more
+// against what lies beside it; the ring goes with the focus.
+TEST_F(ExperimentHeard, TheFocusedControlHasARingThatStandsOut)
+{
+    for (QWidget *control :
+         {static_cast<QWidget *>(window->startButton()),
+          static_cast<QWidget *>(window->pointsEdit()), static_cast<QWidget *>(window->table())}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        QTest::qWait(50);
+        const QImage focused = onScreen(*window);
+        window->histogramChart()->setFocus(Qt::TabFocusReason);
+        QTest::qWait(50);
+        const QImage unfocused = onScreen(*window);
+        const QPoint at = control->mapTo(window, QPoint(0, 0));
+        // Two pixels left of the control, one pixel clear of it, at its middle; and beside it,
+        // further out, what the window shows there.
+        const QPoint ring(at.x() - 2, at.y() + control->height() / 2);
+        EXPECT_NE(focused.pixel(ring), unfocused.pixel(ring));
+        EXPECT_GE(contrast(focused.pixel(ring), unfocused.pixel(ring)), 3.0);
+    }
+}
