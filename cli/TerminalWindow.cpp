@@ -1,5 +1,7 @@
 #include "TerminalWindow.h"
 
+#include "ResultLanguage.h"
+
 #include "EstimationRun.h"
 #include "Interruption.h"
 #include "PointsWriter.h"
@@ -110,7 +112,7 @@ void TerminalWindow::appendResultLine(const std::string &line)
 {
     endPointsRun();
     if (format_ == ResultFormat::text)
-        writeResults(line + '\n');
+        writeResults(resultLineIn(language_, line) + '\n');
 }
 
 void TerminalWindow::appendResult(const RunResult &result)

@@ -34,6 +34,8 @@ public:
                    Clock clock = &std::chrono::steady_clock::now);
 
     void setFormat(ResultFormat format) { format_ = format; }
+    // The text lines in `language` (isResultLanguage); the design's Korean unless set.
+    void setLanguage(std::string language) { language_ = std::move(language); }
     // Every point of every run goes to `points` too (null: nowhere).
     void setPointsWriter(PointsWriter *points) { points_ = points; }
     void setCountText(std::string text) { countText_ = std::move(text); }
@@ -77,6 +79,7 @@ private:
     std::ostream *progress_;
     Clock clock_;
     std::function<std::size_t()> columns_;
+    std::string language_ = "ko";
     ResultFormat format_ = ResultFormat::text;
     PointsWriter *points_ = nullptr;
     std::string countText_;

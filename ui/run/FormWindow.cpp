@@ -5,6 +5,7 @@
 #include "ConvergenceTracking.h"
 #include "EstimationRun.h"
 #include "main/Unit1.h"
+#include "run/ResultLanguageChoice.h"
 #include "saving/WindowSaving.h"
 
 #include <cstdint>
@@ -32,6 +33,7 @@ void FormWindow::setProgressMax(std::int32_t maximum)
     form_.chartResult_.reset();
     runNumber_ = ++form_.runsStarted_;
     form_.convergenceChanged();
+    form_.runAt(0, maximum);
 }
 
 void FormWindow::setProgressPosition(std::int32_t position)
@@ -42,6 +44,7 @@ void FormWindow::setProgressPosition(std::int32_t position)
     pointsAdded_ = position + 1;
     madeAtPass_ = position + 1;
     countAtPass_ = points_.Count();
+    form_.runAt(pointsAdded_, pointsDue_);
 }
 
 void FormWindow::processMessages()
@@ -150,10 +153,12 @@ void FormWindow::stopForMemory() const
 
 void FormWindow::appendResultLine(const std::string &line)
 {
-    form_.Memo1->addLine(line);
+    // In the language chosen; the design's Korean as the run wrote it by default.
+    const QString shown = form_.resultLanguage().line(line);
+    form_.Memo1->addLine(shown.toStdString());
     if (!linesShown_.isEmpty())
         linesShown_ += u'\n';
-    linesShown_ += QString::fromStdString(line);
+    linesShown_ += shown;
 }
 
 void FormWindow::appendResult(const RunResult &result)
