@@ -12,6 +12,7 @@
 #include "convergence/ConvergenceWindow.h"
 #include "experiment/ExperimentWindow.h"
 #include "main/ResultAnnouncement.h"
+#include "render/ChartColour.h"
 #include "saving/SaveDialog.h"
 
 #include <gtest/gtest.h>
@@ -322,21 +323,7 @@ QImage onScreen(QWidget &widget)
         .copy(QRect(at, widget.size()));
 }
 
-double luminance(QRgb rgb)
-{
-    const auto linear = [](int channel) {
-        const double c = channel / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+double contrast(QRgb a, QRgb b) { return contrastRatio(QColor(a), QColor(b)); }
 
 } // namespace
 

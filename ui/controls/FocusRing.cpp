@@ -1,6 +1,7 @@
 #include "controls/FocusRing.h"
 
 #include "TChart.h"
+#include "render/ChartColour.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -12,22 +13,6 @@
 namespace {
 
 constexpr int ringWidth = 2;
-
-double luminance(const QColor &colour)
-{
-    const auto linear = [](double c) {
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
-        0.0722 * linear(colour.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 } // namespace
 
@@ -45,7 +30,7 @@ FocusRing::FocusRing(QWidget &window) : QWidget(&window), window_(window)
 QColor FocusRing::colour(const QPalette &palette)
 {
     const QColor highlight = palette.color(QPalette::Highlight);
-    return contrast(highlight, palette.color(QPalette::Window)) >= 3.0
+    return contrastRatio(highlight, palette.color(QPalette::Window)) >= 3.0
         ? highlight
         : palette.color(QPalette::WindowText);
 }
