@@ -8,6 +8,7 @@
 #include "Exception.h"
 #include "Interruption.h"
 #include "OutputFile.h"
+#include "PhiloxStream.h"
 #include "PointsWriter.h"
 #include "ResultLanguage.h"
 #include "RunSeries.h"
@@ -22,7 +23,6 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -130,15 +130,6 @@ bool parseRepeat(std::string_view text, std::int32_t &repeat)
     return repeat >= 1 && repeat <= RunSeries::maxRepeat;
 }
 
-// A seed: decimal digits alone, from 0 to 2^64 - 1.
-bool parseSeed(std::string_view text, std::uint64_t &seed)
-{
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
-        return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
 constexpr std::int32_t maxThreads = 1024;
 
 bool parseThreads(std::string_view text, unsigned &threads)
@@ -214,11 +205,12 @@ int parseCommandLine(int argc, char **argv, Options &options)
                                   " for '--repeat' (1 to " + std::to_string(RunSeries::maxRepeat) +
                                   ")");
         } else if (name == "--seed") {
-            std::uint64_t seed = 0;
-            if (!parseSeed(*value, seed))
+            try {
+                options.seed = seedFromText(*value);
+            } catch (const Exception &) {
                 return usageError("bad seed " + quotedText(*value) +
                                   " for '--seed' (a whole number from 0 to 18446744073709551615)");
-            options.seed = seed;
+            }
         } else if (name == "--threads") {
             if (!parseThreads(*value, options.threads))
                 return usageError("bad number of threads " + quotedText(*value) +
