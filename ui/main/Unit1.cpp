@@ -50,17 +50,20 @@ QString spokenCoordinate(double value)
 
 class RunInProgress {
 public:
-    RunInProgress(int &count, RunPacing &pacing) : count_(count), pacing_(pacing) { ++count_; }
+    RunInProgress(WindowRuns &runs, RunPacing &pacing) : runs_(runs), pacing_(pacing)
+    {
+        runs_.runBegan();
+    }
     ~RunInProgress()
     {
-        if (--count_ == 0)
+        if (runs_.runEnded())
             pacing_.runsEnded();
     }
     RunInProgress(const RunInProgress &) = delete;
     RunInProgress &operator=(const RunInProgress &) = delete;
 
 private:
-    int &count_;
+    WindowRuns &runs_;
     RunPacing &pacing_;
 };
 
@@ -299,14 +302,14 @@ QString TForm1::chartDescription() const
     for (int i = 0; i < lines.Count(); ++i)
         title.append(QString::fromStdString(lines[i]));
 
-    const int points = chartResult_ ? chartResult_->points : Series3->Count();
+    const int points = runs_.chartResult() ? runs_.chartResult()->points : Series3->Count();
     if (points == 0)
         return title.join(u' ') + QStringLiteral(": no points.");
     // Counted only where no finished run's numbers hold for the chart: at start, after a run
     // that failed half way or one that another run interrupted. The colour of the points
     // inside is the run's.
     const int insideCount =
-        chartResult_ ? chartResult_->inside : Series3->countWithColour(insideColour);
+        runs_.chartResult() ? runs_.chartResult()->inside : Series3->countWithColour(insideColour);
     if (points == 1)
         return title.join(u' ') +
             (insideCount == 1 ? QStringLiteral(": 1 point, inside the circle.")
@@ -319,7 +322,7 @@ void TForm1::describeChart() { describeWatching(); }
 
 void TForm1::createSavingActions()
 {
-    saving_ = new WindowSaving(*this, *Chart1, *Memo1);
+    saving_ = new WindowSaving(*this, *Chart1, *Memo1, runs_.records());
     convergenceAction_ = new QAction(QStringLiteral("Convergence"), this);
     convergenceAction_->setObjectName(QStringLiteral("showConvergence"));
     convergenceAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
@@ -416,6 +419,8 @@ void TForm1::pointWatched(int point, int of, double x, double y, bool inside)
     }
 }
 
+void TForm1::pointsCleared() { watched_.clear(); }
+
 void TForm1::clearMarks()
 {
     watched_.newest.clear();
@@ -431,7 +436,7 @@ QString TForm1::watchDescription() const
         pace = QStringLiteral("As fast as possible");
     else
         pace = QStringLiteral("%1 points a second").arg(groupedNumber(pacing_->speed()));
-    if (runsInProgress_ == 0 || watched_.point == 0)
+    if (runs_.inProgress() == 0 || watched_.point == 0)
         return pacing_->paused() || pacing_->speed() != RunPacing::fullSpeed ? pace + u'.'
                                                                              : QString();
     QString described = pace +
@@ -444,19 +449,20 @@ QString TForm1::watchDescription() const
     // What the readout shows, told as well.
     if (readoutShown())
         described += QStringLiteral(" %1 inside so far; estimate %2.")
-                         .arg(groupedNumber(convergence_.insideSoFar()), runningEstimate());
+                         .arg(groupedNumber(runs_.convergence().insideSoFar()), runningEstimate());
     return described;
 }
 
 bool TForm1::readoutShown() const
 {
-    return watching_->readoutAction()->isChecked() && runsInProgress_ > 0 && watched_.point > 0 &&
-        (pacing_->paused() || pacing_->speed() != RunPacing::fullSpeed);
+    return watching_->readoutAction()->isChecked() && runs_.inProgress() > 0 &&
+        watched_.point > 0 && (pacing_->paused() || pacing_->speed() != RunPacing::fullSpeed);
 }
 
 QString TForm1::runningEstimate() const
 {
-    return QString::number(4.0 * convergence_.insideSoFar() / std::max(1, watched_.point), 'f', 5);
+    return QString::number(4.0 * runs_.convergence().insideSoFar() / std::max(1, watched_.point),
+                           'f', 5);
 }
 
 QString TForm1::readoutText() const
@@ -468,7 +474,7 @@ QString TForm1::readoutText() const
         : QStringLiteral("%1 points a second").arg(groupedNumber(pacing_->speed()));
     return QStringLiteral("Points: %1 of %2\nInside: %3\nEstimate 4\u00b7k/n: %4\n%5")
         .arg(groupedNumber(watched_.point), groupedNumber(watched_.of),
-             groupedNumber(convergence_.insideSoFar()), runningEstimate(), pace);
+             groupedNumber(runs_.convergence().insideSoFar()), runningEstimate(), pace);
 }
 
 const ResultAnnouncement &TForm1::WatchingAnnounced() const
@@ -486,7 +492,7 @@ void TForm1::sayPace()
     const QString speed = pace.second == RunPacing::fullSpeed
         ? QStringLiteral("As fast as possible")
         : QStringLiteral("%1 points a second").arg(groupedNumber(pace.second));
-    const bool running = runsInProgress_ > 0 && watched_.point > 0;
+    const bool running = runs_.inProgress() > 0 && watched_.point > 0;
     const QString at = running
         ? QStringLiteral(" at point %1 of %2").arg(watched_.point).arg(watched_.of)
         : QString();
@@ -603,7 +609,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 ConvergenceWindow &TForm1::convergenceWindow()
 {
     if (convergenceWindow_ == nullptr) {
-        convergenceWindow_ = new ConvergenceWindow(this, convergence_);
+        convergenceWindow_ = new ConvergenceWindow(this, runs_.convergence());
         keepZoomOf(convergenceWindow_->zoom(), QStringLiteral("zoom/convergence"));
         openBeside(*convergenceWindow_, *this);
     }
@@ -680,13 +686,13 @@ void TForm1::FormResize(QObject *)
 
 void TForm1::btnRunClick(QObject *)
 {
-    if (runsInProgress_ == maxRunsInProgress)
+    if (runs_.inProgress() == maxRunsInProgress)
         throw Exception("Too many runs at once: " + std::to_string(maxRunsInProgress) +
                         " runs are already in progress, each started inside the one before. "
                         "Wait for them to finish before pressing Run again.");
-    const RunInProgress run(runsInProgress_, *pacing_);
-    FormWindow window(*this);
-    const std::size_t curvesOpen = convergence_.openRuns();
+    const RunInProgress run(runs_, *pacing_);
+    FormWindow window(runs_, *this, *pacing_, {*edtNumbers, *ProgressBar1, *Series3, *Memo1});
+    const std::size_t curvesOpen = runs_.convergence().openRuns();
     try {
         runEstimation(window);
         // The picture after a run is the ordinary one.
@@ -697,15 +703,15 @@ void TForm1::btnRunClick(QObject *)
         watched_.clear();
         // The run's curve, and those of runs inside it that the error ended too, keep what they
         // reached, marked cut short.
-        while (convergence_.openRuns() > curvesOpen)
-            convergence_.cutShort();
+        while (runs_.convergence().openRuns() > curvesOpen)
+            runs_.convergence().cutShort();
         convergenceChanged();
         // A run that fails on its way (memory that other programs took meanwhile) leaves no
         // progress showing.
         if (window.progressStarted())
             ProgressBar1->SetPosition(0);
         // A run inside this one may have finished: its numbers no longer hold for the chart.
-        chartResult_.reset();
+        runs_.runFailed();
         throw;
     }
     convergenceChanged();

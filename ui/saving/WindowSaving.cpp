@@ -22,7 +22,7 @@
 
 namespace {} // namespace
 
-WindowSaving::WindowSaving(QWidget &window, TChart &chart, TMemo &results)
+WindowSaving::WindowSaving(QWidget &window, TChart &chart, TMemo &results, const RunRecords &runs)
     : QObject(&window),
       window_(window),
       chart_(chart),
@@ -30,6 +30,7 @@ WindowSaving::WindowSaving(QWidget &window, TChart &chart, TMemo &results)
       copyPicture_(new QAction(QStringLiteral("Copy Picture"), this)),
       savePicture_(new QAction(QStringLiteral("Save Picture As\u2026"), this)),
       saveResults_(new QAction(QStringLiteral("Save Results As\u2026"), this)),
+      runs_(runs),
       folder_(QDir::homePath()),
       pictureFilter_(pictureFilters().front()),
       resultsFilter_(resultsFilters().front())
