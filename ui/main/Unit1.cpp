@@ -6,6 +6,7 @@
 #include "controls/DesignFont.h"
 #include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
+#include "controls/SlotBoundary.h"
 #include "controls/WindowZoom.h"
 #include "convergence/ConvergenceWindow.h"
 #include "experiment/ExperimentWindow.h"
@@ -243,12 +244,12 @@ void TForm1::createControls()
     // A focused push button is pressed by Enter as well as by Space; being no default button, it
     // is not pressed by Enter elsewhere in the window.
     pressWithEnterWhenFocused(*btnRun);
-    connect(btnRun, &QPushButton::clicked, this, [this] {
-        if (pacing_->waiting())
-            pacing_->holdClick();
-        else
-            runClicked();
-    });
+    connect(btnRun, &QPushButton::clicked, this, atSlotBoundary(this, [this] {
+                if (pacing_->waiting())
+                    pacing_->holdClick();
+                else
+                    runClicked();
+            }));
 
     edtNumbers =
         designed(new TEdit(QStringLiteral("1000"), Panel1), "edtNumbers", 16, 512, 137, 21);
@@ -329,7 +330,8 @@ void TForm1::createSavingActions()
     convergenceAction_->setShortcutContext(Qt::WindowShortcut);
     convergenceAction_->setShortcutVisibleInContextMenu(true);
     addAction(convergenceAction_);
-    connect(convergenceAction_, &QAction::triggered, this, &TForm1::showConvergence);
+    connect(convergenceAction_, &QAction::triggered, this,
+            atSlotBoundary(this, &TForm1::showConvergence));
     saving_->addToChartMenu(convergenceAction_);
     experimentAction_ = new QAction(QStringLiteral("Experiment\u2026"), this);
     experimentAction_->setObjectName(QStringLiteral("showExperiment"));
@@ -337,7 +339,8 @@ void TForm1::createSavingActions()
     experimentAction_->setShortcutContext(Qt::WindowShortcut);
     experimentAction_->setShortcutVisibleInContextMenu(true);
     addAction(experimentAction_);
-    connect(experimentAction_, &QAction::triggered, this, &TForm1::showExperiment);
+    connect(experimentAction_, &QAction::triggered, this,
+            atSlotBoundary(this, &TForm1::showExperiment));
     saving_->addToChartMenu(experimentAction_);
     newExperimentAction_ = new QAction(QStringLiteral("New Experiment Window"), this);
     newExperimentAction_->setObjectName(QStringLiteral("newExperiment"));
@@ -345,12 +348,12 @@ void TForm1::createSavingActions()
     newExperimentAction_->setShortcutContext(Qt::WindowShortcut);
     newExperimentAction_->setShortcutVisibleInContextMenu(true);
     addAction(newExperimentAction_);
-    connect(newExperimentAction_, &QAction::triggered, this, [this] {
-        ExperimentWindow &window = newExperimentWindow();
-        window.show();
-        window.raise();
-        window.activateWindow();
-    });
+    connect(newExperimentAction_, &QAction::triggered, this, atSlotBoundary(this, [this] {
+                ExperimentWindow &window = newExperimentWindow();
+                window.show();
+                window.raise();
+                window.activateWindow();
+            }));
     saving_->addToChartMenu(newExperimentAction_);
     zoom_ = new WindowZoom(*this, [this](double level) { zoomTo(level); });
     saving_->addChartMenuSection([this](QMenu &menu) { zoom_->addTo(menu); });

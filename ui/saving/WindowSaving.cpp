@@ -2,6 +2,7 @@
 
 #include "TChart.h"
 #include "controls/Memo.h"
+#include "controls/SlotBoundary.h"
 #include "saving/ChartPicture.h"
 #include "saving/ResultsFile.h"
 #include "saving/SavedFile.h"
@@ -47,9 +48,12 @@ WindowSaving::WindowSaving(QWidget &window, TChart &chart, TMemo &results, const
         action->setShortcutVisibleInContextMenu(true);
         window.addAction(action);
     }
-    connect(copyPicture_, &QAction::triggered, this, &WindowSaving::copyPicture);
-    connect(savePicture_, &QAction::triggered, this, &WindowSaving::savePicture);
-    connect(saveResults_, &QAction::triggered, this, &WindowSaving::saveResults);
+    connect(copyPicture_, &QAction::triggered, this,
+            atSlotBoundary(this, &WindowSaving::copyPicture));
+    connect(savePicture_, &QAction::triggered, this,
+            atSlotBoundary(this, &WindowSaving::savePicture));
+    connect(saveResults_, &QAction::triggered, this,
+            atSlotBoundary(this, &WindowSaving::saveResults));
 
     // A right click in the list lands on its viewport; the menu key, on the list itself.
     chart.installEventFilter(this);
