@@ -2,6 +2,7 @@
 
 #include "ConvergenceTracking.h"
 #include "EstimationRun.h"
+#include "Exception.h"
 #include "ExperimentRunner.h"
 #include "ExperimentTable.h"
 #include "OutputFile.h"
@@ -43,8 +44,13 @@ void RunSeries::run(const std::string &count, std::int32_t repeat)
 {
     statistics_.reset();
     window_.setCountText(count);
-    if (!convergenceFile_ && !pointsWritten_ &&
-        (collecting_ || source_.way == RunWay::independent)) {
+    if (source_.precomputed) {
+        const std::int32_t n = acceptedPointCount(count);
+        if (collecting_)
+            statistics_.emplace(n);
+        takePrecomputed(n, repeat);
+    } else if (!convergenceFile_ && !pointsWritten_ &&
+               (collecting_ || source_.way == RunWay::independent)) {
         const std::int32_t n = acceptedPointCount(count);
         if (collecting_)
             statistics_.emplace(n);
@@ -105,6 +111,27 @@ void RunSeries::count(std::int32_t n, std::int32_t repeat)
         throw;
     }
     nextRun_ += static_cast<std::uint64_t>(runner.runsDone());
+}
+
+void RunSeries::takePrecomputed(std::int32_t n, std::int32_t repeat)
+{
+    const PrecomputedRuns &runs = *source_.precomputed;
+    for (std::int32_t i = 0; i < repeat; ++i, ++nextRun_) {
+        const std::size_t index = static_cast<std::size_t>(nextRun_ - 1);
+        if (index >= runs.inside.size())
+            throw Exception("run " + std::to_string(nextRun_) + " was not counted");
+        const std::int32_t inside = runs.inside[index];
+        if (convergenceFile_) {
+            if (index >= runs.curves.size())
+                throw Exception("run " + std::to_string(nextRun_) + " has no curve");
+            // As a run on the window shows its results before its curve ends.
+            if (!collecting_)
+                showCountedRun(window_, n, inside);
+            curveEnded(runs.curves[index]);
+        } else {
+            counted(n, inside);
+        }
+    }
 }
 
 void RunSeries::counted(std::int32_t n, std::int32_t inside)

@@ -17,11 +17,19 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 class OutputFile;
 
 // Raised when the convergence file cannot be written: the call stops there.
 struct ConvergenceFileFailure {};
+
+// The independent runs of a call, counted elsewhere (by other processes) before it: run r's
+// count inside at inside[r - 1] and, when the curves were made, its curve at curves[r - 1].
+struct PrecomputedRuns {
+    std::vector<std::int32_t> inside;
+    std::vector<ConvergenceCurve> curves;
+};
 
 // How a call's runs are drawn.
 struct RunSource {
@@ -29,6 +37,9 @@ struct RunSource {
     // The independent runs' seed and the worker threads they go to (0: usableProcessors()).
     std::uint64_t seed = PhiloxStream::defaultSeed;
     unsigned threads = 0;
+    // Independent runs already counted: the series takes their counts and curves from here in
+    // place of making them (no points file then).
+    const PrecomputedRuns *precomputed = nullptr;
 };
 
 class RunSeries {
@@ -62,6 +73,8 @@ private:
     // `repeat` runs of n counted without the window.
     void count(std::int32_t n, std::int32_t repeat);
     void counted(std::int32_t n, std::int32_t inside);
+    // `repeat` runs of n taken from the precomputed ones.
+    void takePrecomputed(std::int32_t n, std::int32_t repeat);
 
     TerminalWindow &window_;
     RunSource source_;

@@ -1,5 +1,7 @@
 #include "TerminalWindow.h"
 
+#include "ResultLanguage.h"
+
 #include "EstimationRun.h"
 #include "Interruption.h"
 #include "PointsWriter.h"
@@ -39,24 +41,34 @@ void TerminalWindow::setProgressPosition(std::int32_t position)
     const auto now = clock_();
     if (now - runStart_ < quietStart || (shownWidth_ > 0 && now - lastDrawn_ < redrawInterval))
         return;
-    const std::string percent = std::to_string(static_cast<int>(100.0 * position / maximum_)) + '%';
+    const std::size_t width = drawProgressLine(*progress_, position, maximum_, "points",
+                                               shownWidth_, columns_ ? columns_() : 0);
+    if (width == 0)
+        return;
+    shownWidth_ = width;
+    lastDrawn_ = now;
+}
+
+std::size_t drawProgressLine(std::ostream &out, std::int64_t done, std::int64_t total,
+                             const char *unit, std::size_t shownWidth, std::size_t columns)
+{
+    const std::string percent = std::to_string(static_cast<int>(100.0 * static_cast<double>(done) /
+                                                                static_cast<double>(total))) +
+        '%';
     std::string text =
-        percent + " (" + std::to_string(position) + " of " + std::to_string(maximum_) + " points)";
+        percent + " (" + std::to_string(done) + " of " + std::to_string(total) + ' ' + unit + ')';
     // A line as wide as the terminal or wider would wrap, and '\r' would go back to its last
     // row only: the line fits in one column less, or shows the percentage alone, or nothing.
-    std::size_t room = std::string::npos;
-    if (const std::size_t columns = columns_ ? columns_() : 0; columns > 0)
-        room = columns - 1;
+    const std::size_t room = columns > 0 ? columns - 1 : std::string::npos;
     if (text.size() > room)
         text = percent.size() <= room ? percent : std::string();
     // Blanks wipe what is left of a longer line drawn before.
-    const std::size_t width = std::min(std::max(shownWidth_, text.size()), room);
+    const std::size_t width = std::min(std::max(shownWidth, text.size()), room);
     if (width == 0)
-        return;
+        return 0;
     setShownProgressWidth(width);
-    *progress_ << '\r' << text << std::string(width - text.size(), ' ') << std::flush;
-    shownWidth_ = width;
-    lastDrawn_ = now;
+    out << '\r' << text << std::string(width - text.size(), ' ') << std::flush;
+    return width;
 }
 
 void TerminalWindow::addPoint(double x, double y, const std::string &, TColor colour)
@@ -100,7 +112,7 @@ void TerminalWindow::appendResultLine(const std::string &line)
 {
     endPointsRun();
     if (format_ == ResultFormat::text)
-        writeResults(line + '\n');
+        writeResults(resultLineIn(language_, line) + '\n');
 }
 
 void TerminalWindow::appendResult(const RunResult &result)

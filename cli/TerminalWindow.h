@@ -34,6 +34,8 @@ public:
                    Clock clock = &std::chrono::steady_clock::now);
 
     void setFormat(ResultFormat format) { format_ = format; }
+    // The text lines in `language` (isResultLanguage); the design's Korean unless set.
+    void setLanguage(std::string language) { language_ = std::move(language); }
     // Every point of every run goes to `points` too (null: nowhere).
     void setPointsWriter(PointsWriter *points) { points_ = points; }
     void setCountText(std::string text) { countText_ = std::move(text); }
@@ -77,6 +79,7 @@ private:
     std::ostream *progress_;
     Clock clock_;
     std::function<std::size_t()> columns_;
+    std::string language_ = "ko";
     ResultFormat format_ = ResultFormat::text;
     PointsWriter *points_ = nullptr;
     std::string countText_;
@@ -89,3 +92,9 @@ private:
     std::chrono::steady_clock::time_point lastDrawn_;
     std::size_t shownWidth_ = 0;
 };
+
+// Draws the progress line "P% (DONE of TOTAL UNIT)" over the one `shownWidth` wide drawn before,
+// fitted to a terminal of `columns` (0: unknown): shortened to the percentage, or nothing where
+// even that does not fit. Returns the width drawn (0: none, nothing written).
+std::size_t drawProgressLine(std::ostream &out, std::int64_t done, std::int64_t total,
+                             const char *unit, std::size_t shownWidth, std::size_t columns);

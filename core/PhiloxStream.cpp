@@ -4,6 +4,7 @@
 #include "internal/PhiloxLanes.h"
 
 #include <algorithm>
+#include <charconv>
 
 std::int32_t PhiloxStream::points(std::uint64_t run, std::int64_t first, int count, float *xy,
                                   std::uint64_t *insideBits) const
@@ -43,4 +44,18 @@ InsideCount PhiloxStream::countInside(std::uint64_t run, std::int32_t n,
     if (n < 1)
         throw Exception("The number of points must be a whole number from 1 to 2147483647");
     return philox::countInside(key_, run, n, stop);
+}
+
+std::uint64_t seedFromText(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    const auto last = text.find_last_not_of(" \t");
+    const std::string_view digits =
+        first == std::string_view::npos ? std::string_view() : text.substr(first, last - first + 1);
+    std::uint64_t seed = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seed);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos ||
+        error != std::errc() || end != digits.data() + digits.size())
+        throw Exception("The seed must be a whole number from 0 to 18446744073709551615");
+    return seed;
 }

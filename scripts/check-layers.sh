@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the house's layers: every arrow between the folders, from an #include of another
 # folder's header or from a CMake target linking another folder's target, points down
-#     runtime <- core <- cli,   runtime <- chart,   core, chart <- ui <- app,   core <- web
+#     runtime <- core <- cli,   runtime <- chart,   core, chart <- ui <- app,   core <- web,
+#     core, cli <- mpi (the command line's runs shared by an MPI job)
 # and the tests and benchmarks of a layer use that layer, what it may use, and the helpers of the
 # tests and benchmarks below them. Inside chart/ the rooms point down too, and the two at the
 # bottom use no Qt:
@@ -14,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-layers=(runtime core chart cli ui app web)
+layers=(runtime core chart cli ui app web mpi)
 # The folders of tests and benchmarks that hold code, each a folder of its own here.
 helpers=(tests tests/runtime tests/core tests/cli tests/chart tests/ui tests/app
     bench bench/core bench/cli bench/chart bench/window bench/web)
@@ -31,6 +32,7 @@ declare -A allowed=(
     [ui]="core chart runtime"
     [app]="ui core chart runtime"
     [web]="core runtime"
+    [mpi]="cli core runtime"
     [tests]=""
     [tests/runtime]="runtime tests"
     [tests/core]="core runtime tests"

@@ -4,9 +4,13 @@
 set -euo pipefail
 
 # qt6-base-private-dev: the event passes' gate wraps the platform's dispatcher (app/CMakeLists.txt).
-build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-private-dev qt6-svg-dev libgl-dev
+# qt6-tools-dev and qt6-l10n-tools: lrelease builds the result lines' translations (ui/CMakeLists.txt).
+build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools libgl-dev
     librsvg2-bin gzip libboost-math-dev librandom123-dev)
-test_packages=(clang-format libgtest-dev libbenchmark-dev g++-multilib locales fonts-nanum fontconfig)
+# Open MPI builds circle-area-mpi and runs its tests (mpirun); neither the window nor the package
+# needs it.
+test_packages=(clang-format libgtest-dev libbenchmark-dev g++-multilib locales fonts-nanum fontconfig
+    libopenmpi-dev openmpi-bin)
 # A Latin user-interface font for the window's letters, digits and punctuation (the Korean one
 # is installed below).
 run_packages=(fontconfig fonts-dejavu-core)
@@ -18,9 +22,11 @@ package_packages=(dpkg-dev file lintian desktop-file-utils appstream)
 # Listening to the window through the Orca screen reader (scripts/screen-reader.sh): Orca, the
 # accessibility bus, a session bus, speech-dispatcher, and the virtual display with its keys.
 screen_reader_packages=(orca at-spi2-core dbus-x11 speech-dispatcher xvfb xdotool)
-# The page (web/): the core built with emscripten (its JavaScript parser, node-acorn, with it),
-# node and npm for the page's server and tests, and Chromium to run them in.
-web_packages=(emscripten node-acorn ninja-build cmake libboost-math-dev nodejs npm chromium)
+# The page (web/): the core built with emscripten (its JavaScript parser, node-acorn, with it,
+# and the core's header-only libraries), node and npm for the page's server and tests, Chromium to
+# run them in, and a font with Hangul for the result lines in its pictures.
+web_packages=(emscripten node-acorn ninja-build cmake libboost-math-dev librandom123-dev nodejs npm
+    chromium fonts-nanum)
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then

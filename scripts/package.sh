@@ -25,8 +25,9 @@ flags=(
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
     -DCMAKE_SHARED_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
 )
+# The package holds no MPI program: circle-area-mpi is for clusters, built from the sources there.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DCIRCLE_AREA_BENCHMARKS=OFF "${flags[@]}" >/dev/null
+    -DCIRCLE_AREA_BENCHMARKS=OFF -DCIRCLE_AREA_MPI=OFF "${flags[@]}" >/dev/null
 cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 (cd "$build" && cpack -G DEB >/dev/null)
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")

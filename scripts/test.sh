@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks the sources' format, then builds and runs every test: the optimised build with
-# warnings as errors, the same tests under the address and undefined-behaviour sanitizers,
-# the chart's tests under the thread sanitizer (the chart draws on a second thread), and the
-# core's tests built for 32-bit x86 with x87 arithmetic (results must not depend on extended
-# intermediates); the page's tests in headless Chromium; then a packager's plain build, and last the Debian package, built and checked
-# as a user would meet it, built a second time and compared.
+# warnings as errors, with circle-area-mpi under Open MPI against circle-area-cli, the same
+# tests under the address and undefined-behaviour sanitizers, the chart's tests under the thread
+# sanitizer (the chart draws on a second thread), and the core's tests built for 32-bit x86 with
+# x87 arithmetic (results must not depend on extended intermediates); the page's tests in
+# headless Chromium; then a packager's plain build, and last the Debian package, built and
+# checked as a user would meet it, built a second time and compared.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,6 +30,10 @@ for preset in ci asan tsan x87; do
         setarch "$(uname -m)" -R ctest --preset "$preset" -j "$jobs"
     else
         ctest --preset "$preset" -j "$jobs"
+    fi
+    if [ "$preset" = ci ]; then
+        echo "== mpi =="
+        scripts/test-mpi.sh build/ci
     fi
 done
 

@@ -799,10 +799,14 @@ TEST_F(Convergence, IndependentRunsStopAtOnceAndWithTheWindowKeepingThoseComplet
     EXPECT_EQ(window.addIndependentButton()->text(), QStringLiteral("Stop &Adding"));
     EXPECT_FALSE(window.independentRunsEdit()->isEnabled());
     // Live meanwhile: the summary follows them.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return window.summary().contains(QStringLiteral("Drawing independent runs of seed 1:")) &&
-            !window.independentCurves().empty();
-    }));
+    // A curve of 10,000,000 points takes seconds under the sanitizers.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window.summary().contains(
+                       QStringLiteral("Drawing independent runs of seed 1:")) &&
+                !window.independentCurves().empty();
+        },
+        120000));
     // The button stops them before the click returns.
     QTest::mouseClick(window.addIndependentButton(), Qt::LeftButton);
     EXPECT_FALSE(window.independentRunsGoing());

@@ -11,6 +11,7 @@
 #include "ShownForm.h"
 #include "TChart.h"
 #include "WindowSystem.h"
+#include "render/ChartRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,49 @@ TEST_F(Experiment, RunsOfEachWayEqualTheCommandLineToolsInAFreshProcessAlsoAfter
             EXPECT_EQ(window->tableValue(QStringLiteral("runs done")),
                       QString::number(c.runs + c.more));
         }
+}
+
+namespace {
+
+// The labels of a chart's axis of runs as the chart lays them out: its left (the histogram's
+// counts) or its bottom (the running mean's runs).
+std::vector<std::string> runLabels(const TChart &chart, bool bottom)
+{
+    ChartRenderer renderer(chart.model());
+    renderer.setStyle(chart.chartStyle());
+    renderer.setTarget(QSizeF(chart.size()), chart.devicePixelRatioF());
+    const ChartLayout &layout = renderer.layout();
+    return bottom ? layout.x.labels : layout.y.labels;
+}
+
+bool allWhole(const std::vector<std::string> &labels)
+{
+    return !labels.empty() && std::all_of(labels.begin(), labels.end(), [](const std::string &l) {
+        return l.find_first_not_of("0123456789") == std::string::npos;
+    });
+}
+
+} // namespace
+
+// Runs come whole: before any, both axes of runs go from 0 to 1 (not -1 to 1); after two runs
+// the running mean's are 1 and 2, and no label is ever a fraction of a run.
+TEST_F(Experiment, AxesOfRunsAreWholeRunsFromNoneOnAndNeverNegative)
+{
+    const std::vector<std::string> none{"0", "1"};
+    EXPECT_EQ(runLabels(*window->histogramChart(), false), none);
+    EXPECT_EQ(runLabels(*window->meanChart(), true), none);
+    for (const char *runs : {"2", "7", "1000"}) {
+        SCOPED_TRACE(runs);
+        startWith(runs, "1000");
+        ASSERT_TRUE(finished());
+        const std::vector<std::string> counts = runLabels(*window->histogramChart(), false);
+        const std::vector<std::string> mean = runLabels(*window->meanChart(), true);
+        EXPECT_TRUE(allWhole(counts)) << testing::PrintToString(counts);
+        EXPECT_TRUE(allWhole(mean)) << testing::PrintToString(mean);
+        if (std::string_view(runs) == "2") {
+            EXPECT_EQ(mean, (std::vector<std::string>{"1", "2"}));
+        }
+    }
 }
 
 TEST_F(Experiment, ItsSummaryOfEachWayIsTheCommandLineToolsToTheLastDigit)

@@ -19,6 +19,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -106,13 +107,14 @@ TEST_F(ExperimentHeard, SaysWhatStartedTellsItsProgressAndSaysHowItEnded)
         GTEST_SKIP() << "Qt's platform headers are needed to hear its events";
     window->runsEdit()->setText(QStringLiteral("200"));
     window->pointsEdit()->setText(QStringLiteral("1000"));
+    window->wayBox()->setCurrentIndex(0);
+    window->seedEdit()->setText(QStringLiteral("42"));
     window->runsEdit()->setFocus();
     // Alt+S from a field: the focus stays in the field, the window speaks all the same.
     QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->announcement().count() == 1; }));
     EXPECT_EQ(said(*window),
-              QStringLiteral("Started 200 runs of 1,000 points each, drawn from the experiment's "
-                             "own generator."));
+              QStringLiteral("Started 200 runs of 1,000 points each. Independent, with seed 42."));
     ASSERT_TRUE(finished());
     EXPECT_EQ(QApplication::focusWidget(), window->runsEdit());
     ASSERT_EQ(window->announcement().count(), 2);
@@ -142,6 +144,14 @@ TEST_F(ExperimentHeard, SaysWhatStartedTellsItsProgressAndSaysHowItEnded)
     ASSERT_FALSE(values.empty());
     EXPECT_EQ(values.back(), QStringLiteral("200"));
     EXPECT_EQ(bar->valueInterface()->maximumValue().toInt(), 200);
+
+    // The other ways are said by the way box's words.
+    window->wayBox()->setCurrentIndex(1);
+    window->startExperiment();
+    EXPECT_EQ(said(*window),
+              QStringLiteral("Started 200 runs of 1,000 points each. Restarting at "
+                             "12323, as the main window's runs."));
+    ASSERT_TRUE(finished());
 }
 
 TEST_F(ExperimentHeard, StoppedSaysAfterHowManyRunsAndMoreRunsSayWhatTheyAdd)
@@ -396,7 +406,10 @@ TEST_F(ExperimentHeard, EveryChartCommandIsReachedFromTheKeyboard)
     form->edtNumbers->setFocus();
     QTest::keyClick(&*form, Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_NE(opened, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->edtNumbers; }));
+    EXPECT_EQ(form->focusWidget(), form->edtNumbers);
+    // The offscreen platform does not always give the window back its activation after a menu.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &*form; }));
     const QRect chart(form->Chart1->mapToGlobal(QPoint(0, 0)), form->Chart1->size());
     // Opened at the chart's centre, a menu wider than the screen leaves there moves left.
     EXPECT_TRUE(chart.contains(openedAt) ||

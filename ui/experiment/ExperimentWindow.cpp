@@ -12,6 +12,7 @@
 #include "controls/WindowZoom.h"
 #include "experiment/SeedText.h"
 #include "main/ResultAnnouncement.h"
+#include "model/ChartParts.h"
 #include "model/TBandSeries.h"
 #include "model/TBarSeries.h"
 #include "model/TLineSeries.h"
@@ -409,6 +410,13 @@ void ExperimentWindow::designCharts()
     meanPi_->SetTitle("π");
     meanPi_->SetSeriesColor(piColour);
     meanPi_->setLineStyle(psSolid);
+    // No runs yet: both axes of runs from 0 to 1, whole runs, as they stay while there are none.
+    for (TChartAxis *runs : {&histogram_->LeftAxis(), &meanChart_->BottomAxis()}) {
+        runs->SetAutomatic(false);
+        runs->SetMinimum(0);
+        runs->SetMaximum(1);
+        runs->SetDesiredIncrement(1);
+    }
 }
 
 void ExperimentWindow::createActions()
@@ -702,10 +710,15 @@ void ExperimentWindow::finish(bool stopped)
 QString ExperimentWindow::startedText(std::int64_t runs) const
 {
     const QString points = grouped(statistics_->points());
-    if (runsBefore_ == 0)
-        return QStringLiteral("Started %1 of %2 points each, drawn from the experiment's own "
-                              "generator.")
-            .arg(runsText(runs), points);
+    if (runsBefore_ == 0) {
+        QString way;
+        for (const auto &[each, name] : wayNames)
+            if (each == way_)
+                way = QString::fromUtf8(name);
+        if (way_ == Way::independent)
+            way = QStringLiteral("Independent, with seed %1").arg(seed_);
+        return QStringLiteral("Started %1 of %2 points each. %3.").arg(runsText(runs), points, way);
+    }
     return QStringLiteral("Started %1 more of %2 points each, after %3.")
         .arg(runsText(runs), points, runsText(runsBefore_));
 }
@@ -771,6 +784,14 @@ void ExperimentWindow::showResults()
     sinceShown_.start();
 }
 
+namespace {
+
+// The labels' step on an axis of runs that reaches `most`: whole runs where the axis would
+// choose fractions of one (up to ten runs), the axis' own choice beyond, which is whole there.
+double wholeStepUpTo(double most) { return most <= 10.0 ? 1.0 : 0.0; }
+
+} // namespace
+
 void ExperimentWindow::showHistogram()
 {
     const Histogram histogram = statistics_->histogram(histogramBins);
@@ -788,11 +809,12 @@ void ExperimentWindow::showHistogram()
     double tallest = 0;
     for (const HistogramBin &bin : histogram.bins)
         tallest = std::max({tallest, static_cast<double>(bin.runs), bin.expectedRuns});
-    if (tallest > 0) {
-        histogram_->LeftAxis().SetAutomatic(false);
-        histogram_->LeftAxis().SetMinimum(0);
-        histogram_->LeftAxis().SetMaximum(tallest * 1.1);
-    }
+    // Runs are counted whole: from 0, and to 1 while there are none.
+    TChartAxis &runs = histogram_->LeftAxis();
+    runs.SetAutomatic(false);
+    runs.SetMinimum(0);
+    runs.SetMaximum(tallest > 0 ? tallest * 1.1 : 1.0);
+    runs.SetDesiredIncrement(wholeStepUpTo(tallest));
     const std::optional<ExperimentSummary> summary = statistics_->summary();
     QString description;
     if (!summary) {
@@ -825,6 +847,13 @@ void ExperimentWindow::showRunningMean()
         meanBand_->add(static_cast<double>(point.runs), point.low, point.high);
     }
     mean_->addBlock(xs.data(), ys.data(), xs.size());
+    // Runs are counted whole: from 0 to 1 while there are none, and no label between two runs.
+    TChartAxis &runs = meanChart_->BottomAxis();
+    runs.SetAutomatic(!points.empty());
+    runs.SetMinimum(0);
+    runs.SetMaximum(1);
+    runs.SetDesiredIncrement(
+        wholeStepUpTo(points.empty() ? 1.0 : static_cast<double>(points.back().runs)));
     if (points.empty()) {
         meanChart_->setAccessibleDescription(QStringLiteral("Mean of the estimates: no runs yet."));
         return;

@@ -16,6 +16,7 @@
 #include "main/SquareAndCircle.h"
 #include "main/WindowAccessibility.h"
 #include "run/FormWindow.h"
+#include "run/ResultLanguageChoice.h"
 #include "run/RunPacing.h"
 #include "run/RunWatching.h"
 #include "run/WatchingAnnouncement.h"
@@ -149,6 +150,9 @@ void TForm1::KeepChoices()
         choices_->flag(QStringLiteral("keepCircleRound"), false));
     watching_->readoutAction()->setChecked(choices_->flag(QStringLiteral("readout"), true));
     zoom_->setLevel(choices_->fraction(QStringLiteral("zoom/main"), 1.0));
+    language_->setLanguage(choices_->text(QStringLiteral("language"), QStringLiteral("ko")));
+    language_->setChosen(
+        [this](const QString &language) { choices_->keep(QStringLiteral("language"), language); });
 
     for (int offered : RunWatching::speeds())
         connect(watching_->speedAction(offered), &QAction::triggered, this,
@@ -303,6 +307,13 @@ QString TForm1::chartDescription() const
     for (int i = 0; i < lines.Count(); ++i)
         title.append(QString::fromStdString(lines[i]));
 
+    // No count of the points while they come: the chart's numbers would be stale or cost a pass
+    // over millions of points a few times a second.
+    if (!runs_.chartResult() && runs_.inProgress() > 0 && watched_.progressOnly)
+        return title.join(u' ') +
+            QStringLiteral(": a run of %1 points in progress, at point %2.")
+                .arg(watched_.of)
+                .arg(watched_.point);
     const int points = runs_.chartResult() ? runs_.chartResult()->points : Series3->Count();
     if (points == 0)
         return title.join(u' ') + QStringLiteral(": no points.");
@@ -362,6 +373,11 @@ void TForm1::createSavingActions()
     watchingSaid_ = new WatchingAnnouncement(*this);
     paceSaid_ = {pacing_->paused(), pacing_->speed()};
     saving_->addChartMenuSection([this](QMenu &menu) { watching_->addTo(menu); });
+    language_ = new ResultLanguageChoice(*this);
+    saving_->addChartMenuSection([this](QMenu &menu) {
+        menu.addSeparator();
+        language_->addTo(menu);
+    });
     connect(watching_->readoutAction(), &QAction::toggled, this, [this] { describeWatching(); });
     pacing_->setChanged([this] {
         watching_->showState();
@@ -397,6 +413,7 @@ void TForm1::pointWatched(int point, int of, double x, double y, bool inside)
 {
     watched_.point = point;
     watched_.of = of;
+    watched_.progressOnly = false;
     watched_.x = x;
     watched_.y = y;
     watched_.inside = inside;
@@ -424,6 +441,21 @@ void TForm1::pointWatched(int point, int of, double x, double y, bool inside)
 
 void TForm1::pointsCleared() { watched_.clear(); }
 
+void TForm1::runAt(int point, int of)
+{
+    // A paced run's points are watched one by one.
+    if (pacing_->active())
+        return;
+    watched_.point = point;
+    watched_.of = of;
+    watched_.progressOnly = true;
+    const std::int64_t now = pacing_->clock().nanoseconds();
+    if (now - watched_.describedAt >= 250'000'000) {
+        watched_.describedAt = now;
+        describeWatching();
+    }
+}
+
 void TForm1::clearMarks()
 {
     watched_.newest.clear();
@@ -439,7 +471,7 @@ QString TForm1::watchDescription() const
         pace = QStringLiteral("As fast as possible");
     else
         pace = QStringLiteral("%1 points a second").arg(groupedNumber(pacing_->speed()));
-    if (runs_.inProgress() == 0 || watched_.point == 0)
+    if (runs_.inProgress() == 0 || watched_.point == 0 || watched_.progressOnly)
         return pacing_->paused() || pacing_->speed() != RunPacing::fullSpeed ? pace + u'.'
                                                                              : QString();
     QString described = pace +
@@ -694,7 +726,8 @@ void TForm1::btnRunClick(QObject *)
                         " runs are already in progress, each started inside the one before. "
                         "Wait for them to finish before pressing Run again.");
     const RunInProgress run(runs_, *pacing_);
-    FormWindow window(runs_, *this, *pacing_, {*edtNumbers, *ProgressBar1, *Series3, *Memo1});
+    FormWindow window(runs_, *this, *pacing_,
+                      {*edtNumbers, *ProgressBar1, *Series3, *Memo1, *language_});
     const std::size_t curvesOpen = runs_.convergence().openRuns();
     try {
         runEstimation(window);

@@ -34,6 +34,7 @@ class KeptChoices;
 class FormWindow;
 class QAction;
 class ResultAnnouncement;
+class ResultLanguageChoice;
 class RunPacing;
 class RunWatching;
 class WatchingAnnouncement;
@@ -70,8 +71,9 @@ public:
 
     // What the chart shows, for assistive technology: its title, how many points and how many
     // of them lie inside the circle, the finished run's numbers where the chart holds that
-    // run's points, else the chart's own count. Run sets it as the chart's accessible
-    // description when it ends; describeChart sets it now.
+    // run's points, else the chart's own count; during a run at full speed, that a run is in
+    // progress and how far it is. Run sets it as the chart's accessible description when it
+    // ends and a few times a second while it goes; describeChart sets it now.
     QString chartDescription() const;
     void describeChart();
 
@@ -92,6 +94,9 @@ public:
     // Zoom In, Zoom Out and Actual Size: the level the user chose, shown as large as the
     // screen allows.
     WindowZoom &zoom() const { return *zoom_; }
+
+    // Result Language: the language of the result lines from the next run on.
+    ResultLanguageChoice &resultLanguage() const { return *language_; }
 
     // Before the window is first shown: takes up the choices the user kept (KeptChoices) and
     // keeps each one the user changes from now on. A window made without it keeps nothing.
@@ -162,6 +167,9 @@ private:
     // A point a run added at a chosen pace: the newest are marked, the description follows.
     void pointWatched(int point, int of, double x, double y, bool inside) override;
     void pointsCleared() override;
+    // Where a run at full speed stands at an event pass: the description follows, at most four
+    // times a second.
+    void runAt(int point, int of) override;
     // What a paced or paused run adds to the chart's description.
     QString watchDescription() const;
     // The readout over the chart while a run is watched (Show Readout): its points so far of
@@ -178,6 +186,7 @@ private:
 
     double scale_ = 1.0;
     WindowZoom *zoom_ = nullptr;
+    ResultLanguageChoice *language_ = nullptr;
     std::unique_ptr<KeptChoices> choices_;
     // A new window beside this one at the zoom its user kept, keeping what they choose.
     void keepZoomOf(WindowZoom &zoom, const QString &key);
@@ -207,6 +216,8 @@ private:
         bool inside = false;
         std::vector<QPointF> newest;
         std::int64_t describedAt = 0;
+        // Known from a full-speed run's event passes: where it stands, no newest point.
+        bool progressOnly = false;
         void clear() { *this = {}; }
     } watched_;
 

@@ -7,6 +7,7 @@
 #include "controls/Memo.h"
 #include "controls/ProgressBar.h"
 #include "model/TPointSeries.h"
+#include "run/ResultLanguageChoice.h"
 #include "run/RunHost.h"
 #include "run/WindowRuns.h"
 
@@ -38,6 +39,7 @@ void FormWindow::setProgressMax(std::int32_t maximum)
     pointsDue_ = maximum;
     runNumber_ = runs_.runStarted();
     host_.convergenceChanged();
+    host_.runAt(0, maximum);
 }
 
 void FormWindow::setProgressPosition(std::int32_t position)
@@ -48,6 +50,7 @@ void FormWindow::setProgressPosition(std::int32_t position)
     pointsAdded_ = position + 1;
     madeAtPass_ = position + 1;
     countAtPass_ = points_.Count();
+    host_.runAt(pointsAdded_, pointsDue_);
 }
 
 void FormWindow::processMessages()
@@ -156,10 +159,12 @@ void FormWindow::stopForMemory() const
 
 void FormWindow::appendResultLine(const std::string &line)
 {
-    controls_.results.addLine(line);
+    // In the language chosen; the design's Korean as the run wrote it by default.
+    const QString shown = controls_.language.line(line);
+    controls_.results.addLine(shown.toStdString());
     if (!linesShown_.isEmpty())
         linesShown_ += u'\n';
-    linesShown_ += QString::fromStdString(line);
+    linesShown_ += shown;
 }
 
 void FormWindow::appendResult(const RunResult &result) { runs_.runFinished(runNumber_, result); }

@@ -14,18 +14,20 @@
 
 class ConvergenceRecorder;
 class QLineEdit;
+class ResultLanguageChoice;
 class RunHost;
 class TMemo;
 class TPointSeries;
 class TProgressBar;
 class WindowRuns;
 
-// The controls a run reaches.
+// The controls a run reaches, and the language its lines are shown in.
 struct RunControls {
     QLineEdit &count;
     TProgressBar &progress;
     TPointSeries &points;
     TMemo &results;
+    const ResultLanguageChoice &language;
 };
 
 class FormWindow final : public WindowOperations {

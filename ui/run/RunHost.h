@@ -12,6 +12,8 @@ public:
     virtual void startHeldRuns(int clicks) = 0;
     // Point `point` of `of`, at (x, y), added at a chosen pace or by a step.
     virtual void pointWatched(int point, int of, double x, double y, bool inside) = 0;
+    // Where a run stands at its start and at an event pass: `point` of `of` made.
+    virtual void runAt(int point, int of) = 0;
     // The chart's points were cleared for a new run.
     virtual void pointsCleared() = 0;
     // Runs began or ended: their curves changed.

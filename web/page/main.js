@@ -62,10 +62,9 @@ let current = null;
 let paused = false;
 let lastFrame = 0;
 
-// Whether the points of a run of n fit the memory the page may take; the points of the run
-// shown before are given up first.
+// Whether the points of a run of n fit the memory the page may take and can be had.
 function reserve(n) {
-    return n <= pointBudget();
+    return n <= pointBudget() && store.reserve(n);
 }
 
 function showQueue() {
@@ -96,7 +95,6 @@ function startRun(text, n) {
         return;
     }
     current = { id: nextId++, text, n, started: performance.now(), frames: 0, received: 0, revealed: 0, insideShown: 0, credit: 0, owed: 0, lines: [], done: false, curve: null };
-    store.clear();
     chart.setPoints(store);
     ui.progress.max = n;
     ui.progress.value = 0;
@@ -114,8 +112,11 @@ function startNext() {
 worker.addEventListener('message', ({ data }) => {
     switch (data.type) {
     case 'points': {
-        store.append(data.coordinates, data.inside);
+        store.append(data.coordinates.subarray(0, 2 * data.count), data.inside.subarray(0, data.count));
         current.received = store.count;
+        // The pieces go back to the worker for its next handovers.
+        worker.postMessage({ type: 'pieces', coordinates: data.coordinates, inside: data.inside },
+            [data.coordinates.buffer, data.inside.buffer]);
         schedule();
         break;
     }
