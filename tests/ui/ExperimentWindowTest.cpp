@@ -485,7 +485,10 @@ TEST(SeveralExperiments, EachWindowIsAnExperimentOfItsOwnAndCtrlEBringsUpTheOneU
         window->runsEdit()->setText(QStringLiteral("200"));
         QTest::mouseClick(window->startButton(), Qt::LeftButton);
     }
-    EXPECT_EQ(ExperimentWorker::threadsAlive(), 2);
+    // Both under way at once: each ends only when its window takes its results, in an event-loop
+    // turn, whereas a thread's count of the threads alive drops as soon as it is done, which on
+    // a loaded machine may come before the second Start.
+    EXPECT_TRUE(first->running() && second->running());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !first->running() && !second->running(); }, 60000));
     EXPECT_EQ(first->dataCsv(), cliRuns(200, 2000, Way::restarting));
     EXPECT_EQ(second->dataCsv(), cliRuns(200, 2000, Way::independent));

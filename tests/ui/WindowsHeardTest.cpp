@@ -12,6 +12,7 @@
 #include "convergence/ConvergenceWindow.h"
 #include "experiment/ExperimentWindow.h"
 #include "main/ResultAnnouncement.h"
+#include "render/ChartColour.h"
 #include "saving/SaveDialog.h"
 
 #include <gtest/gtest.h>
@@ -322,21 +323,7 @@ QImage onScreen(QWidget &widget)
         .copy(QRect(at, widget.size()));
 }
 
-double luminance(QRgb rgb)
-{
-    const auto linear = [](int channel) {
-        const double c = channel / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+double contrast(QRgb a, QRgb b) { return contrastRatio(QColor(a), QColor(b)); }
 
 } // namespace
 
@@ -486,4 +473,28 @@ TEST_F(ExperimentHeard, TheTablesCurrentCellStandsOutWhenFocused)
     const QPoint inCurrent(current.right() - 3, current.center().y());
     const QPoint inOther(other.right() - 3, other.center().y());
     EXPECT_GE(contrast(shown.pixel(inCurrent), shown.pixel(inOther)), 3.0);
+}
+
+// The focused button, field or table of the new windows has a ring around it at 3:1 or more
+// against what lies beside it; the ring goes with the focus.
+TEST_F(ExperimentHeard, TheFocusedControlHasARingThatStandsOut)
+{
+    for (QWidget *control :
+         {static_cast<QWidget *>(window->startButton()),
+          static_cast<QWidget *>(window->pointsEdit()), static_cast<QWidget *>(window->table())}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        QTest::qWait(50);
+        const QImage focused = onScreen(*window);
+        window->histogramChart()->setFocus(Qt::TabFocusReason);
+        QTest::qWait(50);
+        const QImage unfocused = onScreen(*window);
+        const QPoint at = control->mapTo(window, QPoint(0, 0));
+        // Two pixels left of the control, one pixel clear of it, at its middle; and beside it,
+        // further out, what the window shows there.
+        const QPoint ring(at.x() - 2, at.y() + control->height() / 2);
+        EXPECT_NE(focused.pixel(ring), unfocused.pixel(ring));
+        EXPECT_GE(contrast(focused.pixel(ring), unfocused.pixel(ring)), 3.0);
+    }
 }

@@ -7,6 +7,7 @@
 #include "Exception.h"
 #include "RunResult.h"
 #include "TChart.h"
+#include "controls/FocusRing.h"
 #include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
 #include "controls/SlotBoundary.h"
@@ -341,6 +342,7 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     openContextMenusWithShiftF10(*this);
     letWindowKeysWin(*this);
     openContextMenuWithKey(*this, *estimate_, chartMenuKey);
+    new FocusRing(*this);
 
     // No more often than the screen shows a frame; the charts repaint at its pace too.
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -911,6 +913,7 @@ QWidget &ConvergenceWindow::showTable()
         tableWindow_->addAction(close);
         connect(close, &QAction::triggered, tableWindow_, &QWidget::close);
         tableWindow_->resize(620, 520);
+        new FocusRing(*tableWindow_);
     }
     sync();
     fillTable();

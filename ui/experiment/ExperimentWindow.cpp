@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "ExperimentTable.h"
 #include "TChart.h"
+#include "controls/FocusRing.h"
 #include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
 #include "controls/ProgressBar.h"
@@ -471,6 +472,8 @@ void ExperimentWindow::createActions()
     openContextMenusWithShiftF10(*this);
     letWindowKeysWin(*this);
     openContextMenuWithKey(*this, *histogram_, chartMenuKey);
+    // The buttons' and the table's own focus marks are a pixel wide or fainter than 3:1.
+    new FocusRing(*this);
 }
 
 bool ExperimentWindow::eventFilter(QObject *watched, QEvent *event)
