@@ -339,6 +339,8 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
         WindowZoom::scaleLaidOut(*this, base, {estimate_, error_}, zoomed_, level);
         zoomed_ = level;
     });
+    estimate_->installEventFilter(this);
+    error_->installEventFilter(this);
     openContextMenusWithShiftF10(*this);
     letWindowKeysWin(*this);
     openContextMenuWithKey(*this, *estimate_, chartMenuKey);
@@ -400,10 +402,29 @@ void ConvergenceWindow::runsChanged()
     if (!isVisible())
         return;
     sync();
+    alignPlots();
     if (recorder_.openRuns() > 0)
         follow_.start();
     else
         follow_.stop();
+}
+
+void ConvergenceWindow::alignPlots()
+{
+    // Each plot as far in from the left and the right as the one whose labels and legend need
+    // more: n lands on the same column in both.
+    int left = 0;
+    int right = 0;
+    for (TChart *chart : {estimate_, error_}) {
+        chart->setMinimumPlotMargins(0, 0);
+        const QRect plot = chart->ChartRect();
+        if (plot.isEmpty())
+            return;
+        left = std::max(left, plot.left());
+        right = std::max(right, chart->width() - 1 - plot.right());
+    }
+    for (TChart *chart : {estimate_, error_})
+        chart->setMinimumPlotMargins(left, right);
 }
 
 void ConvergenceWindow::showEvent(QShowEvent *event)
@@ -416,6 +437,14 @@ void ConvergenceWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     keepSummaryHeight();
+}
+
+bool ConvergenceWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The plots take their new sizes from the window's layout after the window's own resize.
+    if (event->type() == QEvent::Resize && (watched == estimate_ || watched == error_))
+        alignPlots();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ConvergenceWindow::changeEvent(QEvent *event)
@@ -778,6 +807,18 @@ QString ConvergenceWindow::summary() const
                  n == 1 ? QStringLiteral("point") : QStringLiteral("points"),
                  QString::fromStdString(resultText(estimatedArea(band.low, n))))
             .arg(QString::fromStdString(resultText(estimatedArea(band.high, n))));
+    // The axis ends at the latest run's count: longer earlier runs are cut there, and say so.
+    std::int32_t longest = 0;
+    if (independent_.empty()) {
+        for (const ConvergenceCurve &curve : recorder_.curves())
+            if (&curve != last)
+                longest = std::max(longest, curve.points);
+        for (std::size_t i = 0; i + 1 < recorder_.openRuns(); ++i)
+            longest = std::max(longest, recorder_.openCurve(i).points);
+    }
+    if (longest > last->points)
+        text += QStringLiteral(" Earlier runs of up to %1 points are shown as far as %2.")
+                    .arg(grouped(longest), grouped(last->points));
     if (independentAsked_ > 0 && independentPoints_ == last->points) {
         const auto done = static_cast<std::int64_t>(independent_.size());
         text += done < independentAsked_

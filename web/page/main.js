@@ -153,6 +153,17 @@ worker.addEventListener('message', ({ data }) => {
     }
 });
 
+// A worker that fails (the browser refused it memory, say) ends the page's runs with a message:
+// its generator's state is gone with it, so no further run would continue the sequence.
+worker.addEventListener('error', event => {
+    event.preventDefault();
+    ui.error.textContent = `The runs stopped: ${event.message || 'the worker failed'}. Reload the page to start again.`;
+    current = null;
+    queue.length = 0;
+    showQueue();
+    ui.run.disabled = true;
+});
+
 // Points a second at the speed chosen; 0 for as fast as possible.
 const speed = () => Number(ui.speed.value);
 // At 1,000 points a second or slower the newest five points are ringed.
