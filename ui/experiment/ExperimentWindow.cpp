@@ -20,6 +20,7 @@
 #include "model/TReferenceLine.h"
 #include "render/ChartColour.h"
 #include "saving/ChartPicture.h"
+#include "saving/SaveProgress.h"
 #include "saving/SavedFile.h"
 
 #include <QAccessible>
@@ -989,13 +990,27 @@ QString ExperimentWindow::tableValue(const QString &label) const
 
 QByteArray ExperimentWindow::dataCsv() const
 {
+    return dataCsv([](double) { return true; });
+}
+
+QByteArray ExperimentWindow::dataCsv(const std::function<bool(double)> &more) const
+{
     QByteArray out(runResultsCsvHeader);
     if (statistics_ == nullptr)
         return out;
-    std::int64_t run = 0;
-    for (const std::int32_t inside : statistics_->insideCounts())
-        out.append(
-            QByteArray::fromStdString(runResultCsvRow(++run, statistics_->points(), inside)));
+    // The runs there when the save began, read by place: runs that complete while the progress
+    // lets events through may move the counts, and come after.
+    const std::size_t runs = statistics_->insideCounts().size();
+    const std::int32_t points = statistics_->points();
+    constexpr std::size_t block = 1 << 16;
+    for (std::size_t from = 0; from < runs; from += block) {
+        const std::size_t to = std::min(runs, from + block);
+        for (std::size_t i = from; i < to; ++i)
+            out.append(QByteArray::fromStdString(runResultCsvRow(
+                static_cast<std::int64_t>(i + 1), points, statistics_->insideCounts()[i])));
+        if (!more(static_cast<double>(to) / static_cast<double>(runs)))
+            return {};
+    }
     return out;
 }
 
@@ -1069,7 +1084,17 @@ void ExperimentWindow::saveData()
             ask(QStringLiteral("Save Data As"), filters, dataFilter_, QStringLiteral("runs"));
         if (answer.fileName.isEmpty())
             return;
-        saveFile(*this, savedFileName(answer), dataCsv());
+        const QString fileName = savedFileName(answer);
+        // Millions of runs take seconds: their progress shows, and Cancel saves nothing.
+        SaveProgress progress(*this, QStringLiteral("Save Data"),
+                              QStringLiteral("Saving the runs as \u201c%1\u201d\u2026")
+                                  .arg(QFileInfo(fileName).fileName()),
+                              progressDelay_);
+        const QByteArray contents =
+            dataCsv([&progress](double done) { return progress.step(done); });
+        if (contents.isEmpty())
+            return;
+        saveFile(*this, fileName, contents);
     });
 }
 

@@ -5,19 +5,17 @@
 #include "controls/SlotBoundary.h"
 #include "saving/ChartPicture.h"
 #include "saving/ResultsFile.h"
+#include "saving/SaveProgress.h"
 #include "saving/SavedFile.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QProgressDialog>
 
-#include <limits>
 #include <memory>
 #include <new>
 
@@ -122,26 +120,11 @@ QByteArray WindowSaving::pictureFile(const PictureTarget &target)
 {
     // A window-modal progress box once the picture takes longer than progressDelay_: the
     // window goes on painting between bands of points, and Cancel stops the picture there.
-    QProgressDialog box(QStringLiteral("Saving the picture as \u201c%1\u201d\u2026")
-                            .arg(QFileInfo(target.fileName).fileName()),
-                        QStringLiteral("Cancel"), 0, 1000, &window_);
-    box.setWindowTitle(QStringLiteral("Save Picture"));
-    box.setWindowModality(Qt::WindowModal);
-    box.setAutoReset(false);
-    box.setAutoClose(false);
-    // Shown by the progress below, not by the box's own timer.
-    box.setMinimumDuration(std::numeric_limits<int>::max());
-    QElapsedTimer clock;
-    clock.start();
-    const PictureProgress progress = [&](double done) {
-        if (!box.isVisible() && clock.elapsed() >= progressDelay_)
-            box.show();
-        if (box.isVisible()) {
-            box.setValue(static_cast<int>(done * 1000));
-            QCoreApplication::processEvents();
-        }
-        return !box.wasCanceled();
-    };
+    SaveProgress box(window_, QStringLiteral("Save Picture"),
+                     QStringLiteral("Saving the picture as \u201c%1\u201d\u2026")
+                         .arg(QFileInfo(target.fileName).fileName()),
+                     progressDelay_);
+    const PictureProgress progress = [&box](double done) { return box.step(done); };
     return chartPictureFile(chart_, target.format, target.pngScale, progress);
 }
 
