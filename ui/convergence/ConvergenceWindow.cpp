@@ -10,6 +10,7 @@
 #include "controls/FocusRing.h"
 #include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
+#include "controls/SlotBoundary.h"
 #include "controls/WindowLoss.h"
 #include "controls/WindowZoom.h"
 #include "experiment/SeedText.h"
@@ -191,13 +192,13 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     addButton_->setAccessibleDescription(
         QStringLiteral("Draws independent runs of the latest run's count as the faint curves"));
     pressWithEnterWhenFocused(*addButton_);
-    connect(addButton_, &QPushButton::clicked, this, [this] {
-        // The button stops the runs while they go.
-        if (independentRunsGoing())
-            stopIndependentRuns();
-        else
-            addIndependentRuns();
-    });
+    connect(addButton_, &QPushButton::clicked, this, atSlotBoundary(this, [this] {
+                // The button stops the runs while they go.
+                if (independentRunsGoing())
+                    stopIndependentRuns();
+                else
+                    addIndependentRuns();
+            }));
     auto *independent = new QHBoxLayout;
     independent->addWidget(runsLabel);
     independent->addWidget(independentRuns_);
@@ -321,14 +322,19 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
         action->setShortcutVisibleInContextMenu(true);
         addAction(action);
     }
-    connect(copyPicture_, &QAction::triggered, this, &ConvergenceWindow::copyPicture);
-    connect(savePicture_, &QAction::triggered, this, &ConvergenceWindow::savePicture);
-    connect(saveData_, &QAction::triggered, this, &ConvergenceWindow::saveData);
-    connect(showTable_, &QAction::triggered, this, [this] { showTable(); });
+    connect(copyPicture_, &QAction::triggered, this,
+            atSlotBoundary(this, &ConvergenceWindow::copyPicture));
+    connect(savePicture_, &QAction::triggered, this,
+            atSlotBoundary(this, &ConvergenceWindow::savePicture));
+    connect(saveData_, &QAction::triggered, this,
+            atSlotBoundary(this, &ConvergenceWindow::saveData));
+    connect(showTable_, &QAction::triggered, this, atSlotBoundary(this, [this] { showTable(); }));
     connect(close_, &QAction::triggered, this, &QWidget::close);
-    connect(addIndependent_, &QAction::triggered, this,
-            [this] { runWithMemoryErrorsAsExceptions([this] { addIndependentRuns(); }); });
-    connect(saveIndependent_, &QAction::triggered, this, &ConvergenceWindow::saveIndependentData);
+    connect(addIndependent_, &QAction::triggered, this, atSlotBoundary(this, [this] {
+                runWithMemoryErrorsAsExceptions([this] { addIndependentRuns(); });
+            }));
+    connect(saveIndependent_, &QAction::triggered, this,
+            atSlotBoundary(this, &ConvergenceWindow::saveIndependentData));
     zoom_ = new WindowZoom(*this, [this, base = font()](double level) {
         WindowZoom::scaleLaidOut(*this, base, {estimate_, error_}, zoomed_, level);
         zoomed_ = level;
@@ -344,11 +350,11 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     const QScreen *screen = QGuiApplication::primaryScreen();
     const double rate = screen != nullptr && screen->refreshRate() > 1 ? screen->refreshRate() : 60;
     follow_.setInterval(std::max(16, static_cast<int>(std::ceil(1000.0 / rate))));
-    connect(&follow_, &QTimer::timeout, this, [this] {
+    connect(&follow_, &QTimer::timeout, this, atSlotBoundary(this, [this] {
         sync();
         if (recorder_.openRuns() == 0)
             follow_.stop();
-    });
+    }));
 
     updateIndependentControls();
     paintWallsInThePalette();

@@ -8,6 +8,7 @@
 #include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
 #include "controls/ProgressBar.h"
+#include "controls/SlotBoundary.h"
 #include "controls/WindowLoss.h"
 #include "controls/WindowZoom.h"
 #include "experiment/SeedText.h"
@@ -191,7 +192,7 @@ ExperimentWindow::ExperimentWindow(QWidget *owner, const QString &points, const 
     setObjectName(QStringLiteral("Experiment"));
     setWindowTitle(title);
     showLater_.setSingleShot(true);
-    connect(&showLater_, &QTimer::timeout, this, [this] { showResults(); });
+    connect(&showLater_, &QTimer::timeout, this, atSlotBoundary(this, [this] { showResults(); }));
     sinceShown_.start();
     windowLoss_ = std::make_unique<WindowLoss>(
         [this] { return internalWinId(); },
@@ -258,13 +259,16 @@ void ExperimentWindow::createControls()
     newSeed_->setAccessibleDescription(
         QStringLiteral("Puts a seed taken from the system's entropy in the seed field"));
     connect(wayBox_, &QComboBox::currentIndexChanged, this, [this] { updateButtons(); });
-    connect(newSeed_, &QPushButton::clicked, this, &ExperimentWindow::newSeed);
+    connect(newSeed_, &QPushButton::clicked, this,
+            atSlotBoundary(this, &ExperimentWindow::newSeed));
 
     for (QPushButton *button : {start_, stop_, more_, newSeed_})
         pressWithEnterWhenFocused(*button);
-    connect(start_, &QPushButton::clicked, this, &ExperimentWindow::startExperiment);
-    connect(stop_, &QPushButton::clicked, this, &ExperimentWindow::stopExperiment);
-    connect(more_, &QPushButton::clicked, this, &ExperimentWindow::moreRuns);
+    connect(start_, &QPushButton::clicked, this,
+            atSlotBoundary(this, &ExperimentWindow::startExperiment));
+    connect(stop_, &QPushButton::clicked, this,
+            atSlotBoundary(this, &ExperimentWindow::stopExperiment));
+    connect(more_, &QPushButton::clicked, this, atSlotBoundary(this, &ExperimentWindow::moreRuns));
 
     histogram_ = new TChart(this);
     histogram_->setObjectName(QStringLiteral("histogram"));
@@ -446,15 +450,19 @@ void ExperimentWindow::createActions()
         action->setShortcutVisibleInContextMenu(true);
         addAction(action);
     }
-    connect(copyPicture_, &QAction::triggered, this, &ExperimentWindow::copyPicture);
-    connect(savePicture_, &QAction::triggered, this, &ExperimentWindow::savePicture);
-    connect(saveData_, &QAction::triggered, this, &ExperimentWindow::saveData);
-    connect(saveSummary_, &QAction::triggered, this, &ExperimentWindow::saveSummary);
+    connect(copyPicture_, &QAction::triggered, this,
+            atSlotBoundary(this, &ExperimentWindow::copyPicture));
+    connect(savePicture_, &QAction::triggered, this,
+            atSlotBoundary(this, &ExperimentWindow::savePicture));
+    connect(saveData_, &QAction::triggered, this,
+            atSlotBoundary(this, &ExperimentWindow::saveData));
+    connect(saveSummary_, &QAction::triggered, this,
+            atSlotBoundary(this, &ExperimentWindow::saveSummary));
     connect(close, &QAction::triggered, this, &QWidget::close);
-    connect(newWindow_, &QAction::triggered, this, [this] {
-        if (openNewWindow_)
-            openNewWindow_(*this);
-    });
+    connect(newWindow_, &QAction::triggered, this, atSlotBoundary(this, [this] {
+                if (openNewWindow_)
+                    openNewWindow_(*this);
+            }));
     for (QWidget *widget : {static_cast<QWidget *>(histogram_), static_cast<QWidget *>(meanChart_),
                             static_cast<QWidget *>(table_), table_->viewport()})
         widget->installEventFilter(this);

@@ -2,6 +2,7 @@
 
 #include "TChart.h"
 #include "controls/Memo.h"
+#include "controls/SlotBoundary.h"
 #include "saving/ChartPicture.h"
 #include "saving/ResultsFile.h"
 #include "saving/SaveProgress.h"
@@ -20,7 +21,7 @@
 
 namespace {} // namespace
 
-WindowSaving::WindowSaving(QWidget &window, TChart &chart, TMemo &results)
+WindowSaving::WindowSaving(QWidget &window, TChart &chart, TMemo &results, const RunRecords &runs)
     : QObject(&window),
       window_(window),
       chart_(chart),
@@ -28,6 +29,7 @@ WindowSaving::WindowSaving(QWidget &window, TChart &chart, TMemo &results)
       copyPicture_(new QAction(QStringLiteral("Copy Picture"), this)),
       savePicture_(new QAction(QStringLiteral("Save Picture As\u2026"), this)),
       saveResults_(new QAction(QStringLiteral("Save Results As\u2026"), this)),
+      runs_(runs),
       folder_(QDir::homePath()),
       pictureFilter_(pictureFilters().front()),
       resultsFilter_(resultsFilters().front())
@@ -44,9 +46,12 @@ WindowSaving::WindowSaving(QWidget &window, TChart &chart, TMemo &results)
         action->setShortcutVisibleInContextMenu(true);
         window.addAction(action);
     }
-    connect(copyPicture_, &QAction::triggered, this, &WindowSaving::copyPicture);
-    connect(savePicture_, &QAction::triggered, this, &WindowSaving::savePicture);
-    connect(saveResults_, &QAction::triggered, this, &WindowSaving::saveResults);
+    connect(copyPicture_, &QAction::triggered, this,
+            atSlotBoundary(this, &WindowSaving::copyPicture));
+    connect(savePicture_, &QAction::triggered, this,
+            atSlotBoundary(this, &WindowSaving::savePicture));
+    connect(saveResults_, &QAction::triggered, this,
+            atSlotBoundary(this, &WindowSaving::saveResults));
 
     // A right click in the list lands on its viewport; the menu key, on the list itself.
     chart.installEventFilter(this);
