@@ -49,6 +49,28 @@ void TerminalWindow::setProgressPosition(std::int32_t position)
     lastDrawn_ = now;
 }
 
+void TerminalWindow::setRunsProgress(std::int64_t done, std::int64_t total)
+{
+    if (!progress_)
+        return;
+    const auto now = clock_();
+    if (done == 0)
+        runStart_ = now;
+    if (done >= total) {
+        wipeProgress();
+        return;
+    }
+    if (done == 0 || now - runStart_ < quietStart ||
+        (shownWidth_ > 0 && now - lastDrawn_ < redrawInterval))
+        return;
+    const std::size_t width =
+        drawProgressLine(*progress_, done, total, "runs", shownWidth_, columns_ ? columns_() : 0);
+    if (width == 0)
+        return;
+    shownWidth_ = width;
+    lastDrawn_ = now;
+}
+
 std::size_t drawProgressLine(std::ostream &out, std::int64_t done, std::int64_t total,
                              const char *unit, std::size_t shownWidth, std::size_t columns)
 {

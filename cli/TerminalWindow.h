@@ -63,6 +63,11 @@ public:
     static constexpr std::chrono::milliseconds quietStart{500};
     static constexpr std::chrono::milliseconds redrawInterval{100};
 
+    // The progress of runs counted without the window (a summary's): `done` of `total` runs,
+    // shown as a run's points are, once half a second has passed since `done` was 0; `total`
+    // of `total` wipes the line.
+    void setRunsProgress(std::int64_t done, std::int64_t total);
+
     // Clears the progress line, if one is shown (before a message, for instance).
     void wipeProgress();
 

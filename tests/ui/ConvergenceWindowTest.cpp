@@ -120,6 +120,35 @@ TEST_F(Convergence, OpensFromTheChartsMenuAndByItsKeyShowingNoRunYet)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }));
 }
 
+// The two plots' x axes line up to the pixel whatever their legends and labels need, at any
+// width and zoom.
+TEST_F(Convergence, BothPlotsPutEveryNOnTheSameColumnAndLongerEarlierRunsSaySoWhenCut)
+{
+    ConvergenceWindow &window = opened();
+    form->runWith("100000");
+    for (const int width : {760, 600, 1100}) {
+        window.resize(width, window.height());
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(width);
+        TChart &estimate = window.estimatePlot();
+        TChart &error = window.errorPlot();
+        ASSERT_EQ(estimate.width(), error.width());
+        for (const double n : {1.0, 10.0, 1000.0, 100000.0})
+            EXPECT_EQ(estimate.CalcPosValue(estimate.BottomAxis(), n),
+                      error.CalcPosValue(error.BottomAxis(), n))
+                << n;
+        EXPECT_EQ(estimate.ChartRect().left(), error.ChartRect().left());
+        EXPECT_EQ(estimate.ChartRect().right(), error.ChartRect().right());
+    }
+    // A shorter run after it: the earlier curve is cut at the new axis's end, and the summary
+    // says so.
+    EXPECT_EQ(window.summary().indexOf(QStringLiteral("Earlier runs")), -1);
+    form->runWith("1000");
+    EXPECT_TRUE(window.summary().endsWith(
+        QStringLiteral(" Earlier runs of up to 100,000 points are shown as far as 1,000.")))
+        << window.summary().toStdString();
+}
+
 TEST_F(Convergence, TheLastValuesAreTheResultLinesAndClosingLosesNothing)
 {
     // A run before the window was first opened is there too.

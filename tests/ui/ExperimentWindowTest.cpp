@@ -25,11 +25,13 @@
 #include <QLocale>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <future>
@@ -226,6 +228,49 @@ bool allWhole(const std::vector<std::string> &labels)
 
 // Runs come whole: before any, both axes of runs go from 0 to 1 (not -1 to 1); after two runs
 // the running mean's are 1 and 2, and no label is ever a fraction of a run.
+// A data save that takes long shows its progress with Cancel: cancelled, it saves nothing and
+// leaves nothing in the folder; let be, it saves every run.
+TEST_F(Experiment, ALongDataSaveShowsItsProgressAndCancelSavesNothing)
+{
+    startWith("300000", "1");
+    ASSERT_TRUE(finished(120000));
+    QTemporaryDir folder;
+    const QString name = folder.filePath(QStringLiteral("runs.csv"));
+    window->setAskFileName([&](QWidget *, const SaveQuestion &) { return SaveAnswer{name, {}}; });
+    // At once, not after half a second: the test's machine may be fast.
+    window->setProgressDelay(0);
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "let be");
+        bool shown = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            auto *box = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible())
+                return;
+            shown = true;
+            watch.stop();
+            if (cancelled)
+                box->cancel();
+        });
+        watch.start();
+        window->saveData();
+        EXPECT_TRUE(shown);
+        const QStringList left =
+            QDir(folder.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (cancelled) {
+            EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+        } else {
+            QFile file(name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray saved = file.readAll();
+            EXPECT_EQ(saved.count('\n'), 300001);
+            EXPECT_EQ(saved, window->dataCsv());
+        }
+    }
+}
+
 TEST_F(Experiment, AxesOfRunsAreWholeRunsFromNoneOnAndNeverNegative)
 {
     const std::vector<std::string> none{"0", "1"};

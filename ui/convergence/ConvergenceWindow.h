@@ -106,11 +106,14 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // The two plots' areas at the same columns, whatever their labels and legends.
+    void alignPlots();
     // Another program destroyed the window through the window system: as a close, and the next
     // show() makes the window anew, with what it showed.
     void windowLost();

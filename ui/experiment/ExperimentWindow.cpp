@@ -8,6 +8,7 @@
 #include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
 #include "controls/ProgressBar.h"
+#include "controls/SlotBoundary.h"
 #include "controls/WindowLoss.h"
 #include "controls/WindowZoom.h"
 #include "experiment/SeedText.h"
@@ -19,6 +20,7 @@
 #include "model/TReferenceLine.h"
 #include "render/ChartColour.h"
 #include "saving/ChartPicture.h"
+#include "saving/SaveProgress.h"
 #include "saving/SavedFile.h"
 
 #include <QAccessible>
@@ -190,7 +192,7 @@ ExperimentWindow::ExperimentWindow(QWidget *owner, const QString &points, const 
     setObjectName(QStringLiteral("Experiment"));
     setWindowTitle(title);
     showLater_.setSingleShot(true);
-    connect(&showLater_, &QTimer::timeout, this, [this] { showResults(); });
+    connect(&showLater_, &QTimer::timeout, this, atSlotBoundary(this, [this] { showResults(); }));
     sinceShown_.start();
     windowLoss_ = std::make_unique<WindowLoss>(
         [this] { return internalWinId(); },
@@ -257,13 +259,16 @@ void ExperimentWindow::createControls()
     newSeed_->setAccessibleDescription(
         QStringLiteral("Puts a seed taken from the system's entropy in the seed field"));
     connect(wayBox_, &QComboBox::currentIndexChanged, this, [this] { updateButtons(); });
-    connect(newSeed_, &QPushButton::clicked, this, &ExperimentWindow::newSeed);
+    connect(newSeed_, &QPushButton::clicked, this,
+            atSlotBoundary(this, &ExperimentWindow::newSeed));
 
     for (QPushButton *button : {start_, stop_, more_, newSeed_})
         pressWithEnterWhenFocused(*button);
-    connect(start_, &QPushButton::clicked, this, &ExperimentWindow::startExperiment);
-    connect(stop_, &QPushButton::clicked, this, &ExperimentWindow::stopExperiment);
-    connect(more_, &QPushButton::clicked, this, &ExperimentWindow::moreRuns);
+    connect(start_, &QPushButton::clicked, this,
+            atSlotBoundary(this, &ExperimentWindow::startExperiment));
+    connect(stop_, &QPushButton::clicked, this,
+            atSlotBoundary(this, &ExperimentWindow::stopExperiment));
+    connect(more_, &QPushButton::clicked, this, atSlotBoundary(this, &ExperimentWindow::moreRuns));
 
     histogram_ = new TChart(this);
     histogram_->setObjectName(QStringLiteral("histogram"));
@@ -445,15 +450,19 @@ void ExperimentWindow::createActions()
         action->setShortcutVisibleInContextMenu(true);
         addAction(action);
     }
-    connect(copyPicture_, &QAction::triggered, this, &ExperimentWindow::copyPicture);
-    connect(savePicture_, &QAction::triggered, this, &ExperimentWindow::savePicture);
-    connect(saveData_, &QAction::triggered, this, &ExperimentWindow::saveData);
-    connect(saveSummary_, &QAction::triggered, this, &ExperimentWindow::saveSummary);
+    connect(copyPicture_, &QAction::triggered, this,
+            atSlotBoundary(this, &ExperimentWindow::copyPicture));
+    connect(savePicture_, &QAction::triggered, this,
+            atSlotBoundary(this, &ExperimentWindow::savePicture));
+    connect(saveData_, &QAction::triggered, this,
+            atSlotBoundary(this, &ExperimentWindow::saveData));
+    connect(saveSummary_, &QAction::triggered, this,
+            atSlotBoundary(this, &ExperimentWindow::saveSummary));
     connect(close, &QAction::triggered, this, &QWidget::close);
-    connect(newWindow_, &QAction::triggered, this, [this] {
-        if (openNewWindow_)
-            openNewWindow_(*this);
-    });
+    connect(newWindow_, &QAction::triggered, this, atSlotBoundary(this, [this] {
+                if (openNewWindow_)
+                    openNewWindow_(*this);
+            }));
     for (QWidget *widget : {static_cast<QWidget *>(histogram_), static_cast<QWidget *>(meanChart_),
                             static_cast<QWidget *>(table_), table_->viewport()})
         widget->installEventFilter(this);
@@ -981,13 +990,27 @@ QString ExperimentWindow::tableValue(const QString &label) const
 
 QByteArray ExperimentWindow::dataCsv() const
 {
+    return dataCsv([](double) { return true; });
+}
+
+QByteArray ExperimentWindow::dataCsv(const std::function<bool(double)> &more) const
+{
     QByteArray out(runResultsCsvHeader);
     if (statistics_ == nullptr)
         return out;
-    std::int64_t run = 0;
-    for (const std::int32_t inside : statistics_->insideCounts())
-        out.append(
-            QByteArray::fromStdString(runResultCsvRow(++run, statistics_->points(), inside)));
+    // The runs there when the save began, read by place: runs that complete while the progress
+    // lets events through may move the counts, and come after.
+    const std::size_t runs = statistics_->insideCounts().size();
+    const std::int32_t points = statistics_->points();
+    constexpr std::size_t block = 1 << 16;
+    for (std::size_t from = 0; from < runs; from += block) {
+        const std::size_t to = std::min(runs, from + block);
+        for (std::size_t i = from; i < to; ++i)
+            out.append(QByteArray::fromStdString(runResultCsvRow(
+                static_cast<std::int64_t>(i + 1), points, statistics_->insideCounts()[i])));
+        if (!more(static_cast<double>(to) / static_cast<double>(runs)))
+            return {};
+    }
     return out;
 }
 
@@ -1061,7 +1084,17 @@ void ExperimentWindow::saveData()
             ask(QStringLiteral("Save Data As"), filters, dataFilter_, QStringLiteral("runs"));
         if (answer.fileName.isEmpty())
             return;
-        saveFile(*this, savedFileName(answer), dataCsv());
+        const QString fileName = savedFileName(answer);
+        // Millions of runs take seconds: their progress shows, and Cancel saves nothing.
+        SaveProgress progress(*this, QStringLiteral("Save Data"),
+                              QStringLiteral("Saving the runs as \u201c%1\u201d\u2026")
+                                  .arg(QFileInfo(fileName).fileName()),
+                              progressDelay_);
+        const QByteArray contents =
+            dataCsv([&progress](double done) { return progress.step(done); });
+        if (contents.isEmpty())
+            return;
+        saveFile(*this, fileName, contents);
     });
 }
 
