@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -70,10 +71,20 @@ QString resolvedTarget(const QString &fileName)
 // would have, so that no hidden file is left in the folder. Written on the thread that saves,
 // only while `pendingSet` is 0; the handler only unlinks and lets the signal go on.
 char pendingPath[4096];
-volatile std::sig_atomic_t pendingSet = 0;
+std::atomic<int> pendingSet = 0;
+// While the file is being made its name is not yet known to the handler: a signal that comes
+// then (on any thread) is left to the saving thread, which removes the file as soon as it has
+// it and raises the signal again.
+std::atomic<int> making = 0;
+std::atomic<int> deferredSignal = 0;
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads these");
 
 extern "C" void removePendingAndEnd(int signal)
 {
+    // Told first, looked at after: a saving thread that is still making the file finds it.
+    deferredSignal = signal;
+    if (making != 0)
+        return;
     if (pendingSet != 0)
         ::unlink(pendingPath);
     // The handler was reset on entry: the signal, raised again, ends the program once it returns.
@@ -107,15 +118,30 @@ struct TemporaryFile {
     int fd = -1;
     QByteArray path;
 
-    // Once made: the name for the signal handler.
-    void made()
+    // Makes it in `folder`, and gives its name to the signal handler; false, errno telling
+    // why, where it cannot be made. A signal that came meanwhile removes it and ends the program.
+    bool make(const QByteArray &folder)
     {
         removeTemporaryFilesOnSignals();
-        if (static_cast<std::size_t>(path.size()) >= sizeof pendingPath)
-            return;
-        pendingSet = 0;
-        std::memcpy(pendingPath, path.constData(), static_cast<std::size_t>(path.size()) + 1);
-        pendingSet = 1;
+        making = 1;
+        path = folder + "/.save-XXXXXX";
+        fd = ::mkostemp(path.data(), O_CLOEXEC);
+        const int error = errno;
+        if (fd < 0)
+            path.clear();
+        else if (static_cast<std::size_t>(path.size()) < sizeof pendingPath) {
+            pendingSet = 0;
+            std::memcpy(pendingPath, path.constData(), static_cast<std::size_t>(path.size()) + 1);
+            pendingSet = 1;
+        }
+        making = 0;
+        if (const int signal = deferredSignal.exchange(0); signal != 0) {
+            if (!path.isEmpty())
+                ::unlink(path.constData());
+            ::raise(signal);
+        }
+        errno = error;
+        return fd >= 0;
     }
     // Renamed or removed: nothing for the handler.
     void gone()
@@ -198,14 +224,8 @@ void saveFile(const QString &fileName, const QByteArray &contents)
     }
 
     TemporaryFile temporary;
-    temporary.path = QFile::encodeName(QFileInfo(target).absolutePath()) + "/.save-XXXXXX";
-    temporary.fd = ::mkostemp(temporary.path.data(), O_CLOEXEC);
-    if (temporary.fd < 0) {
-        const int error = errno;
-        temporary.path.clear();
-        throw cannotSave(fileName, reasonFor(error));
-    }
-    temporary.made();
+    if (!temporary.make(QFile::encodeName(QFileInfo(target).absolutePath())))
+        throw cannotSave(fileName, reasonFor(errno));
     int error = 0;
     if (!writeAll(temporary.fd, contents, error))
         throw cannotSave(fileName, reasonFor(error));
