@@ -2,6 +2,7 @@
 
 #include "MemoryGuard.h"
 #include "VisibleText.h"
+#include "controls/SlotBoundary.h"
 #include "controls/WindowLoss.h"
 
 #ifdef CIRCLE_AREA_EVENT_GATE
@@ -56,11 +57,16 @@ TApplication::TApplication(char **argv)
     // The error box needs memory of its own, also when the points took all there was.
     MemoryGuard::holdReportReserve();
     installNativeEventFilter(windowLoss_.get());
+    // What a window's slot throws is reported as what an event handler throws.
+    setSlotFailure([this](std::exception_ptr error, QObject *context) {
+        failed(std::move(error), context, false);
+    });
 }
 
 TApplication::~TApplication()
 {
     removeNativeEventFilter(windowLoss_.get());
+    setSlotFailure({});
     // The windows go first, while the application they belong to still exists.
     forms_.clear();
     Application = nullptr;
@@ -225,10 +231,6 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     const bool painting = event->type() == QEvent::Paint;
     // The handler may have destroyed what took the event before it failed.
     const QPointer<QObject> taker(receiver);
-    const auto fail = [&](const Exception &error) {
-        QWidget *window = windowActedOn(taker.data());
-        painting ? reportLater(error, window) : report(error, window);
-    };
 #ifdef CIRCLE_AREA_EVENT_GATE
     // The gate learns when each of the main thread's timers is next due from its firings.
     if (gate_ != nullptr && event->type() == QEvent::Timer && receiver->thread() == thread())
@@ -238,11 +240,25 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
         const bool handled = QApplication::notify(receiver, event);
         noticeClosing(receiver, event);
         return handled;
+    } catch (...) {
+        failed(std::current_exception(), taker.data(), painting);
+    }
+    return true;
+}
+
+void TApplication::failed(std::exception_ptr error, QObject *taker, bool painting)
+{
+    const auto fail = [&](const Exception &failure) {
+        QWidget *window = windowActedOn(taker);
+        painting ? reportLater(failure, window) : report(failure, window);
+    };
+    try {
+        std::rethrow_exception(std::move(error));
     } catch (const Abandon &) {
         // A run abandoned for the closing; the event pass of any run around this event throws
         // it again once it has come back out of Qt.
-    } catch (const Exception &error) {
-        fail(error);
+    } catch (const Exception &failure) {
+        fail(failure);
     } catch (const std::bad_alloc &) {
         MemoryGuard::releaseReportReserve();
         fail(Exception("Not enough memory"));
@@ -250,5 +266,4 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
         // Errors of other kinds carry no message the user could read.
         fail(Exception(std::string()));
     }
-    return true;
 }

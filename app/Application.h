@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,10 @@ public:
 private:
     void adoptForm(QWidget *form);
     void fullPassUnlessNothingWaits();
+    // What escaped an event handler (`painting` one) or a window's slot, `taker` the object
+    // that failed: an Exception is reported, the closing's Abandon passes without a word, no
+    // memory is told as such and anything else with an empty message.
+    void failed(std::exception_ptr error, QObject *taker, bool painting);
     void report(const Exception &error, QWidget *window);
     void reportLater(const Exception &error, QWidget *window);
     // The window an error of an event to `receiver` is shown over.

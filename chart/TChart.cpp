@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "model/TChartSeries.h"
 #include "model/TPointSeries.h"
+#include "render/ChartColour.h"
 
 #include <QBackingStore>
 #include <QElapsedTimer>
@@ -334,33 +335,13 @@ void TChart::paintOverlay(QPainter &painter)
     painter.restore();
 }
 
-namespace {
-
-double luminance(const QColor &colour)
-{
-    const auto linear = [](double c) {
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
-        0.0722 * linear(colour.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-} // namespace
-
 void TChart::paintFocusFrame(QPainter &painter) const
 {
     // Two pixels along the edge in the palette's highlight, or in its text where the highlight
     // stands out less than 3:1 from the background; on the screen only, never in a picture.
     const QColor ground = palette().color(QPalette::Window);
     QColor colour = palette().color(QPalette::Highlight);
-    if (contrast(colour, ground) < 3.0)
+    if (contrastRatio(colour, ground) < 3.0)
         colour = palette().color(QPalette::WindowText);
     painter.save();
     painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));

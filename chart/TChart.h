@@ -43,6 +43,12 @@ public:
     // Keeps the plotting area square, centred, whatever the widget's shape.
     bool SquarePlot() const { return model_.SquarePlot(); }
     void setSquarePlot(bool square) { model_.SetSquarePlot(square); }
+    // At least `left` widget pixels left of the plotting area and `right` right of it (see
+    // ChartModel::SetMinimumPlotMargins).
+    void setMinimumPlotMargins(int left, int right)
+    {
+        model_.SetMinimumPlotMargins(left / scale_, right / scale_);
+    }
     int SeriesCount() const { return model_.SeriesCount(); }
     // Raises Exception for an index out of 0 .. SeriesCount() - 1.
     TChartSeries *Series(int index) const { return model_.Series(index); }

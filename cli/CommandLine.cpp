@@ -8,7 +8,9 @@
 #include "Exception.h"
 #include "Interruption.h"
 #include "OutputFile.h"
+#include "PhiloxStream.h"
 #include "PointsWriter.h"
+#include "ResultLanguage.h"
 #include "RunSeries.h"
 #include "StandardDescriptors.h"
 #include "TerminalWindow.h"
@@ -21,7 +23,6 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -62,6 +63,8 @@ const char commandLineOptionsHelp[] =
     "                   line: the count inside after every n up to 1000, then 200 n a decade,\n"
     "                   and the last; band_low and band_high bound where at least 95 % of runs\n"
     "                   of n points end; FILE - is standard output, as for --points\n"
+    "  --language L     the language of the text lines: ko, the window's Korean (the\n"
+    "                   default), or en, English\n"
     "  --repeat M       run each COUNT M times in a row (M from 1 to 1000000)\n"
     "  --seed S         make the runs independent: run r of the call (counting across COUNTs\n"
     "                   and repeats, from 1) is run r of the counter-based generator\n"
@@ -127,15 +130,6 @@ bool parseRepeat(std::string_view text, std::int32_t &repeat)
     return repeat >= 1 && repeat <= RunSeries::maxRepeat;
 }
 
-// A seed: decimal digits alone, from 0 to 2^64 - 1.
-bool parseSeed(std::string_view text, std::uint64_t &seed)
-{
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
-        return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
 constexpr std::int32_t maxThreads = 1024;
 
 bool parseThreads(std::string_view text, unsigned &threads)
@@ -192,7 +186,7 @@ int parseCommandLine(int argc, char **argv, Options &options)
         // The options with a value, in the same argument or the next one.
         const std::string_view name = argument.substr(0, argument.find('='));
         if (name != "--format" && name != "--points" && name != "--convergence" &&
-            name != "--repeat" && name != "--seed" && name != "--threads")
+            name != "--repeat" && name != "--seed" && name != "--threads" && name != "--language")
             return usageError("unknown option " + quotedText(argument));
         std::optional<std::string_view> value;
         if (name.size() < argument.size())
@@ -211,15 +205,25 @@ int parseCommandLine(int argc, char **argv, Options &options)
                                   " for '--repeat' (1 to " + std::to_string(RunSeries::maxRepeat) +
                                   ")");
         } else if (name == "--seed") {
-            std::uint64_t seed = 0;
-            if (!parseSeed(*value, seed))
+            try {
+                options.seed = seedFromText(*value);
+            } catch (const Exception &) {
                 return usageError("bad seed " + quotedText(*value) +
                                   " for '--seed' (a whole number from 0 to 18446744073709551615)");
-            options.seed = seed;
+            }
         } else if (name == "--threads") {
             if (!parseThreads(*value, options.threads))
                 return usageError("bad number of threads " + quotedText(*value) +
                                   " for '--threads' (1 to " + std::to_string(maxThreads) + ")");
+        } else if (name == "--language") {
+            if (!isResultLanguage(*value)) {
+                std::string offered;
+                for (const std::string &language : resultLanguages())
+                    offered += (offered.empty() ? "" : ", ") + language;
+                return usageError("unknown language " + quotedText(*value) + " for '--language' (" +
+                                  offered + ")");
+            }
+            options.language = std::string(*value);
         } else if (*value == "text") {
             options.format = ResultFormat::text;
         } else if (*value == "csv") {
@@ -449,6 +453,7 @@ int runCommandLine(const Options &options, const RunPreparation &prepare)
     TerminalWindow window(results, onTerminal ? &std::cerr : nullptr);
     // A summary takes the place of the runs' own results.
     window.setFormat(options.summary ? ResultFormat::none : options.format);
+    window.setLanguage(options.language);
     window.setColumns([] {
         winsize size = {};
         return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? std::size_t{size.ws_col} : 0;

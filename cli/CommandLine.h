@@ -22,6 +22,7 @@ struct CommandLineOptions {
     bool carryOn = false;
     unsigned threads = 0;
     bool summary = false;
+    std::string language = "ko";
     std::vector<std::string> counts;
     bool help = false;
     bool version = false;

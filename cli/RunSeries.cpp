@@ -91,11 +91,21 @@ void RunSeries::runOnWindow(bool tracking)
 
 void RunSeries::count(std::int32_t n, std::int32_t repeat)
 {
+    // A summary shows how many of the runs are done; rows show themselves.
+    std::int64_t done = 0;
+    const auto progress = [&](std::int64_t more) {
+        done += more;
+        if (collecting_)
+            window_.setRunsProgress(done, repeat);
+    };
+    progress(0);
     if (source_.way != RunWay::independent) {
         const SequenceStart start =
             source_.way == RunWay::carriedOn ? SequenceStart::carryOn : SequenceStart::restart;
-        for (std::int32_t i = 0; i < repeat; ++i)
+        for (std::int32_t i = 0; i < repeat; ++i) {
             counted(n, countInside(generator_, n, nullptr, start).inside);
+            progress(1);
+        }
         return;
     }
     ExperimentRunner runner(n, RunWay::independent, source_.seed, source_.threads, nextRun_);
@@ -105,6 +115,7 @@ void RunSeries::count(std::int32_t n, std::int32_t repeat)
         runner.run(repeat, stop, [&](std::span<const std::int32_t> batch) {
             for (const std::int32_t inside : batch)
                 counted(n, inside);
+            progress(static_cast<std::int64_t>(batch.size()));
         });
     } catch (...) {
         nextRun_ += static_cast<std::uint64_t>(runner.runsDone());

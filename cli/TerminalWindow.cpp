@@ -1,5 +1,7 @@
 #include "TerminalWindow.h"
 
+#include "ResultLanguage.h"
+
 #include "EstimationRun.h"
 #include "Interruption.h"
 #include "PointsWriter.h"
@@ -41,6 +43,28 @@ void TerminalWindow::setProgressPosition(std::int32_t position)
         return;
     const std::size_t width = drawProgressLine(*progress_, position, maximum_, "points",
                                                shownWidth_, columns_ ? columns_() : 0);
+    if (width == 0)
+        return;
+    shownWidth_ = width;
+    lastDrawn_ = now;
+}
+
+void TerminalWindow::setRunsProgress(std::int64_t done, std::int64_t total)
+{
+    if (!progress_)
+        return;
+    const auto now = clock_();
+    if (done == 0)
+        runStart_ = now;
+    if (done >= total) {
+        wipeProgress();
+        return;
+    }
+    if (done == 0 || now - runStart_ < quietStart ||
+        (shownWidth_ > 0 && now - lastDrawn_ < redrawInterval))
+        return;
+    const std::size_t width =
+        drawProgressLine(*progress_, done, total, "runs", shownWidth_, columns_ ? columns_() : 0);
     if (width == 0)
         return;
     shownWidth_ = width;
@@ -110,7 +134,7 @@ void TerminalWindow::appendResultLine(const std::string &line)
 {
     endPointsRun();
     if (format_ == ResultFormat::text)
-        writeResults(line + '\n');
+        writeResults(resultLineIn(language_, line) + '\n');
 }
 
 void TerminalWindow::appendResult(const RunResult &result)

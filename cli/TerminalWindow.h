@@ -34,6 +34,8 @@ public:
                    Clock clock = &std::chrono::steady_clock::now);
 
     void setFormat(ResultFormat format) { format_ = format; }
+    // The text lines in `language` (isResultLanguage); the design's Korean unless set.
+    void setLanguage(std::string language) { language_ = std::move(language); }
     // Every point of every run goes to `points` too (null: nowhere).
     void setPointsWriter(PointsWriter *points) { points_ = points; }
     void setCountText(std::string text) { countText_ = std::move(text); }
@@ -61,6 +63,11 @@ public:
     static constexpr std::chrono::milliseconds quietStart{500};
     static constexpr std::chrono::milliseconds redrawInterval{100};
 
+    // The progress of runs counted without the window (a summary's): `done` of `total` runs,
+    // shown as a run's points are, once half a second has passed since `done` was 0; `total`
+    // of `total` wipes the line.
+    void setRunsProgress(std::int64_t done, std::int64_t total);
+
     // Clears the progress line, if one is shown (before a message, for instance).
     void wipeProgress();
 
@@ -77,6 +84,7 @@ private:
     std::ostream *progress_;
     Clock clock_;
     std::function<std::size_t()> columns_;
+    std::string language_ = "ko";
     ResultFormat format_ = ResultFormat::text;
     PointsWriter *points_ = nullptr;
     std::string countText_;

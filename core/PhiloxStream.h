@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 class PhiloxStream {
 public:
     // The seed 1 unless told: what the windows start with.
@@ -53,3 +54,7 @@ private:
     std::uint64_t seed_;
     philox::Key key_;
 };
+
+// The seed a text gives: decimal digits, blanks around them allowed, from 0 to 2^64 - 1.
+// Raises Exception with the reason for any other text.
+std::uint64_t seedFromText(std::string_view text);

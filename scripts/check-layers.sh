@@ -169,22 +169,13 @@ while read -r file included found; do
 done <<<"$resolved"
 
 # Units: room/Name.h and room/Name.cpp together. An edge for every unit that includes another's
-# header; tsort finds a circle among them, in any folder. The edges named here close circles
-# that are being taken apart: they are left out, and said so, until they are gone.
-looseEdges=("ui/main/Unit1 ui/run/FormWindow" "ui/main/Unit1 ui/main/WindowAccessibility")
+# header; tsort finds a circle among them, in any folder.
 edges=$(while read -r file included found; do
     [ "$found" != - ] || continue
     used=${found%.*}
     unit=${file%.*}
     [ "$used" = "$unit" ] || echo "$used $unit"
 done <<<"$resolved")
-leftOut=""
-for edge in "${looseEdges[@]}"; do
-    if grep -qxF "$edge" <<<"$edges"; then
-        leftOut+=" ${edge#* } uses ${edge% *};"
-        edges=$(grep -vxF "$edge" <<<"$edges")
-    fi
-done
 if ! order=$(echo "$edges" | tsort 2>/tmp/check-layers.$$); then
     complain "include circles (each after 'a loop:'):" \
         "$(sed 's/^tsort: //' /tmp/check-layers.$$ | tr '\n' ' ')"
@@ -193,6 +184,6 @@ rm -f /tmp/check-layers.$$
 
 if [ $status -eq 0 ]; then
     chartOrder=$(echo "$order" | sed -nE 's#^chart/##p')
-    echo "check-layers.sh: folders, tests, benchmarks and the rooms of chart/ point down only, no circle in any folder${leftOut:+ (left out, being taken apart:${leftOut%;})}; chart/ from the bottom up: $(echo $chartOrder)"
+    echo "check-layers.sh: folders, tests, benchmarks and the rooms of chart/ point down only, no circle in any folder; chart/ from the bottom up: $(echo $chartOrder)"
 fi
 exit $status

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 # qt6-base-private-dev: the event passes' gate wraps the platform's dispatcher (app/CMakeLists.txt).
-build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-private-dev qt6-svg-dev libgl-dev
+# qt6-tools-dev and qt6-l10n-tools: lrelease builds the result lines' translations (ui/CMakeLists.txt).
+build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools libgl-dev
     librsvg2-bin gzip libboost-math-dev librandom123-dev)
 # Open MPI builds circle-area-mpi and runs its tests (mpirun); neither the window nor the package
 # needs it.

@@ -3,7 +3,9 @@
 // - one thread's independent runs against the restarting runs of today's experiment, which run
 //   on one core (independent_over_restarting, in points a second);
 // - K threads against one: K times the runs on K threads over the runs on one, as a share of K
-//   (threads_efficiency: 1 when K threads do K times the work in the same time);
+//   (threads_efficiency: 1 when K threads do K times the work in the same time), and the same
+//   by the processor time the process spent (cpu_efficiency: 1 when K times the work costs K
+//   times the processor time), which a machine busy with other work leaves as it is;
 // - each form of the count (AVX-512, AVX2) against the portable one.
 
 #include "ExperimentRunner.h"
@@ -12,6 +14,8 @@
 #include "internal/PhiloxLanes.h"
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +26,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double processSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
 
 void reportRatios(benchmark::State &state, const std::string &name, std::vector<double> ratios,
                   double overall)
@@ -98,16 +109,28 @@ void BM_ThreadsOverOneThread(benchmark::State &state)
     std::chrono::duration<double> oneTime{0};
     std::chrono::duration<double> manyTime{0};
     std::vector<double> ratios;
+    double oneCpu = 0;
+    double manyCpu = 0;
     bool oneFirst = true;
     for (auto _ : state) {
         std::chrono::duration<double> a{0};
         std::chrono::duration<double> b{0};
+        const auto timeOne = [&] {
+            const double start = processSeconds();
+            a = timeRuns(one, runsPerThread, inside);
+            oneCpu += processSeconds() - start;
+        };
+        const auto timeMany = [&] {
+            const double start = processSeconds();
+            b = timeRuns(many, runsPerThread * threads, inside);
+            manyCpu += processSeconds() - start;
+        };
         if (oneFirst) {
-            a = timeRuns(one, runsPerThread, inside);
-            b = timeRuns(many, runsPerThread * threads, inside);
+            timeOne();
+            timeMany();
         } else {
-            b = timeRuns(many, runsPerThread * threads, inside);
-            a = timeRuns(one, runsPerThread, inside);
+            timeMany();
+            timeOne();
         }
         oneFirst = !oneFirst;
         oneTime += a;
@@ -119,6 +142,7 @@ void BM_ThreadsOverOneThread(benchmark::State &state)
     state.counters["one_thread_points_per_ns"] =
         static_cast<double>(state.iterations()) * runsPerThread * points / (oneTime.count() * 1e9);
     reportRatios(state, "threads_efficiency", ratios, oneTime / manyTime);
+    state.counters["cpu_efficiency"] = oneCpu * threads / manyCpu;
 }
 
 // Each wide form of the count over the portable one, in points a second.

@@ -36,8 +36,14 @@ try {
     const page = await openPage(session, { width: 1280, height: 900 });
     const rows = [];
     for (let round = 1; round <= rounds; ++round) {
-        const nativeNs = Number(spawnSync(native, [String(points), String(coreRuns)], { encoding: 'utf8' }).stdout);
-        const wasmNs = await corePage.evaluate((n, runs) => window.coreTime._coreNanosecondsPerPoint(n, runs), points, coreRuns);
+        // The two cores in turn, a few times: on a shared machine one reading can fall in a
+        // moment of load; the medians are compared.
+        const nativeTimes = [], wasmTimes = [];
+        for (let i = 0; i < 3; ++i) {
+            nativeTimes.push(Number(spawnSync(native, [String(points), String(coreRuns)], { encoding: 'utf8' }).stdout));
+            wasmTimes.push(await corePage.evaluate((n, runs) => window.coreTime._coreNanosecondsPerPoint(n, runs), points, coreRuns));
+        }
+        const nativeNs = median(nativeTimes), wasmNs = median(wasmTimes);
         const pageTimes = [];
         const frameRates = [];
         for (let i = 0; i < pageRuns; ++i) {

@@ -65,6 +65,13 @@ void ChartModel::SetSquarePlot(bool square)
         changed();
 }
 
+void ChartModel::SetMinimumPlotMargins(double left, double right)
+{
+    const bool leftChanged = assignIfChanged(minimumPlotLeft_, std::max(0.0, left));
+    if (assignIfChanged(minimumPlotRight_, std::max(0.0, right)) || leftChanged)
+        changed();
+}
+
 TChartSeries *ChartModel::Series(int index) const
 {
     if (index < 0 || index >= SeriesCount())

@@ -35,6 +35,12 @@ public:
     // in the room the chart's size leaves it; off by default.
     bool SquarePlot() const { return squarePlot_; }
     void SetSquarePlot(bool square);
+    // At least this much room, in logical pixels, left of the plotting area and right of it:
+    // for charts one above another whose plots are to line up whatever their labels and
+    // legends need. 0 by default.
+    double MinimumPlotLeft() const { return minimumPlotLeft_; }
+    double MinimumPlotRight() const { return minimumPlotRight_; }
+    void SetMinimumPlotMargins(double left, double right);
     TChartAxis &BottomAxis() { return bottomAxis_; }
     const TChartAxis &BottomAxis() const { return bottomAxis_; }
     TChartAxis &LeftAxis() { return leftAxis_; }
@@ -74,5 +80,7 @@ private:
     TChartAxis leftAxis_;
     bool view3D_ = true;
     bool squarePlot_ = false;
+    double minimumPlotLeft_ = 0;
+    double minimumPlotRight_ = 0;
     std::vector<TChartSeries *> series_;
 };

@@ -148,6 +148,8 @@ ChartLayout ChartLayout::compute(const ChartModel &model, QSize deviceSize, qrea
                      labelMetrics.horizontalAdvance(qText(AxisScale::labelText(layout.x.maximum))));
     }
     right = std::min(right, width - margin - widestX / 2);
+    left = std::max(left, model.MinimumPlotLeft() * ratio);
+    right = std::min(right, width - model.MinimumPlotRight() * ratio);
     if (model.SquarePlot()) {
         // Whole pixels first, so that the sides come out equal to the pixel.
         const long wholeLeft = std::lround(left);

@@ -62,7 +62,8 @@ void sayIdentity()
 // - "grab": maps all the address space the process's limits leave (as if other work took the
 //   memory meanwhile), and goes on once an error box has shown.
 // Every error box is read ("box: " and its text), whatever was grabbed is given back, and the
-// box is closed; a step after a run that failed happens then.
+// box is closed; a step after a run that failed happens then (the box shows before the click on
+// Run returns).
 // A step after a run happens at the run's first event pass; ending in "after T ms", it waits that
 // long inside the run (until the first event pass after that); beginning with "then ", it waits
 // for the run to end.
@@ -123,14 +124,16 @@ private:
                 QTimer::singleShot(delay.hasMatch() ? delay.captured(1).toInt() : 0, this,
                                    [this, step] { perform(step + 1); });
             }
-            try {
-                form_->findChild<QPushButton *>(QStringLiteral("btnRun"))->click();
-            } catch (...) {
-                // The run failed (its error box comes once the error has reached the loop), or
-                // was abandoned for the closing.
+            const int boxesBefore = boxesRead_;
+            form_->findChild<QPushButton *>(QStringLiteral("btnRun"))->click();
+            // A run abandoned for the closing left the window closed; one that failed showed
+            // its error box, read by now, before the click returned.
+            if (!form_->isVisible())
+                return;
+            if (boxesRead_ != boxesBefore) {
                 if (!nextInside)
-                    resumeAt_ = step + 1;
-                throw;
+                    perform(step + 1);
+                return;
             }
             say(QStringLiteral("the run has ended"));
             if (!nextInside)
@@ -177,6 +180,7 @@ private:
             munmap(block.memory, block.size);
         grabbed_.clear();
         say(QStringLiteral("box: ") + box->text());
+        ++boxesRead_;
         box->done(QMessageBox::Ok);
         if (resumeAt_ >= 0)
             QTimer::singleShot(0, this,
@@ -194,6 +198,7 @@ private:
     QTimer boxWatch_;
     // The step to go on with once an error box has shown; -1 for none.
     int resumeAt_ = -1;
+    int boxesRead_ = 0;
     struct Grabbed {
         void *memory;
         std::size_t size;

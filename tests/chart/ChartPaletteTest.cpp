@@ -4,6 +4,7 @@
 #include "FixedAxes.h"
 #include "TChart.h"
 #include "model/TLineSeries.h"
+#include "render/ChartColour.h"
 #include "render/ChartLayout.h"
 #include "render/ChartRenderer.h"
 
@@ -19,21 +20,7 @@
 
 namespace {
 
-double luminance(QRgb rgb)
-{
-    const auto linear = [](int channel) {
-        const double c = channel / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+double contrast(QRgb a, QRgb b) { return contrastRatio(QColor(a), QColor(b)); }
 
 // The strongest contrast of a pixel in `area` against `ground`: the ink of the text there.
 double inkContrast(const QImage &image, const QRect &area, QRgb ground)

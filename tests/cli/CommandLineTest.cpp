@@ -258,6 +258,31 @@ TEST(CommandLine, HelpAndVersion)
         EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
+// The text lines in English as the window shows them in English: the words before each number
+// from the translation file, the numbers as they are; Korean, the default, as it always was.
+TEST(CommandLine, TextLinesInTheLanguageAsked)
+{
+    EXPECT_EQ(runCli({"--language", "ko", "1000"}).out, firstRun);
+    const Outcome english = runCli({"--language=en", "1000", "1000"});
+    EXPECT_EQ(
+        english.out,
+        "Points inside the circle: 788\nArea of the circle: 3.15200\n"
+        "Error (%): 0.33127\n" +
+            [] {
+                std::string lines = secondRun;
+                for (const auto &[korean, words] :
+                     {std::pair{std::string(insideCountPrefix), "Points inside the circle: "},
+                      std::pair{std::string(areaPrefix), "Area of the circle: "},
+                      std::pair{std::string(errorPrefix), "Error (%): "}})
+                    lines.replace(lines.find(korean), korean.size(), words);
+                return lines;
+            }());
+    EXPECT_EQ(english.status, 0);
+    // The files are the same in any language.
+    EXPECT_EQ(runCli({"--language", "en", "--format", "csv", "1000"}).out,
+              runCli({"--format", "csv", "1000"}).out);
+}
+
 TEST(CommandLine, UsageErrorsRunNothing)
 {
     const struct {
@@ -290,6 +315,10 @@ TEST(CommandLine, UsageErrorsRunNothing)
         {"empty format", {"--format="}, "option '--format' needs a value"},
         {"points without a file", {"--points"}, "option '--points' needs a value"},
         {"empty points file", {"--points=", "10"}, "option '--points' needs a value"},
+        {"unknown language",
+         {"--language", "fr", "10"},
+         "unknown language 'fr' for '--language' (ko, en)"},
+        {"language without its value", {"--language="}, "option '--language' needs a value"},
     };
     for (const auto &c : cases) {
         const Outcome outcome = runCli(c.arguments);

@@ -77,6 +77,25 @@ TEST(TerminalWindow, ALongRunShowsProgressAndWipesItBeforeTheResults)
     EXPECT_EQ(terminal.results.str(), "first line\nsecond line\n");
 }
 
+TEST(TerminalWindow, RunsCountedWithoutTheWindowShowHowManyAreDone)
+{
+    Terminal terminal;
+    TerminalWindow &window = terminal.window;
+    window.setRunsProgress(0, 400);
+    terminal.now += 300ms;
+    window.setRunsProgress(100, 400);
+    EXPECT_EQ(terminal.progress.str(), "") << "shown before half a second";
+    terminal.now += 300ms;
+    window.setRunsProgress(200, 400);
+    EXPECT_EQ(terminal.progress.str(), "\r50% (200 of 400 runs)");
+    terminal.now += 50ms;
+    window.setRunsProgress(300, 400);
+    EXPECT_EQ(terminal.progress.str(), "\r50% (200 of 400 runs)") << "redrawn at most every 100 ms";
+    window.setRunsProgress(400, 400);
+    const std::string line = "50% (200 of 400 runs)";
+    EXPECT_EQ(terminal.progress.str(), '\r' + line + '\r' + std::string(line.size(), ' ') + '\r');
+}
+
 TEST(TerminalWindow, TheProgressLineFitsTheTerminalWithAColumnToSpare)
 {
     const struct {

@@ -251,6 +251,23 @@ std::vector<std::int32_t> continuedSequence(std::int32_t points, int runs)
     return inside;
 }
 
+TEST(CarriedOnRuns, HalfAPeriodOnTheStatesAreTheFirstOnesNegated)
+{
+    // 16807^((p - 1) / 2) = -1 modulo p: the state half a period after any s is p - s, whose
+    // value is 1 - s / p, so the carried-on points stop being new after that many draws.
+    constexpr std::int64_t halfPeriod = (uniform_generator::modulus - 1) / 2;
+    // Two draws a point.
+    EXPECT_EQ(carriedOnIndependentPoints, halfPeriod / 2);
+    std::uint64_t power = 1;
+    std::uint64_t base = uniform_generator::multiplier;
+    for (std::int64_t e = halfPeriod; e > 0; e >>= 1) {
+        if (e & 1)
+            power = power * base % uniform_generator::modulus;
+        base = base * base % uniform_generator::modulus;
+    }
+    EXPECT_EQ(power, std::uint64_t(uniform_generator::modulus) - 1);
+}
+
 TEST(CarriedOnRuns, ContinueTheSequenceFromRunToRunAndStartAsTheRestartingOnes)
 {
     for (const std::int32_t points : {1, 2, 1000, ExperimentRunner::unstoppableRun + 1}) {

@@ -223,6 +223,16 @@ TEST(PhiloxStream, RefusesACountBelowOneAndStopsWhenAsked)
     EXPECT_EQ(cut.inside, stream.countInside(1, cut.points).inside);
 }
 
+TEST(SeedText, TakesEveryWholeNumberOfSixtyFourBitsAndRefusesTheRest)
+{
+    EXPECT_EQ(seedFromText("0"), 0u);
+    EXPECT_EQ(seedFromText(" 42\t"), 42u);
+    EXPECT_EQ(seedFromText("18446744073709551615"), largestSeed);
+    for (const char *text :
+         {"", " ", "-1", "+1", "1e3", "0x10", "18446744073709551616", "4 2", "١"})
+        EXPECT_THROW(seedFromText(text), Exception) << '"' << text << '"';
+}
+
 // 10,000 runs of 1000 points of seed 1: their estimates' spread is theory's, and their histogram
 // follows Binomial(1000, pi/4). Fixed seed, so the result is the same on every machine.
 TEST(PhiloxStream, RunsOfAFixedSeedFollowTheBinomialLaw)

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -143,6 +144,34 @@ TEST_F(ChartDescription, SaysTheTitleThePointsAndHowManyAreInsideAfterEveryRun)
     EXPECT_EQ(one.find("inside") != std::string::npos, window.Series3->ValueColor(0) == clRed)
         << one;
     EXPECT_TRUE(boxes.shown().empty());
+}
+
+// While a run goes at full speed the description says so and how far it is, never the figures of
+// the run before (or "no points" during the first), and the figures once it ends.
+TEST_F(ChartDescription, SaysARunIsInProgressAndHowFarWhileItGoesAtFullSpeed)
+{
+    TForm1 &window = **form;
+    std::vector<std::string> seen;
+    window.setEventPass([&] {
+        QCoreApplication::processEvents();
+        seen.push_back(descriptionOf(window.Chart1));
+    });
+    const std::string during =
+        std::string(title) + ": a run of 2000000 points in progress, at point ";
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        seen.clear();
+        ErrorBoxes boxes;
+        form->runWith("2000000");
+        ASSERT_TRUE(boxes.shown().empty());
+        ASSERT_FALSE(seen.empty());
+        for (const std::string &description : seen)
+            ASSERT_TRUE(description.starts_with(during)) << description;
+        const int inside = window.Series3->countWithColour(clRed);
+        EXPECT_EQ(descriptionOf(window.Chart1),
+                  std::string(title) + ": 2000000 points, " + std::to_string(inside) +
+                      " of them inside the circle.");
+    }
 }
 
 // A run that ends in an error still leaves a description of what the chart then holds.

@@ -29,8 +29,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,6 +120,48 @@ TEST_F(Convergence, OpensFromTheChartsMenuAndByItsKeyShowingNoRunYet)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
     QTest::keyClick(&main(), Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }));
+}
+
+// The two plots' x axes line up to the pixel whatever their legends and labels need, at any
+// width and zoom.
+TEST_F(Convergence, PlotsLineUpThePictureHoldsTheSummaryAndCutEarlierRunsAreSaid)
+{
+    ConvergenceWindow &window = opened();
+    form->runWith("100000");
+    for (const int width : {760, 600, 1100}) {
+        window.resize(width, window.height());
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(width);
+        TChart &estimate = window.estimatePlot();
+        TChart &error = window.errorPlot();
+        ASSERT_EQ(estimate.width(), error.width());
+        for (const double n : {1.0, 10.0, 1000.0, 100000.0})
+            EXPECT_EQ(estimate.CalcPosValue(estimate.BottomAxis(), n),
+                      error.CalcPosValue(error.BottomAxis(), n))
+                << n;
+        EXPECT_EQ(estimate.ChartRect().left(), error.ChartRect().left());
+        EXPECT_EQ(estimate.ChartRect().right(), error.ChartRect().right());
+    }
+    // The picture copied holds the summary line below the plots.
+    window.copyPictureAction()->trigger();
+    const QImage copied = QGuiApplication::clipboard()->image();
+    const qreal ratio = window.estimatePlot().devicePixelRatioF();
+    const int plotsBottom =
+        qRound((window.estimatePlot().height() + window.errorPlot().height()) * ratio);
+    ASSERT_GT(copied.height(), plotsBottom + 10);
+    const QRgb background = copied.pixel(0, copied.height() - 1);
+    int written = 0;
+    for (int y = plotsBottom; y < copied.height(); ++y)
+        for (int x = 0; x < copied.width(); ++x)
+            written += copied.pixel(x, y) != background;
+    EXPECT_GT(written, 200);
+    // A shorter run after it: the earlier curve is cut at the new axis's end, and the summary
+    // says so.
+    EXPECT_EQ(window.summary().indexOf(QStringLiteral("Earlier runs")), -1);
+    form->runWith("1000");
+    EXPECT_TRUE(window.summary().endsWith(
+        QStringLiteral(" Earlier runs of up to 100,000 points are shown as far as 1,000.")))
+        << window.summary().toStdString();
 }
 
 TEST_F(Convergence, TheLastValuesAreTheResultLinesAndClosingLosesNothing)
@@ -799,10 +843,14 @@ TEST_F(Convergence, IndependentRunsStopAtOnceAndWithTheWindowKeepingThoseComplet
     EXPECT_EQ(window.addIndependentButton()->text(), QStringLiteral("Stop &Adding"));
     EXPECT_FALSE(window.independentRunsEdit()->isEnabled());
     // Live meanwhile: the summary follows them.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return window.summary().contains(QStringLiteral("Drawing independent runs of seed 1:")) &&
-            !window.independentCurves().empty();
-    }));
+    // A curve of 10,000,000 points takes seconds under the sanitizers.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window.summary().contains(
+                       QStringLiteral("Drawing independent runs of seed 1:")) &&
+                !window.independentCurves().empty();
+        },
+        120000));
     // The button stops them before the click returns.
     QTest::mouseClick(window.addIndependentButton(), Qt::LeftButton);
     EXPECT_FALSE(window.independentRunsGoing());

@@ -11,6 +11,7 @@
 #include "ShownForm.h"
 #include "TChart.h"
 #include "WindowSystem.h"
+#include "render/ChartRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,13 @@
 #include <QLocale>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <future>
@@ -199,6 +202,92 @@ TEST_F(Experiment, RunsOfEachWayEqualTheCommandLineToolsInAFreshProcessAlsoAfter
             EXPECT_EQ(window->tableValue(QStringLiteral("runs done")),
                       QString::number(c.runs + c.more));
         }
+}
+
+namespace {
+
+// The labels of a chart's axis of runs as the chart lays them out: its left (the histogram's
+// counts) or its bottom (the running mean's runs).
+std::vector<std::string> runLabels(const TChart &chart, bool bottom)
+{
+    ChartRenderer renderer(chart.model());
+    renderer.setStyle(chart.chartStyle());
+    renderer.setTarget(QSizeF(chart.size()), chart.devicePixelRatioF());
+    const ChartLayout &layout = renderer.layout();
+    return bottom ? layout.x.labels : layout.y.labels;
+}
+
+bool allWhole(const std::vector<std::string> &labels)
+{
+    return !labels.empty() && std::all_of(labels.begin(), labels.end(), [](const std::string &l) {
+        return l.find_first_not_of("0123456789") == std::string::npos;
+    });
+}
+
+} // namespace
+
+// Runs come whole: before any, both axes of runs go from 0 to 1 (not -1 to 1); after two runs
+// the running mean's are 1 and 2, and no label is ever a fraction of a run.
+// A data save that takes long shows its progress with Cancel: cancelled, it saves nothing and
+// leaves nothing in the folder; let be, it saves every run.
+TEST_F(Experiment, ALongDataSaveShowsItsProgressAndCancelSavesNothing)
+{
+    startWith("300000", "1");
+    ASSERT_TRUE(finished(120000));
+    QTemporaryDir folder;
+    const QString name = folder.filePath(QStringLiteral("runs.csv"));
+    window->setAskFileName([&](QWidget *, const SaveQuestion &) { return SaveAnswer{name, {}}; });
+    // At once, not after half a second: the test's machine may be fast.
+    window->setProgressDelay(0);
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "let be");
+        bool shown = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            auto *box = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible())
+                return;
+            shown = true;
+            watch.stop();
+            if (cancelled)
+                box->cancel();
+        });
+        watch.start();
+        window->saveData();
+        EXPECT_TRUE(shown);
+        const QStringList left =
+            QDir(folder.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (cancelled) {
+            EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+        } else {
+            QFile file(name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray saved = file.readAll();
+            EXPECT_EQ(saved.count('\n'), 300001);
+            EXPECT_EQ(saved, window->dataCsv());
+        }
+    }
+}
+
+TEST_F(Experiment, AxesOfRunsAreWholeRunsFromNoneOnAndNeverNegative)
+{
+    const std::vector<std::string> none{"0", "1"};
+    EXPECT_EQ(runLabels(*window->histogramChart(), false), none);
+    EXPECT_EQ(runLabels(*window->meanChart(), true), none);
+    for (const char *runs : {"2", "7", "1000"}) {
+        SCOPED_TRACE(runs);
+        startWith(runs, "1000");
+        ASSERT_TRUE(finished());
+        const std::vector<std::string> counts = runLabels(*window->histogramChart(), false);
+        const std::vector<std::string> mean = runLabels(*window->meanChart(), true);
+        EXPECT_TRUE(allWhole(counts)) << testing::PrintToString(counts);
+        EXPECT_TRUE(allWhole(mean)) << testing::PrintToString(mean);
+        if (std::string_view(runs) == "2") {
+            EXPECT_EQ(mean, (std::vector<std::string>{"1", "2"}));
+        }
+    }
 }
 
 TEST_F(Experiment, ItsSummaryOfEachWayIsTheCommandLineToolsToTheLastDigit)
@@ -441,7 +530,10 @@ TEST(SeveralExperiments, EachWindowIsAnExperimentOfItsOwnAndCtrlEBringsUpTheOneU
         window->runsEdit()->setText(QStringLiteral("200"));
         QTest::mouseClick(window->startButton(), Qt::LeftButton);
     }
-    EXPECT_EQ(ExperimentWorker::threadsAlive(), 2);
+    // Both under way at once: each ends only when its window takes its results, in an event-loop
+    // turn, whereas a thread's count of the threads alive drops as soon as it is done, which on
+    // a loaded machine may come before the second Start.
+    EXPECT_TRUE(first->running() && second->running());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !first->running() && !second->running(); }, 60000));
     EXPECT_EQ(first->dataCsv(), cliRuns(200, 2000, Way::restarting));
     EXPECT_EQ(second->dataCsv(), cliRuns(200, 2000, Way::independent));

@@ -3,6 +3,8 @@
 // inside runs, and running out of memory for the points.
 #include "ErrorBoxes.h"
 #include "ShownForm.h"
+#include "main/ResultAnnouncement.h"
+#include "run/ResultLanguageChoice.h"
 
 #include "EstimationRun.h"
 #include "Exception.h"
@@ -64,6 +66,32 @@ TEST_F(FirstRuns, AppendTheirLinesBelowWhatTheUserTyped)
     form->clickRun();
     EXPECT_EQ(memo->Lines(),
               linesAfter({"Result...", "my own note"}, {resultLines(788, "3.15200", "0.33127")}));
+}
+
+// Result Language: English from the next run on, through the translation built into the
+// program, the words the command-line tool's --language en prints; the lines before stay, and
+// what is said and saved are the lines as shown.
+TEST_F(FirstRuns, ShowTheirLinesInTheResultLanguageChosen)
+{
+    ResultLanguageChoice &language = (*form)->resultLanguage();
+    EXPECT_EQ(ResultLanguageChoice::languages(), (QStringList{"ko", "en"}));
+    EXPECT_EQ(language.languageAction(QStringLiteral("en"))->text(), QStringLiteral("English"));
+    EXPECT_EQ(language.languageAction(QStringLiteral("ko"))->text(),
+              QStringLiteral("Korean (한국어)"));
+    language.languageAction(QStringLiteral("en"))->trigger();
+    EXPECT_EQ(language.language(), QStringLiteral("en"));
+    form->clickRun();
+    const std::vector<std::string> english{"Points inside the circle: 788",
+                                           "Area of the circle: 3.15200", "Error (%): 0.33127"};
+    EXPECT_EQ((*form)->Memo1->Lines(), linesAfter({"Result..."}, {english}));
+    EXPECT_EQ((*form)->Announcement().text().toStdString(),
+              english[0] + "\n" + english[1] + "\n" + english[2]);
+    language.languageAction(QStringLiteral("ko"))->trigger();
+    form->clickRun();
+    EXPECT_EQ((*form)->Memo1->Lines(),
+              linesAfter({"Result..."}, {english, resultLines(806, "3.22400", "2.62310")}));
+    EXPECT_FALSE(language.setLanguage(QStringLiteral("fr")));
+    EXPECT_EQ(language.language(), QStringLiteral("ko"));
 }
 
 // The estimation run's message for a count it refuses, taken from the run itself.

@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -195,6 +198,46 @@ TEST_F(SavedFile, NamesAsLongAsTheSystemAllowsSaveNewOrReplacedAndLongerOnesSayW
     const std::string message = saveError(tooLong, "picture");
     EXPECT_NE(message.find("File name too long"), std::string::npos) << message;
     EXPECT_EQ(filesIn().size(), 3);
+}
+
+// A signal that ends the program while a large file is being saved takes the temporary file with
+// it, as it would end the program without it: the folder holds what it held before.
+TEST_F(SavedFile, ASignalThatEndsTheProgramDuringASaveLeavesNoTemporaryFile)
+{
+    const QString fileName = inFolder(QStringLiteral("runs.csv"));
+    writeOld(fileName);
+    const QByteArray folderPath = QFile::encodeName(folder.path());
+    // Large enough to be written for a good while after its temporary file appears.
+    const QByteArray contents(std::size_t(256) << 20, 'x');
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                saveFile(fileName, contents);
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(1); // finished before the signal came
+        }
+        // The signal as soon as the temporary file is there.
+        bool seen = false;
+        for (int tries = 0; !seen && tries < 2000000; ++tries) {
+            DIR *entries = ::opendir(folderPath.constData());
+            ASSERT_NE(entries, nullptr);
+            while (const dirent *entry = ::readdir(entries))
+                seen = seen || std::strncmp(entry->d_name, ".save-", 6) == 0;
+            ::closedir(entries);
+        }
+        EXPECT_TRUE(seen);
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(filesIn().join(u' ').toStdString(), "runs.csv");
+        EXPECT_EQ(contentsOf(fileName), QByteArray("saved before"));
+    }
 }
 
 TEST_F(SavedFile, EveryRefusalNamesItsReason)

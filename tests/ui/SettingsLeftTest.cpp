@@ -9,6 +9,7 @@
 #include "controls/WindowZoom.h"
 #include "convergence/ConvergenceWindow.h"
 #include "main/KeptChoices.h"
+#include "run/ResultLanguageChoice.h"
 #include "run/RunPacing.h"
 #include "run/RunWatching.h"
 #include "saving/SaveDialog.h"
@@ -159,6 +160,8 @@ TEST(KeptChoices, WrittenOnlyWhenTheUserChangesOneAndTakenUpAtTheNextStart)
         form->watching().speedAction(100)->trigger();
         form->watching().keepRoundAction()->trigger();
         form->zoom().zoomInAction()->trigger();
+        form->resultLanguage().languageAction(QStringLiteral("en"))->trigger();
+        form->watching().readoutAction()->trigger();
         form->showConvergence();
         form->convergenceWindow().zoom().zoomOutAction()->trigger();
         form->pacing().setSpeed(RunPacing::fullSpeed);
@@ -179,6 +182,8 @@ TEST(KeptChoices, WrittenOnlyWhenTheUserChangesOneAndTakenUpAtTheNextStart)
         EXPECT_EQ(form->pacing().speed(), 100);
         EXPECT_TRUE(form->Chart1->SquarePlot());
         EXPECT_DOUBLE_EQ(form->zoom().level(), 1.1);
+        EXPECT_EQ(form->resultLanguage().language(), QStringLiteral("en"));
+        EXPECT_FALSE(form->watching().readoutAction()->isChecked());
         form->showConvergence();
         EXPECT_DOUBLE_EQ(form->convergenceWindow().zoom().level(), 0.9);
         form->pacing().setSpeed(RunPacing::fullSpeed);
@@ -193,6 +198,8 @@ TEST(KeptChoices, WrittenOnlyWhenTheUserChangesOneAndTakenUpAtTheNextStart)
         EXPECT_FALSE(form->Chart1->SquarePlot());
         EXPECT_EQ(form->zoom().level(), 1.0);
         EXPECT_EQ(form->scale(), 1.0);
+        EXPECT_EQ(form->resultLanguage().language(), QStringLiteral("ko"));
+        EXPECT_TRUE(form->watching().readoutAction()->isChecked());
     }
     EXPECT_FALSE(QFile::exists(config + QStringLiteral("/QtProject.conf")));
 }

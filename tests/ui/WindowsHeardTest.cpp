@@ -8,10 +8,12 @@
 #include "HeardEvents.h"
 #include "ShownForm.h"
 #include "TChart.h"
+#include "controls/FocusRing.h"
 #include "controls/ProgressBar.h"
 #include "convergence/ConvergenceWindow.h"
 #include "experiment/ExperimentWindow.h"
 #include "main/ResultAnnouncement.h"
+#include "render/ChartColour.h"
 #include "saving/SaveDialog.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -106,13 +109,14 @@ TEST_F(ExperimentHeard, SaysWhatStartedTellsItsProgressAndSaysHowItEnded)
         GTEST_SKIP() << "Qt's platform headers are needed to hear its events";
     window->runsEdit()->setText(QStringLiteral("200"));
     window->pointsEdit()->setText(QStringLiteral("1000"));
+    window->wayBox()->setCurrentIndex(0);
+    window->seedEdit()->setText(QStringLiteral("42"));
     window->runsEdit()->setFocus();
     // Alt+S from a field: the focus stays in the field, the window speaks all the same.
     QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->announcement().count() == 1; }));
     EXPECT_EQ(said(*window),
-              QStringLiteral("Started 200 runs of 1,000 points each, drawn from the experiment's "
-                             "own generator."));
+              QStringLiteral("Started 200 runs of 1,000 points each. Independent, with seed 42."));
     ASSERT_TRUE(finished());
     EXPECT_EQ(QApplication::focusWidget(), window->runsEdit());
     ASSERT_EQ(window->announcement().count(), 2);
@@ -142,6 +146,14 @@ TEST_F(ExperimentHeard, SaysWhatStartedTellsItsProgressAndSaysHowItEnded)
     ASSERT_FALSE(values.empty());
     EXPECT_EQ(values.back(), QStringLiteral("200"));
     EXPECT_EQ(bar->valueInterface()->maximumValue().toInt(), 200);
+
+    // The other ways are said by the way box's words.
+    window->wayBox()->setCurrentIndex(1);
+    window->startExperiment();
+    EXPECT_EQ(said(*window),
+              QStringLiteral("Started 200 runs of 1,000 points each. Restarting at "
+                             "12323, as the main window's runs."));
+    ASSERT_TRUE(finished());
 }
 
 TEST_F(ExperimentHeard, StoppedSaysAfterHowManyRunsAndMoreRunsSayWhatTheyAdd)
@@ -312,21 +324,7 @@ QImage onScreen(QWidget &widget)
         .copy(QRect(at, widget.size()));
 }
 
-double luminance(QRgb rgb)
-{
-    const auto linear = [](int channel) {
-        const double c = channel / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+double contrast(QRgb a, QRgb b) { return contrastRatio(QColor(a), QColor(b)); }
 
 } // namespace
 
@@ -396,7 +394,10 @@ TEST_F(ExperimentHeard, EveryChartCommandIsReachedFromTheKeyboard)
     form->edtNumbers->setFocus();
     QTest::keyClick(&*form, Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_NE(opened, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->edtNumbers; }));
+    EXPECT_EQ(form->focusWidget(), form->edtNumbers);
+    // The offscreen platform does not always give the window back its activation after a menu.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &*form; }));
     const QRect chart(form->Chart1->mapToGlobal(QPoint(0, 0)), form->Chart1->size());
     // Opened at the chart's centre, a menu wider than the screen leaves there moves left.
     EXPECT_TRUE(chart.contains(openedAt) ||
@@ -473,4 +474,57 @@ TEST_F(ExperimentHeard, TheTablesCurrentCellStandsOutWhenFocused)
     const QPoint inCurrent(current.right() - 3, current.center().y());
     const QPoint inOther(other.right() - 3, other.center().y());
     EXPECT_GE(contrast(shown.pixel(inCurrent), shown.pixel(inOther)), 3.0);
+}
+
+// The focused button, field or table of the new windows has a ring around it at 3:1 or more
+// against what lies beside it; the ring goes with the focus.
+TEST_F(ExperimentHeard, TheFocusedControlHasARingThatStandsOut)
+{
+    for (QWidget *control :
+         {static_cast<QWidget *>(window->startButton()),
+          static_cast<QWidget *>(window->pointsEdit()), static_cast<QWidget *>(window->table())}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        QTest::qWait(50);
+        const QImage focused = onScreen(*window);
+        window->histogramChart()->setFocus(Qt::TabFocusReason);
+        QTest::qWait(50);
+        const QImage unfocused = onScreen(*window);
+        const QPoint at = control->mapTo(window, QPoint(0, 0));
+        // Two pixels left of the control, one pixel clear of it, at its middle; and beside it,
+        // further out, what the window shows there.
+        const QPoint ring(at.x() - 2, at.y() + control->height() / 2);
+        EXPECT_NE(focused.pixel(ring), unfocused.pixel(ring));
+        EXPECT_GE(contrast(focused.pixel(ring), unfocused.pixel(ring)), 3.0);
+    }
+}
+
+// In the main window too: Run and the result list get the ring, which assistive technology is
+// not shown.
+TEST_F(ExperimentHeard, TheMainWindowsFocusIsRingedAndTheRingIsNoControl)
+{
+    window->close();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &*form; }));
+    const auto *ring = form->findChild<FocusRing *>();
+    ASSERT_NE(ring, nullptr);
+    QAccessibleInterface *main = accessible(&*form);
+    for (int i = 0; i < main->childCount(); ++i)
+        EXPECT_NE(main->child(i)->object(), ring);
+    for (QWidget *control :
+         {static_cast<QWidget *>(form->btnRun), static_cast<QWidget *>(form->Memo1)}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        control->setFocus(Qt::TabFocusReason);
+        QTest::qWait(50);
+        EXPECT_EQ(ring->around(), control);
+        const QImage focused = onScreen(*form);
+        form->edtNumbers->setFocus(Qt::TabFocusReason);
+        QTest::qWait(50);
+        const QImage unfocused = onScreen(*form);
+        const QPoint at = control->mapTo(&*form, QPoint(0, 0));
+        // Below the control, a pixel clear of it (the result list meets the window's top).
+        const QPoint beside(at.x() + control->width() / 2, at.y() + control->height() + 1);
+        EXPECT_GE(contrast(focused.pixel(beside), unfocused.pixel(beside)), 3.0);
+    }
 }

@@ -7,8 +7,10 @@
 #include "Exception.h"
 #include "RunResult.h"
 #include "TChart.h"
+#include "controls/FocusRing.h"
 #include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
+#include "controls/SlotBoundary.h"
 #include "controls/WindowLoss.h"
 #include "controls/WindowZoom.h"
 #include "experiment/SeedText.h"
@@ -190,13 +192,13 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
     addButton_->setAccessibleDescription(
         QStringLiteral("Draws independent runs of the latest run's count as the faint curves"));
     pressWithEnterWhenFocused(*addButton_);
-    connect(addButton_, &QPushButton::clicked, this, [this] {
-        // The button stops the runs while they go.
-        if (independentRunsGoing())
-            stopIndependentRuns();
-        else
-            addIndependentRuns();
-    });
+    connect(addButton_, &QPushButton::clicked, this, atSlotBoundary(this, [this] {
+                // The button stops the runs while they go.
+                if (independentRunsGoing())
+                    stopIndependentRuns();
+                else
+                    addIndependentRuns();
+            }));
     auto *independent = new QHBoxLayout;
     independent->addWidget(runsLabel);
     independent->addWidget(independentRuns_);
@@ -320,31 +322,39 @@ ConvergenceWindow::ConvergenceWindow(QWidget *owner, const ConvergenceRecorder &
         action->setShortcutVisibleInContextMenu(true);
         addAction(action);
     }
-    connect(copyPicture_, &QAction::triggered, this, &ConvergenceWindow::copyPicture);
-    connect(savePicture_, &QAction::triggered, this, &ConvergenceWindow::savePicture);
-    connect(saveData_, &QAction::triggered, this, &ConvergenceWindow::saveData);
-    connect(showTable_, &QAction::triggered, this, [this] { showTable(); });
+    connect(copyPicture_, &QAction::triggered, this,
+            atSlotBoundary(this, &ConvergenceWindow::copyPicture));
+    connect(savePicture_, &QAction::triggered, this,
+            atSlotBoundary(this, &ConvergenceWindow::savePicture));
+    connect(saveData_, &QAction::triggered, this,
+            atSlotBoundary(this, &ConvergenceWindow::saveData));
+    connect(showTable_, &QAction::triggered, this, atSlotBoundary(this, [this] { showTable(); }));
     connect(close_, &QAction::triggered, this, &QWidget::close);
-    connect(addIndependent_, &QAction::triggered, this,
-            [this] { runWithMemoryErrorsAsExceptions([this] { addIndependentRuns(); }); });
-    connect(saveIndependent_, &QAction::triggered, this, &ConvergenceWindow::saveIndependentData);
+    connect(addIndependent_, &QAction::triggered, this, atSlotBoundary(this, [this] {
+                runWithMemoryErrorsAsExceptions([this] { addIndependentRuns(); });
+            }));
+    connect(saveIndependent_, &QAction::triggered, this,
+            atSlotBoundary(this, &ConvergenceWindow::saveIndependentData));
     zoom_ = new WindowZoom(*this, [this, base = font()](double level) {
         WindowZoom::scaleLaidOut(*this, base, {estimate_, error_}, zoomed_, level);
         zoomed_ = level;
     });
+    estimate_->installEventFilter(this);
+    error_->installEventFilter(this);
     openContextMenusWithShiftF10(*this);
     letWindowKeysWin(*this);
     openContextMenuWithKey(*this, *estimate_, chartMenuKey);
+    new FocusRing(*this);
 
     // No more often than the screen shows a frame; the charts repaint at its pace too.
     const QScreen *screen = QGuiApplication::primaryScreen();
     const double rate = screen != nullptr && screen->refreshRate() > 1 ? screen->refreshRate() : 60;
     follow_.setInterval(std::max(16, static_cast<int>(std::ceil(1000.0 / rate))));
-    connect(&follow_, &QTimer::timeout, this, [this] {
+    connect(&follow_, &QTimer::timeout, this, atSlotBoundary(this, [this] {
         sync();
         if (recorder_.openRuns() == 0)
             follow_.stop();
-    });
+    }));
 
     updateIndependentControls();
     paintWallsInThePalette();
@@ -392,10 +402,29 @@ void ConvergenceWindow::runsChanged()
     if (!isVisible())
         return;
     sync();
+    alignPlots();
     if (recorder_.openRuns() > 0)
         follow_.start();
     else
         follow_.stop();
+}
+
+void ConvergenceWindow::alignPlots()
+{
+    // Each plot as far in from the left and the right as the one whose labels and legend need
+    // more: n lands on the same column in both.
+    int left = 0;
+    int right = 0;
+    for (TChart *chart : {estimate_, error_}) {
+        chart->setMinimumPlotMargins(0, 0);
+        const QRect plot = chart->ChartRect();
+        if (plot.isEmpty())
+            return;
+        left = std::max(left, plot.left());
+        right = std::max(right, chart->width() - 1 - plot.right());
+    }
+    for (TChart *chart : {estimate_, error_})
+        chart->setMinimumPlotMargins(left, right);
 }
 
 void ConvergenceWindow::showEvent(QShowEvent *event)
@@ -408,6 +437,14 @@ void ConvergenceWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     keepSummaryHeight();
+}
+
+bool ConvergenceWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The plots take their new sizes from the window's layout after the window's own resize.
+    if (event->type() == QEvent::Resize && (watched == estimate_ || watched == error_))
+        alignPlots();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ConvergenceWindow::changeEvent(QEvent *event)
@@ -770,6 +807,18 @@ QString ConvergenceWindow::summary() const
                  n == 1 ? QStringLiteral("point") : QStringLiteral("points"),
                  QString::fromStdString(resultText(estimatedArea(band.low, n))))
             .arg(QString::fromStdString(resultText(estimatedArea(band.high, n))));
+    // The axis ends at the latest run's count: longer earlier runs are cut there, and say so.
+    std::int32_t longest = 0;
+    if (independent_.empty()) {
+        for (const ConvergenceCurve &curve : recorder_.curves())
+            if (&curve != last)
+                longest = std::max(longest, curve.points);
+        for (std::size_t i = 0; i + 1 < recorder_.openRuns(); ++i)
+            longest = std::max(longest, recorder_.openCurve(i).points);
+    }
+    if (longest > last->points)
+        text += QStringLiteral(" Earlier runs of up to %1 points are shown as far as %2.")
+                    .arg(grouped(longest), grouped(last->points));
     if (independentAsked_ > 0 && independentPoints_ == last->points) {
         const auto done = static_cast<std::int64_t>(independent_.size());
         text += done < independentAsked_
@@ -905,6 +954,7 @@ QWidget &ConvergenceWindow::showTable()
         tableWindow_->addAction(close);
         connect(close, &QAction::triggered, tableWindow_, &QWidget::close);
         tableWindow_->resize(620, 520);
+        new FocusRing(*tableWindow_);
     }
     sync();
     fillTable();
@@ -975,13 +1025,19 @@ SaveAnswer ConvergenceWindow::ask(const QString &caption, const QStringList &fil
     return askRemembering(ask_, this, caption, filters, lastFilter, folder_, baseName);
 }
 
+PictureCaption ConvergenceWindow::pictureCaption() const
+{
+    // The summary line below the plots, as the window shows it.
+    return {summary_->text(), summary_->font(), summary_->palette().color(QPalette::WindowText)};
+}
+
 void ConvergenceWindow::copyPicture()
 {
     runWithMemoryErrorsAsExceptions([this] {
         sync();
         QImage image;
         try {
-            image = stackedChartsImage({estimate_, error_});
+            image = stackedChartsImage({estimate_, error_}, 1, pictureCaption());
         } catch (const Exception &error) {
             throw Exception("Cannot copy the picture: " + error.Message());
         }
@@ -1001,7 +1057,7 @@ void ConvergenceWindow::savePicture()
         QByteArray contents;
         try {
             contents = stackedChartsFile({estimate_, error_}, windowTitle(), target.format,
-                                         target.pngScale);
+                                         target.pngScale, pictureCaption());
         } catch (const Exception &error) {
             throw cannotSave(target.fileName, QString::fromStdString(error.Message()));
         }

@@ -4,19 +4,23 @@
 #include "Exception.h"
 #include "ExperimentTable.h"
 #include "TChart.h"
+#include "controls/FocusRing.h"
 #include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
 #include "controls/ProgressBar.h"
+#include "controls/SlotBoundary.h"
 #include "controls/WindowLoss.h"
 #include "controls/WindowZoom.h"
 #include "experiment/SeedText.h"
 #include "main/ResultAnnouncement.h"
+#include "model/ChartParts.h"
 #include "model/TBandSeries.h"
 #include "model/TBarSeries.h"
 #include "model/TLineSeries.h"
 #include "model/TReferenceLine.h"
 #include "render/ChartColour.h"
 #include "saving/ChartPicture.h"
+#include "saving/SaveProgress.h"
 #include "saving/SavedFile.h"
 
 #include <QAccessible>
@@ -188,7 +192,7 @@ ExperimentWindow::ExperimentWindow(QWidget *owner, const QString &points, const 
     setObjectName(QStringLiteral("Experiment"));
     setWindowTitle(title);
     showLater_.setSingleShot(true);
-    connect(&showLater_, &QTimer::timeout, this, [this] { showResults(); });
+    connect(&showLater_, &QTimer::timeout, this, atSlotBoundary(this, [this] { showResults(); }));
     sinceShown_.start();
     windowLoss_ = std::make_unique<WindowLoss>(
         [this] { return internalWinId(); },
@@ -255,13 +259,16 @@ void ExperimentWindow::createControls()
     newSeed_->setAccessibleDescription(
         QStringLiteral("Puts a seed taken from the system's entropy in the seed field"));
     connect(wayBox_, &QComboBox::currentIndexChanged, this, [this] { updateButtons(); });
-    connect(newSeed_, &QPushButton::clicked, this, &ExperimentWindow::newSeed);
+    connect(newSeed_, &QPushButton::clicked, this,
+            atSlotBoundary(this, &ExperimentWindow::newSeed));
 
     for (QPushButton *button : {start_, stop_, more_, newSeed_})
         pressWithEnterWhenFocused(*button);
-    connect(start_, &QPushButton::clicked, this, &ExperimentWindow::startExperiment);
-    connect(stop_, &QPushButton::clicked, this, &ExperimentWindow::stopExperiment);
-    connect(more_, &QPushButton::clicked, this, &ExperimentWindow::moreRuns);
+    connect(start_, &QPushButton::clicked, this,
+            atSlotBoundary(this, &ExperimentWindow::startExperiment));
+    connect(stop_, &QPushButton::clicked, this,
+            atSlotBoundary(this, &ExperimentWindow::stopExperiment));
+    connect(more_, &QPushButton::clicked, this, atSlotBoundary(this, &ExperimentWindow::moreRuns));
 
     histogram_ = new TChart(this);
     histogram_->setObjectName(QStringLiteral("histogram"));
@@ -405,6 +412,13 @@ void ExperimentWindow::designCharts()
     meanPi_->SetTitle("π");
     meanPi_->SetSeriesColor(piColour);
     meanPi_->setLineStyle(psSolid);
+    // No runs yet: both axes of runs from 0 to 1, whole runs, as they stay while there are none.
+    for (TChartAxis *runs : {&histogram_->LeftAxis(), &meanChart_->BottomAxis()}) {
+        runs->SetAutomatic(false);
+        runs->SetMinimum(0);
+        runs->SetMaximum(1);
+        runs->SetDesiredIncrement(1);
+    }
 }
 
 void ExperimentWindow::createActions()
@@ -436,15 +450,19 @@ void ExperimentWindow::createActions()
         action->setShortcutVisibleInContextMenu(true);
         addAction(action);
     }
-    connect(copyPicture_, &QAction::triggered, this, &ExperimentWindow::copyPicture);
-    connect(savePicture_, &QAction::triggered, this, &ExperimentWindow::savePicture);
-    connect(saveData_, &QAction::triggered, this, &ExperimentWindow::saveData);
-    connect(saveSummary_, &QAction::triggered, this, &ExperimentWindow::saveSummary);
+    connect(copyPicture_, &QAction::triggered, this,
+            atSlotBoundary(this, &ExperimentWindow::copyPicture));
+    connect(savePicture_, &QAction::triggered, this,
+            atSlotBoundary(this, &ExperimentWindow::savePicture));
+    connect(saveData_, &QAction::triggered, this,
+            atSlotBoundary(this, &ExperimentWindow::saveData));
+    connect(saveSummary_, &QAction::triggered, this,
+            atSlotBoundary(this, &ExperimentWindow::saveSummary));
     connect(close, &QAction::triggered, this, &QWidget::close);
-    connect(newWindow_, &QAction::triggered, this, [this] {
-        if (openNewWindow_)
-            openNewWindow_(*this);
-    });
+    connect(newWindow_, &QAction::triggered, this, atSlotBoundary(this, [this] {
+                if (openNewWindow_)
+                    openNewWindow_(*this);
+            }));
     for (QWidget *widget : {static_cast<QWidget *>(histogram_), static_cast<QWidget *>(meanChart_),
                             static_cast<QWidget *>(table_), table_->viewport()})
         widget->installEventFilter(this);
@@ -455,6 +473,8 @@ void ExperimentWindow::createActions()
     openContextMenusWithShiftF10(*this);
     letWindowKeysWin(*this);
     openContextMenuWithKey(*this, *histogram_, chartMenuKey);
+    // The buttons' and the table's own focus marks are a pixel wide or fainter than 3:1.
+    new FocusRing(*this);
 }
 
 bool ExperimentWindow::eventFilter(QObject *watched, QEvent *event)
@@ -694,10 +714,15 @@ void ExperimentWindow::finish(bool stopped)
 QString ExperimentWindow::startedText(std::int64_t runs) const
 {
     const QString points = grouped(statistics_->points());
-    if (runsBefore_ == 0)
-        return QStringLiteral("Started %1 of %2 points each, drawn from the experiment's own "
-                              "generator.")
-            .arg(runsText(runs), points);
+    if (runsBefore_ == 0) {
+        QString way;
+        for (const auto &[each, name] : wayNames)
+            if (each == way_)
+                way = QString::fromUtf8(name);
+        if (way_ == Way::independent)
+            way = QStringLiteral("Independent, with seed %1").arg(seed_);
+        return QStringLiteral("Started %1 of %2 points each. %3.").arg(runsText(runs), points, way);
+    }
     return QStringLiteral("Started %1 more of %2 points each, after %3.")
         .arg(runsText(runs), points, runsText(runsBefore_));
 }
@@ -763,6 +788,14 @@ void ExperimentWindow::showResults()
     sinceShown_.start();
 }
 
+namespace {
+
+// The labels' step on an axis of runs that reaches `most`: whole runs where the axis would
+// choose fractions of one (up to ten runs), the axis' own choice beyond, which is whole there.
+double wholeStepUpTo(double most) { return most <= 10.0 ? 1.0 : 0.0; }
+
+} // namespace
+
 void ExperimentWindow::showHistogram()
 {
     const Histogram histogram = statistics_->histogram(histogramBins);
@@ -780,11 +813,12 @@ void ExperimentWindow::showHistogram()
     double tallest = 0;
     for (const HistogramBin &bin : histogram.bins)
         tallest = std::max({tallest, static_cast<double>(bin.runs), bin.expectedRuns});
-    if (tallest > 0) {
-        histogram_->LeftAxis().SetAutomatic(false);
-        histogram_->LeftAxis().SetMinimum(0);
-        histogram_->LeftAxis().SetMaximum(tallest * 1.1);
-    }
+    // Runs are counted whole: from 0, and to 1 while there are none.
+    TChartAxis &runs = histogram_->LeftAxis();
+    runs.SetAutomatic(false);
+    runs.SetMinimum(0);
+    runs.SetMaximum(tallest > 0 ? tallest * 1.1 : 1.0);
+    runs.SetDesiredIncrement(wholeStepUpTo(tallest));
     const std::optional<ExperimentSummary> summary = statistics_->summary();
     QString description;
     if (!summary) {
@@ -817,6 +851,13 @@ void ExperimentWindow::showRunningMean()
         meanBand_->add(static_cast<double>(point.runs), point.low, point.high);
     }
     mean_->addBlock(xs.data(), ys.data(), xs.size());
+    // Runs are counted whole: from 0 to 1 while there are none, and no label between two runs.
+    TChartAxis &runs = meanChart_->BottomAxis();
+    runs.SetAutomatic(!points.empty());
+    runs.SetMinimum(0);
+    runs.SetMaximum(1);
+    runs.SetDesiredIncrement(
+        wholeStepUpTo(points.empty() ? 1.0 : static_cast<double>(points.back().runs)));
     if (points.empty()) {
         meanChart_->setAccessibleDescription(QStringLiteral("Mean of the estimates: no runs yet."));
         return;
@@ -949,13 +990,27 @@ QString ExperimentWindow::tableValue(const QString &label) const
 
 QByteArray ExperimentWindow::dataCsv() const
 {
+    return dataCsv([](double) { return true; });
+}
+
+QByteArray ExperimentWindow::dataCsv(const std::function<bool(double)> &more) const
+{
     QByteArray out(runResultsCsvHeader);
     if (statistics_ == nullptr)
         return out;
-    std::int64_t run = 0;
-    for (const std::int32_t inside : statistics_->insideCounts())
-        out.append(
-            QByteArray::fromStdString(runResultCsvRow(++run, statistics_->points(), inside)));
+    // The runs there when the save began, read by place: runs that complete while the progress
+    // lets events through may move the counts, and come after.
+    const std::size_t runs = statistics_->insideCounts().size();
+    const std::int32_t points = statistics_->points();
+    constexpr std::size_t block = 1 << 16;
+    for (std::size_t from = 0; from < runs; from += block) {
+        const std::size_t to = std::min(runs, from + block);
+        for (std::size_t i = from; i < to; ++i)
+            out.append(QByteArray::fromStdString(runResultCsvRow(
+                static_cast<std::int64_t>(i + 1), points, statistics_->insideCounts()[i])));
+        if (!more(static_cast<double>(to) / static_cast<double>(runs)))
+            return {};
+    }
     return out;
 }
 
@@ -1029,7 +1084,17 @@ void ExperimentWindow::saveData()
             ask(QStringLiteral("Save Data As"), filters, dataFilter_, QStringLiteral("runs"));
         if (answer.fileName.isEmpty())
             return;
-        saveFile(*this, savedFileName(answer), dataCsv());
+        const QString fileName = savedFileName(answer);
+        // Millions of runs take seconds: their progress shows, and Cancel saves nothing.
+        SaveProgress progress(*this, QStringLiteral("Save Data"),
+                              QStringLiteral("Saving the runs as \u201c%1\u201d\u2026")
+                                  .arg(QFileInfo(fileName).fileName()),
+                              progressDelay_);
+        const QByteArray contents =
+            dataCsv([&progress](double done) { return progress.step(done); });
+        if (contents.isEmpty())
+            return;
+        saveFile(*this, fileName, contents);
     });
 }
 

@@ -107,11 +107,16 @@ public:
 
     // The experiment's runs as the results file's rows, and its summary as CSV or JSON.
     QByteArray dataCsv() const;
+    // The same a block of rows at a time, each followed by `more(share done)`; empty when that
+    // answers false (the user cancelled).
+    QByteArray dataCsv(const std::function<bool(double)> &more) const;
     QByteArray summaryCsv() const;
     QByteArray summaryJson() const;
 
     // How file names are asked for; askWithFileDialog unless replaced.
     void setAskFileName(AskSaveFileName ask) { ask_ = std::move(ask); }
+    // How long, in milliseconds, a data file may take before its progress shows, with Cancel.
+    void setProgressDelay(int milliseconds) { progressDelay_ = milliseconds; }
 
     void copyPicture();
     void savePicture();
@@ -220,6 +225,7 @@ private:
 
     TChart *menuChart_ = nullptr;
     AskSaveFileName ask_ = askWithFileDialog;
+    int progressDelay_ = 500;
     QString folder_;
     QString pictureFilter_;
     QString dataFilter_;

@@ -4,8 +4,10 @@
 #include "Exception.h"
 #include "controls/ControlAlignment.h"
 #include "controls/DesignFont.h"
+#include "controls/FocusRing.h"
 #include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
+#include "controls/SlotBoundary.h"
 #include "controls/WindowZoom.h"
 #include "convergence/ConvergenceWindow.h"
 #include "experiment/ExperimentWindow.h"
@@ -15,6 +17,7 @@
 #include "main/SquareAndCircle.h"
 #include "main/WindowAccessibility.h"
 #include "run/FormWindow.h"
+#include "run/ResultLanguageChoice.h"
 #include "run/RunPacing.h"
 #include "run/RunWatching.h"
 #include "run/WatchingAnnouncement.h"
@@ -50,17 +53,20 @@ QString spokenCoordinate(double value)
 
 class RunInProgress {
 public:
-    RunInProgress(int &count, RunPacing &pacing) : count_(count), pacing_(pacing) { ++count_; }
+    RunInProgress(WindowRuns &runs, RunPacing &pacing) : runs_(runs), pacing_(pacing)
+    {
+        runs_.runBegan();
+    }
     ~RunInProgress()
     {
-        if (--count_ == 0)
+        if (runs_.runEnded())
             pacing_.runsEnded();
     }
     RunInProgress(const RunInProgress &) = delete;
     RunInProgress &operator=(const RunInProgress &) = delete;
 
 private:
-    int &count_;
+    WindowRuns &runs_;
     RunPacing &pacing_;
 };
 
@@ -145,6 +151,9 @@ void TForm1::KeepChoices()
         choices_->flag(QStringLiteral("keepCircleRound"), false));
     watching_->readoutAction()->setChecked(choices_->flag(QStringLiteral("readout"), true));
     zoom_->setLevel(choices_->fraction(QStringLiteral("zoom/main"), 1.0));
+    language_->setLanguage(choices_->text(QStringLiteral("language"), QStringLiteral("ko")));
+    language_->setChosen(
+        [this](const QString &language) { choices_->keep(QStringLiteral("language"), language); });
 
     for (int offered : RunWatching::speeds())
         connect(watching_->speedAction(offered), &QAction::triggered, this,
@@ -240,12 +249,12 @@ void TForm1::createControls()
     // A focused push button is pressed by Enter as well as by Space; being no default button, it
     // is not pressed by Enter elsewhere in the window.
     pressWithEnterWhenFocused(*btnRun);
-    connect(btnRun, &QPushButton::clicked, this, [this] {
-        if (pacing_->waiting())
-            pacing_->holdClick();
-        else
-            runClicked();
-    });
+    connect(btnRun, &QPushButton::clicked, this, atSlotBoundary(this, [this] {
+                if (pacing_->waiting())
+                    pacing_->holdClick();
+                else
+                    runClicked();
+            }));
 
     edtNumbers =
         designed(new TEdit(QStringLiteral("1000"), Panel1), "edtNumbers", 16, 512, 137, 21);
@@ -299,14 +308,21 @@ QString TForm1::chartDescription() const
     for (int i = 0; i < lines.Count(); ++i)
         title.append(QString::fromStdString(lines[i]));
 
-    const int points = chartResult_ ? chartResult_->points : Series3->Count();
+    // No count of the points while they come: the chart's numbers would be stale or cost a pass
+    // over millions of points a few times a second.
+    if (!runs_.chartResult() && runs_.inProgress() > 0 && watched_.progressOnly)
+        return title.join(u' ') +
+            QStringLiteral(": a run of %1 points in progress, at point %2.")
+                .arg(watched_.of)
+                .arg(watched_.point);
+    const int points = runs_.chartResult() ? runs_.chartResult()->points : Series3->Count();
     if (points == 0)
         return title.join(u' ') + QStringLiteral(": no points.");
     // Counted only where no finished run's numbers hold for the chart: at start, after a run
     // that failed half way or one that another run interrupted. The colour of the points
     // inside is the run's.
     const int insideCount =
-        chartResult_ ? chartResult_->inside : Series3->countWithColour(insideColour);
+        runs_.chartResult() ? runs_.chartResult()->inside : Series3->countWithColour(insideColour);
     if (points == 1)
         return title.join(u' ') +
             (insideCount == 1 ? QStringLiteral(": 1 point, inside the circle.")
@@ -319,14 +335,15 @@ void TForm1::describeChart() { describeWatching(); }
 
 void TForm1::createSavingActions()
 {
-    saving_ = new WindowSaving(*this, *Chart1, *Memo1);
+    saving_ = new WindowSaving(*this, *Chart1, *Memo1, runs_.records());
     convergenceAction_ = new QAction(QStringLiteral("Convergence"), this);
     convergenceAction_->setObjectName(QStringLiteral("showConvergence"));
     convergenceAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
     convergenceAction_->setShortcutContext(Qt::WindowShortcut);
     convergenceAction_->setShortcutVisibleInContextMenu(true);
     addAction(convergenceAction_);
-    connect(convergenceAction_, &QAction::triggered, this, &TForm1::showConvergence);
+    connect(convergenceAction_, &QAction::triggered, this,
+            atSlotBoundary(this, &TForm1::showConvergence));
     saving_->addToChartMenu(convergenceAction_);
     experimentAction_ = new QAction(QStringLiteral("Experiment\u2026"), this);
     experimentAction_->setObjectName(QStringLiteral("showExperiment"));
@@ -334,7 +351,8 @@ void TForm1::createSavingActions()
     experimentAction_->setShortcutContext(Qt::WindowShortcut);
     experimentAction_->setShortcutVisibleInContextMenu(true);
     addAction(experimentAction_);
-    connect(experimentAction_, &QAction::triggered, this, &TForm1::showExperiment);
+    connect(experimentAction_, &QAction::triggered, this,
+            atSlotBoundary(this, &TForm1::showExperiment));
     saving_->addToChartMenu(experimentAction_);
     newExperimentAction_ = new QAction(QStringLiteral("New Experiment Window"), this);
     newExperimentAction_->setObjectName(QStringLiteral("newExperiment"));
@@ -342,12 +360,12 @@ void TForm1::createSavingActions()
     newExperimentAction_->setShortcutContext(Qt::WindowShortcut);
     newExperimentAction_->setShortcutVisibleInContextMenu(true);
     addAction(newExperimentAction_);
-    connect(newExperimentAction_, &QAction::triggered, this, [this] {
-        ExperimentWindow &window = newExperimentWindow();
-        window.show();
-        window.raise();
-        window.activateWindow();
-    });
+    connect(newExperimentAction_, &QAction::triggered, this, atSlotBoundary(this, [this] {
+                ExperimentWindow &window = newExperimentWindow();
+                window.show();
+                window.raise();
+                window.activateWindow();
+            }));
     saving_->addToChartMenu(newExperimentAction_);
     zoom_ = new WindowZoom(*this, [this](double level) { zoomTo(level); });
     saving_->addChartMenuSection([this](QMenu &menu) { zoom_->addTo(menu); });
@@ -356,6 +374,11 @@ void TForm1::createSavingActions()
     watchingSaid_ = new WatchingAnnouncement(*this);
     paceSaid_ = {pacing_->paused(), pacing_->speed()};
     saving_->addChartMenuSection([this](QMenu &menu) { watching_->addTo(menu); });
+    language_ = new ResultLanguageChoice(*this);
+    saving_->addChartMenuSection([this](QMenu &menu) {
+        menu.addSeparator();
+        language_->addTo(menu);
+    });
     connect(watching_->readoutAction(), &QAction::toggled, this, [this] { describeWatching(); });
     pacing_->setChanged([this] {
         watching_->showState();
@@ -370,6 +393,9 @@ void TForm1::createSavingActions()
     openContextMenusWithShiftF10(*this);
     letWindowKeysWin(*this);
     openContextMenuWithKey(*this, *Chart1, chartMenuKey);
+    // Run's one-pixel outline and the result list's frame show the focus at less than 3:1; a
+    // ring beside them, drawn over the window, changes none of the design's controls.
+    new FocusRing(*this);
 }
 
 void TForm1::runClicked()
@@ -391,6 +417,7 @@ void TForm1::pointWatched(int point, int of, double x, double y, bool inside)
 {
     watched_.point = point;
     watched_.of = of;
+    watched_.progressOnly = false;
     watched_.x = x;
     watched_.y = y;
     watched_.inside = inside;
@@ -416,6 +443,23 @@ void TForm1::pointWatched(int point, int of, double x, double y, bool inside)
     }
 }
 
+void TForm1::pointsCleared() { watched_.clear(); }
+
+void TForm1::runAt(int point, int of)
+{
+    // A paced run's points are watched one by one.
+    if (pacing_->active())
+        return;
+    watched_.point = point;
+    watched_.of = of;
+    watched_.progressOnly = true;
+    const std::int64_t now = pacing_->clock().nanoseconds();
+    if (now - watched_.describedAt >= 250'000'000) {
+        watched_.describedAt = now;
+        describeWatching();
+    }
+}
+
 void TForm1::clearMarks()
 {
     watched_.newest.clear();
@@ -431,7 +475,7 @@ QString TForm1::watchDescription() const
         pace = QStringLiteral("As fast as possible");
     else
         pace = QStringLiteral("%1 points a second").arg(groupedNumber(pacing_->speed()));
-    if (runsInProgress_ == 0 || watched_.point == 0)
+    if (runs_.inProgress() == 0 || watched_.point == 0 || watched_.progressOnly)
         return pacing_->paused() || pacing_->speed() != RunPacing::fullSpeed ? pace + u'.'
                                                                              : QString();
     QString described = pace +
@@ -444,19 +488,20 @@ QString TForm1::watchDescription() const
     // What the readout shows, told as well.
     if (readoutShown())
         described += QStringLiteral(" %1 inside so far; estimate %2.")
-                         .arg(groupedNumber(convergence_.insideSoFar()), runningEstimate());
+                         .arg(groupedNumber(runs_.convergence().insideSoFar()), runningEstimate());
     return described;
 }
 
 bool TForm1::readoutShown() const
 {
-    return watching_->readoutAction()->isChecked() && runsInProgress_ > 0 && watched_.point > 0 &&
-        (pacing_->paused() || pacing_->speed() != RunPacing::fullSpeed);
+    return watching_->readoutAction()->isChecked() && runs_.inProgress() > 0 &&
+        watched_.point > 0 && (pacing_->paused() || pacing_->speed() != RunPacing::fullSpeed);
 }
 
 QString TForm1::runningEstimate() const
 {
-    return QString::number(4.0 * convergence_.insideSoFar() / std::max(1, watched_.point), 'f', 5);
+    return QString::number(4.0 * runs_.convergence().insideSoFar() / std::max(1, watched_.point),
+                           'f', 5);
 }
 
 QString TForm1::readoutText() const
@@ -468,7 +513,7 @@ QString TForm1::readoutText() const
         : QStringLiteral("%1 points a second").arg(groupedNumber(pacing_->speed()));
     return QStringLiteral("Points: %1 of %2\nInside: %3\nEstimate 4\u00b7k/n: %4\n%5")
         .arg(groupedNumber(watched_.point), groupedNumber(watched_.of),
-             groupedNumber(convergence_.insideSoFar()), runningEstimate(), pace);
+             groupedNumber(runs_.convergence().insideSoFar()), runningEstimate(), pace);
 }
 
 const ResultAnnouncement &TForm1::WatchingAnnounced() const
@@ -486,7 +531,7 @@ void TForm1::sayPace()
     const QString speed = pace.second == RunPacing::fullSpeed
         ? QStringLiteral("As fast as possible")
         : QStringLiteral("%1 points a second").arg(groupedNumber(pace.second));
-    const bool running = runsInProgress_ > 0 && watched_.point > 0;
+    const bool running = runs_.inProgress() > 0 && watched_.point > 0;
     const QString at = running
         ? QStringLiteral(" at point %1 of %2").arg(watched_.point).arg(watched_.of)
         : QString();
@@ -603,7 +648,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 ConvergenceWindow &TForm1::convergenceWindow()
 {
     if (convergenceWindow_ == nullptr) {
-        convergenceWindow_ = new ConvergenceWindow(this, convergence_);
+        convergenceWindow_ = new ConvergenceWindow(this, runs_.convergence());
         keepZoomOf(convergenceWindow_->zoom(), QStringLiteral("zoom/convergence"));
         openBeside(*convergenceWindow_, *this);
     }
@@ -680,13 +725,14 @@ void TForm1::FormResize(QObject *)
 
 void TForm1::btnRunClick(QObject *)
 {
-    if (runsInProgress_ == maxRunsInProgress)
+    if (runs_.inProgress() == maxRunsInProgress)
         throw Exception("Too many runs at once: " + std::to_string(maxRunsInProgress) +
                         " runs are already in progress, each started inside the one before. "
                         "Wait for them to finish before pressing Run again.");
-    const RunInProgress run(runsInProgress_, *pacing_);
-    FormWindow window(*this);
-    const std::size_t curvesOpen = convergence_.openRuns();
+    const RunInProgress run(runs_, *pacing_);
+    FormWindow window(runs_, *this, *pacing_,
+                      {*edtNumbers, *ProgressBar1, *Series3, *Memo1, *language_});
+    const std::size_t curvesOpen = runs_.convergence().openRuns();
     try {
         runEstimation(window);
         // The picture after a run is the ordinary one.
@@ -697,15 +743,15 @@ void TForm1::btnRunClick(QObject *)
         watched_.clear();
         // The run's curve, and those of runs inside it that the error ended too, keep what they
         // reached, marked cut short.
-        while (convergence_.openRuns() > curvesOpen)
-            convergence_.cutShort();
+        while (runs_.convergence().openRuns() > curvesOpen)
+            runs_.convergence().cutShort();
         convergenceChanged();
         // A run that fails on its way (memory that other programs took meanwhile) leaves no
         // progress showing.
         if (window.progressStarted())
             ProgressBar1->SetPosition(0);
         // A run inside this one may have finished: its numbers no longer hold for the chart.
-        chartResult_.reset();
+        runs_.runFailed();
         throw;
     }
     convergenceChanged();

@@ -3,11 +3,11 @@
 // the controls through the window operations FormWindow realises.
 #pragma once
 
-#include "ConvergenceRecorder.h"
-#include "RunResult.h"
 #include "controls/Memo.h"
 #include "controls/Panel.h"
 #include "controls/ProgressBar.h"
+#include "run/RunHost.h"
+#include "run/WindowRuns.h"
 
 #include "TChart.h"
 #include "model/TChartShape.h"
@@ -34,6 +34,7 @@ class KeptChoices;
 class FormWindow;
 class QAction;
 class ResultAnnouncement;
+class ResultLanguageChoice;
 class RunPacing;
 class RunWatching;
 class WatchingAnnouncement;
@@ -44,7 +45,7 @@ using TButton = QPushButton;
 using TLabel = QLabel;
 using TEdit = QLineEdit;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private RunHost {
 public:
     // Builds the window and its controls as designed, then runs FormCreate.
     explicit TForm1(QWidget *owner);
@@ -70,8 +71,9 @@ public:
 
     // What the chart shows, for assistive technology: its title, how many points and how many
     // of them lie inside the circle, the finished run's numbers where the chart holds that
-    // run's points, else the chart's own count. Run sets it as the chart's accessible
-    // description when it ends; describeChart sets it now.
+    // run's points, else the chart's own count; during a run at full speed, that a run is in
+    // progress and how far it is. Run sets it as the chart's accessible description when it
+    // ends and a few times a second while it goes; describeChart sets it now.
     QString chartDescription() const;
     void describeChart();
 
@@ -93,6 +95,9 @@ public:
     // screen allows.
     WindowZoom &zoom() const { return *zoom_; }
 
+    // Result Language: the language of the result lines from the next run on.
+    ResultLanguageChoice &resultLanguage() const { return *language_; }
+
     // Before the window is first shown: takes up the choices the user kept (KeptChoices) and
     // keeps each one the user changes from now on. A window made without it keeps nothing.
     void KeepChoices();
@@ -109,7 +114,7 @@ public:
     // The curves of the runs, counted as their points arrive, and the window that shows them,
     // made when first opened (from the chart's context menu, or with Ctrl+Shift+G); closing it
     // hides it, so it opens again with the same curves.
-    const ConvergenceRecorder &convergence() const { return convergence_; }
+    const ConvergenceRecorder &convergence() const { return runs_.convergence(); }
     ConvergenceWindow &convergenceWindow();
     void showConvergence();
     QAction *convergenceAction() const { return convergenceAction_; }
@@ -133,7 +138,7 @@ public:
     // the window (the window layer lies below it); until then Qt's own, which handles every
     // waiting event, posted ones included, through the same application object.
     void setEventPass(std::function<void()> pass);
-    void eventPass() const;
+    void eventPass() const override;
 
     // How fast runs add their points, paused or stepped; and the menu entries and shortcuts
     // that choose it.
@@ -158,9 +163,13 @@ private:
     void runClicked();
     // Called by a run's event pass with the clicks its waits held: each is handled in that
     // pass, as a click that came then would have been.
-    void startHeldRuns(int clicks);
+    void startHeldRuns(int clicks) override;
     // A point a run added at a chosen pace: the newest are marked, the description follows.
-    void pointWatched(int point, int of, double x, double y, bool inside);
+    void pointWatched(int point, int of, double x, double y, bool inside) override;
+    void pointsCleared() override;
+    // Where a run at full speed stands at an event pass: the description follows, at most four
+    // times a second.
+    void runAt(int point, int of) override;
     // What a paced or paused run adds to the chart's description.
     QString watchDescription() const;
     // The readout over the chart while a run is watched (Show Readout): its points so far of
@@ -177,17 +186,13 @@ private:
 
     double scale_ = 1.0;
     WindowZoom *zoom_ = nullptr;
+    ResultLanguageChoice *language_ = nullptr;
     std::unique_ptr<KeptChoices> choices_;
     // A new window beside this one at the zoom its user kept, keeping what they choose.
     void keepZoomOf(WindowZoom &zoom, const QString &key);
 
-    int runsInProgress_ = 0;
-    // The runs' view of the window keeps these up to date.
-    friend class FormWindow;
-    // Runs whose count was accepted, since the window was made.
-    int runsStarted_ = 0;
-    // The results of the run whose points the chart holds, once it has finished.
-    std::optional<RunResult> chartResult_;
+    // What lasts across runs; each run's FormWindow keeps it up to date.
+    WindowRuns runs_;
     WindowSaving *saving_ = nullptr;
     // The Experiment windows, the one used last at the end, and how many have been made.
     std::vector<QPointer<ExperimentWindow>> experiments_;
@@ -211,17 +216,17 @@ private:
         bool inside = false;
         std::vector<QPointF> newest;
         std::int64_t describedAt = 0;
+        // Known from a full-speed run's event passes: where it stands, no newest point.
+        bool progressOnly = false;
         void clear() { *this = {}; }
     } watched_;
 
-    // The latest 20 runs' curves; fed by each run's FormWindow.
-    ConvergenceRecorder convergence_{20};
     ConvergenceWindow *convergenceWindow_ = nullptr;
     QAction *convergenceAction_ = nullptr;
     QAction *experimentAction_ = nullptr;
     QAction *newExperimentAction_ = nullptr;
     // Tells the Convergence window, if there is one, that runs began or ended.
-    void convergenceChanged();
+    void convergenceChanged() override;
 };
 
 // The program's main window, once the application has created it.

@@ -4,11 +4,12 @@
 #include "controls/AccessibleLineEdit.h"
 #include "controls/Panel.h"
 #include "main/ResultAnnouncement.h"
-#include "main/Unit1.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLatin1String>
 #include <QLineEdit>
+#include <QWidget>
 
 namespace {
 
@@ -20,8 +21,9 @@ QAccessibleInterface *windowAccessible(const QString &className, QObject *object
     if (auto *panel = dynamic_cast<TPanel *>(object))
         return new QAccessibleWidget(panel, QAccessible::Pane);
     // Windows, each a frame named by its title, which a screen reader's title command reads.
-    if (auto *form = dynamic_cast<TForm1 *>(object))
-        return new QAccessibleWidget(form, QAccessible::Window);
+    // The main window, by the name the design gives it.
+    if (object->isWidgetType() && object->objectName() == QLatin1String("Form1"))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
     // The windows of our own are plain widgets at the top: Qt would make them fillers. Asked
     // with the name QWidget, Qt's own classes (dialogs, menus) have been asked for already.
     if (className == QLatin1String("QWidget"))

@@ -4,52 +4,61 @@
 
 #include "ConvergenceTracking.h"
 #include "EstimationRun.h"
-#include "main/Unit1.h"
-#include "saving/WindowSaving.h"
+#include "controls/Memo.h"
+#include "controls/ProgressBar.h"
+#include "model/TPointSeries.h"
+#include "run/ResultLanguageChoice.h"
+#include "run/RunHost.h"
+#include "run/WindowRuns.h"
+
+#include <QLineEdit>
 
 #include <cstdint>
 #include <string>
 
-FormWindow::FormWindow(TForm1 &form)
-    : form_(form),
-      points_(*form.Series3),
-      curves_(form.convergence_),
-      paced_(form.pacing().active()),
-      pacing_(form.pacing())
+FormWindow::FormWindow(WindowRuns &runs, RunHost &host, RunPacing &pacing,
+                       const RunControls &controls)
+    : runs_(runs),
+      host_(host),
+      controls_(controls),
+      points_(controls.points),
+      curves_(runs.convergence()),
+      paced_(pacing.active()),
+      pacing_(pacing)
 {}
 
-std::string FormWindow::pointCountText() { return form_.edtNumbers->text().toStdString(); }
+std::string FormWindow::pointCountText() { return controls_.count.text().toStdString(); }
 
 void FormWindow::setProgressMax(std::int32_t maximum)
 {
     points_.checkRoomFor(maximum);
     // The curve begins once the count is accepted: a refused count adds none.
     curves_.beginRun(maximum);
-    form_.ProgressBar1->SetMax(maximum);
+    controls_.progress.SetMax(maximum);
     progressStarted_ = true;
     pointsDue_ = maximum;
-    // From here on the chart holds this run's points, not the numbers of the run before.
-    form_.chartResult_.reset();
-    runNumber_ = ++form_.runsStarted_;
-    form_.convergenceChanged();
+    runNumber_ = runs_.runStarted();
+    host_.convergenceChanged();
+    host_.runAt(0, maximum);
 }
 
 void FormWindow::setProgressPosition(std::int32_t position)
 {
-    form_.ProgressBar1->SetPosition(position);
+    controls_.progress.SetPosition(position);
     // After the event pass that follows point `position`; a run started inside this one has
     // ended by now.
     pointsAdded_ = position + 1;
     madeAtPass_ = position + 1;
     countAtPass_ = points_.Count();
+    host_.runAt(pointsAdded_, pointsDue_);
 }
 
 void FormWindow::processMessages()
 {
     // What a wait between points held back happens here, where it would have at full speed.
     if (pacing_.holdsSomething())
-        form_.startHeldRuns(pacing_.takeHeldClicks());
-    form_.eventPass();
+        host_.startHeldRuns(pacing_.takeHeldClicks());
+    host_.eventPass();
     paced_ = pacing_.active();
 }
 
@@ -58,7 +67,7 @@ std::int32_t FormWindow::pointCount() { return points_.Count(); }
 void FormWindow::clearPoints()
 {
     points_.Clear();
-    form_.watched_.clear();
+    host_.pointsCleared();
     countAtPass_ = 0;
 }
 
@@ -136,8 +145,8 @@ void FormWindow::pacedPoint(double x, double y, TColor colour)
     ++pointsAdded_;
     // The bar shows where the run stands, point by point, as the run itself does at every
     // hundredth.
-    form_.ProgressBar1->SetPosition(pointsAdded_ - 1);
-    form_.pointWatched(pointsAdded_, pointsDue_, x, y, colour == insideColour);
+    controls_.progress.SetPosition(pointsAdded_ - 1);
+    host_.pointWatched(pointsAdded_, pointsDue_, x, y, colour == insideColour);
     paced_ = pacing_.active();
 }
 
@@ -150,19 +159,12 @@ void FormWindow::stopForMemory() const
 
 void FormWindow::appendResultLine(const std::string &line)
 {
-    form_.Memo1->addLine(line);
+    // In the language chosen; the design's Korean as the run wrote it by default.
+    const QString shown = controls_.language.line(line);
+    controls_.results.addLine(shown.toStdString());
     if (!linesShown_.isEmpty())
         linesShown_ += u'\n';
-    linesShown_ += QString::fromStdString(line);
+    linesShown_ += shown;
 }
 
-void FormWindow::appendResult(const RunResult &result)
-{
-    form_.saving().runs().runShown(result);
-    // A run started inside this one cleared the points, and this one added more after the
-    // inner one finished: the chart holds the points of neither run alone.
-    if (runNumber_ == form_.runsStarted_)
-        form_.chartResult_ = result;
-    else
-        form_.chartResult_.reset();
-}
+void FormWindow::appendResult(const RunResult &result) { runs_.runFinished(runNumber_, result); }

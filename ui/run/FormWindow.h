@@ -1,6 +1,7 @@
 // The estimation run's view of the main window: the window operations realised on Form1's
 // controls (the count box, the progress bar, the event pass, the point series and the result
-// list). One lives for each run, so a run started inside another one keeps its own records.
+// list). One lives for each run, so a run started inside another one keeps its own records;
+// what lasts across runs it keeps up to date in the window's WindowRuns.
 #pragma once
 
 #include "WindowOperations.h"
@@ -12,12 +13,26 @@
 #include <string>
 
 class ConvergenceRecorder;
-class TForm1;
+class QLineEdit;
+class ResultLanguageChoice;
+class RunHost;
+class TMemo;
 class TPointSeries;
+class TProgressBar;
+class WindowRuns;
+
+// The controls a run reaches, and the language its lines are shown in.
+struct RunControls {
+    QLineEdit &count;
+    TProgressBar &progress;
+    TPointSeries &points;
+    TMemo &results;
+    const ResultLanguageChoice &language;
+};
 
 class FormWindow final : public WindowOperations {
 public:
-    explicit FormWindow(TForm1 &form);
+    FormWindow(WindowRuns &runs, RunHost &host, RunPacing &pacing, const RunControls &controls);
 
     std::string pointCountText() override;
     // The run's count, first known here, before any point is cleared or drawn: a count the
@@ -52,7 +67,9 @@ private:
     void pacedPoint(double x, double y, TColor colour);
     [[noreturn]] void stopForMemory() const;
 
-    TForm1 &form_;
+    WindowRuns &runs_;
+    RunHost &host_;
+    RunControls controls_;
     // Which run this is of those the window started, counted from 1 once its count is accepted.
     int runNumber_ = 0;
     // Taken once per run: adding a point is the run's hot path.

@@ -9,10 +9,12 @@
 #include <QWidget>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -63,11 +65,64 @@ QString resolvedTarget(const QString &fileName)
     return target;
 }
 
+// The temporary file of the save under way, for a signal that ends the program meanwhile
+// (SIGTERM, SIGINT, SIGHUP): the handler removes it and the signal then ends the program as it
+// would have, so that no hidden file is left in the folder. Written on the thread that saves,
+// only while `pendingSet` is 0; the handler only unlinks and lets the signal go on.
+char pendingPath[4096];
+volatile std::sig_atomic_t pendingSet = 0;
+
+extern "C" void removePendingAndEnd(int signal)
+{
+    if (pendingSet != 0)
+        ::unlink(pendingPath);
+    // The handler was reset on entry: the signal, raised again, ends the program once it returns.
+    ::raise(signal);
+}
+
+// Handlers for the signals that end the program by default; one ignored or handled elsewhere
+// is left as it is.
+void removeTemporaryFilesOnSignals()
+{
+    static const bool installed = [] {
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            struct sigaction current {};
+            if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+                continue;
+            struct sigaction handler {};
+            handler.sa_handler = removePendingAndEnd;
+            sigemptyset(&handler.sa_mask);
+            handler.sa_flags = SA_RESETHAND;
+            ::sigaction(signal, &handler, nullptr);
+        }
+        return true;
+    }();
+    (void)installed;
+}
+
 // A temporary file of its own, open for writing, in `folder`: its name is short, so that a
-// file whose name is as long as the system allows still has room beside it.
+// file whose name is as long as the system allows still has room beside it. While it exists a
+// signal that ends the program removes it.
 struct TemporaryFile {
     int fd = -1;
     QByteArray path;
+
+    // Once made: the name for the signal handler.
+    void made()
+    {
+        removeTemporaryFilesOnSignals();
+        if (static_cast<std::size_t>(path.size()) >= sizeof pendingPath)
+            return;
+        pendingSet = 0;
+        std::memcpy(pendingPath, path.constData(), static_cast<std::size_t>(path.size()) + 1);
+        pendingSet = 1;
+    }
+    // Renamed or removed: nothing for the handler.
+    void gone()
+    {
+        pendingSet = 0;
+        path.clear();
+    }
 
     ~TemporaryFile()
     {
@@ -75,6 +130,7 @@ struct TemporaryFile {
             ::close(fd);
         if (!path.isEmpty())
             ::unlink(path.constData());
+        pendingSet = 0;
     }
 };
 
@@ -149,6 +205,7 @@ void saveFile(const QString &fileName, const QByteArray &contents)
         temporary.path.clear();
         throw cannotSave(fileName, reasonFor(error));
     }
+    temporary.made();
     int error = 0;
     if (!writeAll(temporary.fd, contents, error))
         throw cannotSave(fileName, reasonFor(error));
@@ -172,7 +229,7 @@ void saveFile(const QString &fileName, const QByteArray &contents)
         throw cannotSave(fileName, reasonFor(errno));
     if (::rename(temporary.path.constData(), targetPath.constData()) != 0)
         throw cannotSave(fileName, reasonFor(errno));
-    temporary.path.clear();
+    temporary.gone();
 }
 
 void saveFile(QWidget &window, const QString &fileName, const QByteArray &contents)

@@ -2,27 +2,26 @@
 
 #include "TChart.h"
 #include "controls/Memo.h"
+#include "controls/SlotBoundary.h"
 #include "saving/ChartPicture.h"
 #include "saving/ResultsFile.h"
+#include "saving/SaveProgress.h"
 #include "saving/SavedFile.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QProgressDialog>
 
-#include <limits>
 #include <memory>
 #include <new>
 
 namespace {} // namespace
 
-WindowSaving::WindowSaving(QWidget &window, TChart &chart, TMemo &results)
+WindowSaving::WindowSaving(QWidget &window, TChart &chart, TMemo &results, const RunRecords &runs)
     : QObject(&window),
       window_(window),
       chart_(chart),
@@ -30,6 +29,7 @@ WindowSaving::WindowSaving(QWidget &window, TChart &chart, TMemo &results)
       copyPicture_(new QAction(QStringLiteral("Copy Picture"), this)),
       savePicture_(new QAction(QStringLiteral("Save Picture As\u2026"), this)),
       saveResults_(new QAction(QStringLiteral("Save Results As\u2026"), this)),
+      runs_(runs),
       folder_(QDir::homePath()),
       pictureFilter_(pictureFilters().front()),
       resultsFilter_(resultsFilters().front())
@@ -46,9 +46,12 @@ WindowSaving::WindowSaving(QWidget &window, TChart &chart, TMemo &results)
         action->setShortcutVisibleInContextMenu(true);
         window.addAction(action);
     }
-    connect(copyPicture_, &QAction::triggered, this, &WindowSaving::copyPicture);
-    connect(savePicture_, &QAction::triggered, this, &WindowSaving::savePicture);
-    connect(saveResults_, &QAction::triggered, this, &WindowSaving::saveResults);
+    connect(copyPicture_, &QAction::triggered, this,
+            atSlotBoundary(this, &WindowSaving::copyPicture));
+    connect(savePicture_, &QAction::triggered, this,
+            atSlotBoundary(this, &WindowSaving::savePicture));
+    connect(saveResults_, &QAction::triggered, this,
+            atSlotBoundary(this, &WindowSaving::saveResults));
 
     // A right click in the list lands on its viewport; the menu key, on the list itself.
     chart.installEventFilter(this);
@@ -117,26 +120,11 @@ QByteArray WindowSaving::pictureFile(const PictureTarget &target)
 {
     // A window-modal progress box once the picture takes longer than progressDelay_: the
     // window goes on painting between bands of points, and Cancel stops the picture there.
-    QProgressDialog box(QStringLiteral("Saving the picture as \u201c%1\u201d\u2026")
-                            .arg(QFileInfo(target.fileName).fileName()),
-                        QStringLiteral("Cancel"), 0, 1000, &window_);
-    box.setWindowTitle(QStringLiteral("Save Picture"));
-    box.setWindowModality(Qt::WindowModal);
-    box.setAutoReset(false);
-    box.setAutoClose(false);
-    // Shown by the progress below, not by the box's own timer.
-    box.setMinimumDuration(std::numeric_limits<int>::max());
-    QElapsedTimer clock;
-    clock.start();
-    const PictureProgress progress = [&](double done) {
-        if (!box.isVisible() && clock.elapsed() >= progressDelay_)
-            box.show();
-        if (box.isVisible()) {
-            box.setValue(static_cast<int>(done * 1000));
-            QCoreApplication::processEvents();
-        }
-        return !box.wasCanceled();
-    };
+    SaveProgress box(window_, QStringLiteral("Save Picture"),
+                     QStringLiteral("Saving the picture as \u201c%1\u201d\u2026")
+                         .arg(QFileInfo(target.fileName).fileName()),
+                     progressDelay_);
+    const PictureProgress progress = [&box](double done) { return box.step(done); };
     return chartPictureFile(chart_, target.format, target.pngScale, progress);
 }
 

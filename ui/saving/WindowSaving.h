@@ -25,8 +25,8 @@ class TMemo;
 class WindowSaving : public QObject {
 public:
     // Adds the shortcuts to `window` and the menus to `chart` and `results`; changes no
-    // control's properties, focus or tab order.
-    WindowSaving(QWidget &window, TChart &chart, TMemo &results);
+    // control's properties, focus or tab order. Saves the results of the runs `runs` records.
+    WindowSaving(QWidget &window, TChart &chart, TMemo &results, const RunRecords &runs);
 
     QAction *copyPictureAction() const { return copyPicture_; }
     QAction *savePictureAction() const { return savePicture_; }
@@ -47,7 +47,6 @@ public:
     // How long, in milliseconds, a picture may take before its progress shows, with Cancel.
     void setProgressDelay(int milliseconds) { progressDelay_ = milliseconds; }
 
-    RunRecords &runs() { return runs_; }
     const RunRecords &runs() const { return runs_; }
 
     // The commands. An error shows the standard error box and leaves nothing behind.
@@ -76,7 +75,7 @@ private:
     QAction *saveResults_;
     AskSaveFileName ask_ = askWithFileDialog;
     int progressDelay_ = 500;
-    RunRecords runs_;
+    const RunRecords &runs_;
     QList<QAction *> chartMenuEntries_;
     std::vector<std::function<void(QMenu &)>> chartMenuSections_;
     QString folder_;

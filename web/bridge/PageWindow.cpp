@@ -11,8 +11,8 @@
 EM_JS(void, pageRunStarts, (std::int32_t points), { Module["onRunStart"](points); });
 EM_JS(void, pagePoints,
       (const float *coordinates, const std::uint8_t *inside, int count, std::int32_t position), {
-          Module["onPoints"](HEAPF32.slice(coordinates >> 2, (coordinates >> 2) + 2 * count),
-                             HEAPU8.slice(inside, inside + count), position);
+          Module["onPoints"](HEAPF32.subarray(coordinates >> 2, (coordinates >> 2) + 2 * count),
+                             HEAPU8.subarray(inside, inside + count), position);
       });
 EM_JS(void, pageResultLine, (const char *line), { Module["onResultLine"](UTF8ToString(line)); });
 EM_JS(void, pageResult, (std::int32_t points, std::int32_t inside),

@@ -13,7 +13,7 @@
 class PageWindow : public WindowOperations {
 public:
     // Points staged before they are handed over, whatever the time.
-    static constexpr int stagingCapacity = 1 << 18;
+    static constexpr int stagingCapacity = 1 << 16;
     // The least time between two handovers during a run, in milliseconds.
     static constexpr double handoverInterval = 1000.0 / 60.0;
     // The clock is read at every this many event passes only: a reading is a call out to the

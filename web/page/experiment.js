@@ -64,7 +64,7 @@ export class ExperimentView {
         return null;
     }
 
-    way_() {
+    chosenWay() {
         return document.querySelector('input[name="way"]:checked').value;
     }
 
@@ -82,7 +82,7 @@ export class ExperimentView {
         const points = this.accepted(ui.points);
         if (!points)
             return;
-        const way = this.way_();
+        const way = this.chosenWay();
         const seed = this.acceptedSeed();
         if (seed === null)
             return;

@@ -62,10 +62,9 @@ let current = null;
 let paused = false;
 let lastFrame = 0;
 
-// Whether the points of a run of n fit the memory the page may take; the points of the run
-// shown before are given up first.
+// Whether the points of a run of n fit the memory the page may take and can be had.
 function reserve(n) {
-    return n <= pointBudget();
+    return n <= pointBudget() && store.reserve(n);
 }
 
 function showQueue() {
@@ -96,7 +95,6 @@ function startRun(text, n) {
         return;
     }
     current = { id: nextId++, text, n, started: performance.now(), frames: 0, received: 0, revealed: 0, insideShown: 0, credit: 0, owed: 0, lines: [], done: false, curve: null };
-    store.clear();
     chart.setPoints(store);
     ui.progress.max = n;
     ui.progress.value = 0;
@@ -114,8 +112,11 @@ function startNext() {
 worker.addEventListener('message', ({ data }) => {
     switch (data.type) {
     case 'points': {
-        store.append(data.coordinates, data.inside);
+        store.append(data.coordinates.subarray(0, 2 * data.count), data.inside.subarray(0, data.count));
         current.received = store.count;
+        // The pieces go back to the worker for its next handovers.
+        worker.postMessage({ type: 'pieces', coordinates: data.coordinates, inside: data.inside },
+            [data.coordinates.buffer, data.inside.buffer]);
         schedule();
         break;
     }
@@ -137,10 +138,12 @@ worker.addEventListener('message', ({ data }) => {
         break;
     case 'curve':
         // The run's curve comes after its end: its band takes a while the first time for a count.
-        if (current && current.id === data.id)
+        if (current && current.id === data.id) {
             current.curve = data.curve;
-        else
+            schedule();
+        } else {
             convergence.addRun(data.curve);
+        }
         break;
     case 'curves':
         convergence.setRuns(data.curves);
@@ -150,6 +153,17 @@ worker.addEventListener('message', ({ data }) => {
         pending.delete(data.id);
         break;
     }
+});
+
+// A worker that fails (the browser refused it memory, say) ends the page's runs with a message:
+// its generator's state is gone with it, so no further run would continue the sequence.
+worker.addEventListener('error', event => {
+    event.preventDefault();
+    ui.error.textContent = `The runs stopped: ${event.message || 'the worker failed'}. Reload the page to start again.`;
+    current = null;
+    queue.length = 0;
+    showQueue();
+    ui.run.disabled = true;
 });
 
 // Points a second at the speed chosen; 0 for as fast as possible.

@@ -1,52 +1,53 @@
-// The points of the run shown, kept as the worker handed them over: pieces of x and y in turn
-// and a byte a point for whether it is inside, each transferred, never copied again.
+// The points of the run shown: x and y in turn and a byte a point for whether it is inside, in
+// arrays kept from run to run while they are large enough, so that a run of a count seen before
+// takes no fresh memory. The worker's pieces are copied in and handed back to it for its next.
 export class PointStore {
     constructor() {
-        this.clear();
-    }
-
-    clear() {
-        this.pieces = [];
+        this.coordinates = new Float32Array(0);
+        this.inside = new Uint8Array(0);
         this.count = 0;
     }
 
+    // Room for n points, taken now so that a count the browser cannot hold is refused before
+    // its run; false when the memory cannot be had (the store is then empty).
+    reserve(n) {
+        this.count = 0;
+        if (this.inside.length >= n)
+            return true;
+        this.coordinates = new Float32Array(0);
+        this.inside = new Uint8Array(0);
+        try {
+            this.coordinates = new Float32Array(2 * n);
+            this.inside = new Uint8Array(n);
+            return true;
+        } catch {
+            this.coordinates = new Float32Array(0);
+            this.inside = new Uint8Array(0);
+            return false;
+        }
+    }
+
     append(coordinates, inside) {
-        this.pieces.push({ first: this.count, coordinates, inside });
+        this.coordinates.set(coordinates, 2 * this.count);
+        this.inside.set(inside, this.count);
         this.count += inside.length;
     }
 
-    // The piece that holds point i (the latest ones are asked for most).
-    pieceOf(i) {
-        for (let k = this.pieces.length - 1; k >= 0; --k)
-            if (this.pieces[k].first <= i)
-                return this.pieces[k];
-        return undefined;
-    }
-
     point(i) {
-        const piece = this.pieceOf(i);
-        const j = i - piece.first;
-        return { x: piece.coordinates[2 * j], y: piece.coordinates[2 * j + 1], inside: piece.inside[j] === 1 };
+        return { x: this.coordinates[2 * i], y: this.coordinates[2 * i + 1], inside: this.inside[i] === 1 };
     }
 
-    // Calls visit(coordinates, inside, from, to) for the parts of pieces that hold points
-    // `from` to `to` - 1, with from and to as indexes into the piece.
+    // Calls visit(coordinates, inside, from, to) over points `from` to `to` - 1.
     forEach(from, to, visit) {
-        for (const piece of this.pieces) {
-            const end = piece.first + piece.inside.length;
-            if (end <= from || piece.first >= to)
-                continue;
-            visit(piece.coordinates, piece.inside, Math.max(from, piece.first) - piece.first, Math.min(to, end) - piece.first);
-        }
+        visit(this.coordinates, this.inside, from, to);
     }
 
     // How many of points `from` to `to` - 1 are inside.
     insideCount(from, to) {
         let inside = 0;
-        this.forEach(from, to, (coordinates, flags, a, b) => {
-            for (let i = a; i < b; ++i)
-                inside += flags[i];
-        });
+        const flags = this.inside;
+        for (let i = from; i < to; ++i)
+            inside += flags[i];
         return inside;
     }
 }

@@ -115,6 +115,7 @@ describe('the chart', () => {
                     inside[i] = radius <= 1 ? 1 : 0;
                 }
                 const store = new PointStore();
+                store.reserve(n);
                 store.append(coordinates, inside);
                 const pictures = [];
                 for (const way of ['drawByPoints', 'drawByPixels']) {
