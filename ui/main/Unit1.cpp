@@ -650,7 +650,7 @@ ConvergenceWindow &TForm1::convergenceWindow()
     if (convergenceWindow_ == nullptr) {
         convergenceWindow_ = new ConvergenceWindow(this, runs_.convergence());
         keepZoomOf(convergenceWindow_->zoom(), QStringLiteral("zoom/convergence"));
-        openBeside(*convergenceWindow_, *this);
+        openBeside(*convergenceWindow_, *this, Panel1);
     }
     return *convergenceWindow_;
 }
