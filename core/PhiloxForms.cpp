@@ -18,25 +18,33 @@ namespace philox {
 
 namespace {
 
+// Whole rows in a function of their own: inlined into the loop of looks at the stop flag, the
+// rounds took half as long again.
+[[gnu::noinline]] std::int32_t rowsPortable(const Key &key, std::uint64_t run, std::int64_t first,
+                                            std::int64_t end)
+{
+    return insideOfRows(key, run, first, end);
+}
+
+void rowWordsPortable(const Key &key, std::uint64_t run, std::uint32_t j0, Words &words)
+{
+    lanes(key, run, j0, words);
+}
+
 InsideCount countPortable(const Key &key, std::uint64_t run, std::int32_t n,
                           const std::atomic<bool> *stop)
 {
-    return countInsideLoop(
-        key, run, n, stop,
-        [](const Key &k, std::uint64_t r, std::int64_t first, std::int64_t end) {
-            return insideOfRows(k, r, first, end);
-        },
-        [](const Key &k, std::uint64_t r, std::uint32_t j0, Words &words) {
-            lanes(k, r, j0, words);
-        });
+    return countInsideLoop(key, run, n, stop, rowsPortable, rowWordsPortable);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 
 // GCC 12's AVX-512 intrinsics start some results from a deliberately undefined register, which
-// its flow analysis then reports as maybe used uninitialised, inside its own header.
+// its flow analysis then reports as (maybe) used uninitialised, inside its own header, wherever
+// they are inlined: up to the end of the file.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 static_assert(laneCount == 16, "a row is one AVX-512 register, or two of AVX2, of each word");
 
@@ -254,8 +262,6 @@ rowRegisters256(const Key &key, std::uint64_t run, std::int64_t row, __m256i (&x
     return countInsideLoop(key, run, n, stop, rows512, rowWords512);
 }
 
-#pragma GCC diagnostic pop
-
 #endif
 
 } // namespace
@@ -287,6 +293,19 @@ Form fastestForm()
         : hasForm(Form::avx2)                      ? Form::avx2
                                                    : Form::portable;
     return form;
+}
+
+void rowWords(Form form, const Key &key, std::uint64_t run, std::uint32_t j0, Words &words)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (form == Form::avx512 && hasForm(Form::avx512))
+        return rowWords512(key, run, j0, words);
+    if (form == Form::avx2 && hasForm(Form::avx2))
+        return rowWords256(key, run, j0, words);
+#else
+    (void)form;
+#endif
+    lanes(key, run, j0, words);
 }
 
 InsideCount countInside(Form form, const Key &key, std::uint64_t run, std::int32_t n,

@@ -13,12 +13,16 @@ std::int32_t PhiloxStream::points(std::uint64_t run, std::int64_t first, int cou
         std::fill_n(insideBits, (count + 63) / 64, 0);
     std::int32_t inside = 0;
     philox::Words words;
+    const philox::Form form = philox::fastestForm();
     int done = 0;
     while (done < count) {
         const std::int64_t point = first + done;
-        const auto j0 = static_cast<std::uint32_t>(point / 2);
-        philox::lanes(key_, run, j0, words);
-        const int offset = static_cast<int>(point % 2);
+        // From the row that holds the point: rows start at multiples of laneCount, as the
+        // wide forms make them.
+        const auto pair = static_cast<std::uint32_t>(point / 2);
+        const std::uint32_t j0 = pair - pair % philox::laneCount;
+        philox::rowWords(form, key_, run, j0, words);
+        const int offset = static_cast<int>(point - 2 * static_cast<std::int64_t>(j0));
         const int take = std::min(2 * philox::laneCount - offset, count - done);
         for (int i = 0; i < take; ++i) {
             const int p = offset + i;

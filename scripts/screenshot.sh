@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot.png: the window right after its first run of 1000 points, on a virtual
 # X display (Xvfb), clicked with xdotool and photographed with ImageMagick's import.
-# Builds nothing. Usage: [SCALE=N] scripts/screenshot.sh [EXECUTABLE [OUTPUT]]
-# (default build/dev/app/circle-area and docs/screenshot.png). With SCALE, a whole number,
+# Builds nothing. Usage: [SCALE=N] [SCREEN=WxH] scripts/screenshot.sh [EXECUTABLE [OUTPUT]]
+# (default build/dev/app/circle-area and docs/screenshot.png). With SCALE (1, 1.5, 2 ...),
 # the window is scaled by it (QT_SCALE_FACTOR), as on a screen of SCALE × 96 dots per inch,
 # and the picture goes to docs/screenshot-<SCALE × 100>.png unless OUTPUT is given:
-# SCALE=2 scripts/screenshot.sh takes docs/screenshot-200.png. With VIEW=convergence it makes
+# SCALE=2 scripts/screenshot.sh takes docs/screenshot-200.png. SCREEN is the screen's size in
+# logical pixels (1280x900 by default): 1366 x 768 at 100 % is SCREEN=1366x768, 1920 x 1080 at
+# 150 % SCREEN=1280x720 SCALE=1.5, at 200 % SCREEN=960x540 SCALE=2; with it the picture goes
+# to docs/<VIEW>-<SCREEN>-<SCALE × 100>.png unless OUTPUT is given. With VIEW=convergence it makes
 # runs of 1000, 100,000 and 10,000,000 points instead and photographs the Convergence window
 # (docs/convergence.png unless OUTPUT is given), with INDEPENDENT=1 after Add Independent Runs
 # (docs/convergence-independent.png unless OUTPUT is given); with VIEW=experiment it opens the Experiment
@@ -21,7 +24,11 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$top/build/dev/app/circle-area}
 scale=${SCALE:-1}
 view=${VIEW:-main}
-if [ "$view" = convergence ] && [ -n "${INDEPENDENT:-}" ]; then
+screen=${SCREEN:-}
+percent=$(awk -v s="$scale" 'BEGIN { printf "%d", s * 100 + 0.5 }')
+if [ -n "$screen" ]; then
+    output=${2:-$top/docs/$view-$screen-$percent.png}
+elif [ "$view" = convergence ] && [ -n "${INDEPENDENT:-}" ]; then
     output=${2:-$top/docs/convergence-independent.png}
 elif [ "$view" = convergence ]; then
     output=${2:-$top/docs/convergence.png}
@@ -32,7 +39,7 @@ elif [ "$view" = experiment-ways ]; then
 elif [ "$scale" = 1 ]; then
     output=${2:-$top/docs/screenshot.png}
 else
-    output=${2:-$top/docs/screenshot-$((scale * 100)).png}
+    output=${2:-$top/docs/screenshot-$percent.png}
 fi
 
 if [ ! -x "$program" ]; then
@@ -54,7 +61,11 @@ done
 # Two Experiment windows of 1000 x 720 side by side need a wider screen.
 width=1280
 [ "$view" = experiment-ways ] && width=2080
-Xvfb "$display" -screen 0 $((width * scale))x$((900 * scale))x24 -nolisten tcp >/dev/null 2>&1 &
+# SCREEN gives the screen's logical size instead; SCALE may be a fraction (1.5).
+logical=${screen:-${width}x900}
+device=$(awk -v s="$scale" -v size="$logical" 'BEGIN { split(size, d, "x");
+    printf "%dx%d", d[1] * s + 0.5, d[2] * s + 0.5 }')
+Xvfb "$display" -screen 0 "${device}x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 app=
 cleanup() {
@@ -74,16 +85,33 @@ app=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)
 [ -n "$window" ] || { echo "screenshot.sh: the window did not appear" >&2; exit 1; }
 sleep 0.5
-# The Run button: 105 x 33 at 16, 552 in the left panel, which starts at the window's corner;
-# xdotool counts device pixels.
-run() {
-    xdotool mousemove --window "$window" $((68 * scale)) $((568 * scale)) click 1
-}
+# The Run button: 105 x 33 at 16, 552 in the left panel, which starts at the window's corner,
+# and the count box, 137 x 21 at 16, 512; xdotool counts device pixels. On a SCREEN smaller
+# than the design the window is the design scaled, its controls elsewhere: there the keys
+# work it (Run has the focus when the window opens, Tab goes on to the count box, Enter
+# presses a focused Run), the window given the keyboard's focus by hand.
+if [ -n "$screen" ]; then
+    xdotool windowfocus --sync "$window"
+    run() { xdotool key Return; }
+    count() {
+        xdotool key Tab ctrl+a
+        xdotool type "$1"
+        xdotool key shift+Tab
+    }
+else
+    run() {
+        xdotool mousemove --window "$window" "$(awk -v s="$scale" 'BEGIN { print int(68 * s) }')" \
+            "$(awk -v s="$scale" 'BEGIN { print int(568 * s) }')" click 1
+    }
+    count() {
+        xdotool mousemove --window "$window" "$(awk -v s="$scale" 'BEGIN { print int(84 * s) }')" \
+            "$(awk -v s="$scale" 'BEGIN { print int(522 * s) }')" click --repeat 3 1
+        xdotool type --window "$window" "$1"
+    }
+fi
 if [ "$view" = convergence ]; then
-    # The count box: 137 x 21 at 16, 512.
     for count in 1000 100000 10000000; do
-        xdotool mousemove --window "$window" $((84 * scale)) $((522 * scale)) click --repeat 3 1
-        xdotool type --window "$window" "$count"
+        count "$count"
         run
         # Until the bar is back at 0 and the results are in: the longest run takes seconds.
         sleep $((count / 2000000 + 1))

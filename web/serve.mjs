@@ -40,6 +40,13 @@ export function serve(folder, port = 0, host = '127.0.0.1') {
 
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
     const [folder, port = '8080'] = process.argv.slice(2);
-    const server = await serve(folder, Number(port), 'localhost');
-    console.log(`The page is at http://localhost:${server.address().port}/ (Ctrl+C stops).`);
+    try {
+        const server = await serve(folder, Number(port), 'localhost');
+        console.log(`The page is at http://localhost:${server.address().port}/ (Ctrl+C stops).`);
+    } catch (error) {
+        console.error(error.code === 'EADDRINUSE'
+            ? `Port ${port} is taken: scripts/web.sh --port PORT serves on another.`
+            : `Cannot serve on port ${port}: ${error.message}`);
+        process.exit(1);
+    }
 }

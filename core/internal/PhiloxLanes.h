@@ -130,6 +130,8 @@ bool hasForm(Form form);
 Form fastestForm();
 InsideCount countInside(Form form, const Key &key, std::uint64_t run, std::int32_t n,
                         const std::atomic<bool> *stop);
+// The words of the row from counter j0 on (a multiple of laneCount), in `form`.
+void rowWords(Form form, const Key &key, std::uint64_t run, std::uint32_t j0, Words &words);
 inline InsideCount countInside(const Key &key, std::uint64_t run, std::int32_t n,
                                const std::atomic<bool> *stop)
 {

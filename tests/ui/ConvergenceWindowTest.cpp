@@ -29,8 +29,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,7 +124,7 @@ TEST_F(Convergence, OpensFromTheChartsMenuAndByItsKeyShowingNoRunYet)
 
 // The two plots' x axes line up to the pixel whatever their legends and labels need, at any
 // width and zoom.
-TEST_F(Convergence, BothPlotsPutEveryNOnTheSameColumnAndLongerEarlierRunsSaySoWhenCut)
+TEST_F(Convergence, PlotsLineUpThePictureHoldsTheSummaryAndCutEarlierRunsAreSaid)
 {
     ConvergenceWindow &window = opened();
     form->runWith("100000");
@@ -140,6 +142,19 @@ TEST_F(Convergence, BothPlotsPutEveryNOnTheSameColumnAndLongerEarlierRunsSaySoWh
         EXPECT_EQ(estimate.ChartRect().left(), error.ChartRect().left());
         EXPECT_EQ(estimate.ChartRect().right(), error.ChartRect().right());
     }
+    // The picture copied holds the summary line below the plots.
+    window.copyPictureAction()->trigger();
+    const QImage copied = QGuiApplication::clipboard()->image();
+    const qreal ratio = window.estimatePlot().devicePixelRatioF();
+    const int plotsBottom =
+        qRound((window.estimatePlot().height() + window.errorPlot().height()) * ratio);
+    ASSERT_GT(copied.height(), plotsBottom + 10);
+    const QRgb background = copied.pixel(0, copied.height() - 1);
+    int written = 0;
+    for (int y = plotsBottom; y < copied.height(); ++y)
+        for (int x = 0; x < copied.width(); ++x)
+            written += copied.pixel(x, y) != background;
+    EXPECT_GT(written, 200);
     // A shorter run after it: the earlier curve is cut at the new axis's end, and the summary
     // says so.
     EXPECT_EQ(window.summary().indexOf(QStringLiteral("Earlier runs")), -1);

@@ -92,6 +92,8 @@ struct BesideCase {
     QRect main;
     QRect available;
     WindowPlacement expected;
+    int controlsRight = 0;
+    QSize smallest = QSize();
 };
 
 void PrintTo(const BesideCase &c, std::ostream *out) { *out << c.name; }
@@ -102,7 +104,8 @@ TEST_P(Beside, OpensWholeAndLeavesTheMainWindowsControlsInSight)
 {
     const BesideCase &c = GetParam();
     const QMargins frame(0, 30, 0, 0);
-    const WindowPlacement placed = placeBeside(c.wanted, frame, c.main, c.available);
+    const WindowPlacement placed =
+        placeBeside(c.wanted, frame, c.main, c.available, c.controlsRight, c.smallest);
     EXPECT_EQ(placed.frameTopLeft, c.expected.frameTopLeft);
     EXPECT_EQ(placed.clientSize, c.expected.clientSize);
     EXPECT_TRUE(c.available.contains(QRect(placed.frameTopLeft, placed.clientSize.grownBy(frame))));
@@ -128,6 +131,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {192, 0, 931, 741},
                    {0, 0, 1366, 741},
                    {{606, 0}, {760, 711}}},
+        // 1920 x 1080 at 150 %: narrower, to start right of the left column (192 + 245)
+        BesideCase{"NarrowerToLeaveRunInSight",
+                   {1000, 720},
+                   {192, 0, 912, 720},
+                   {0, 0, 1280, 720},
+                   {{437, 0}, {843, 690}},
+                   437,
+                   {660, 400}},
         BesideCase{"SmallerThanTheScreen",
                    {1000, 720},
                    {192, 0, 668, 540},

@@ -8,6 +8,7 @@
 #include "HeardEvents.h"
 #include "ShownForm.h"
 #include "TChart.h"
+#include "controls/FocusRing.h"
 #include "controls/ProgressBar.h"
 #include "convergence/ConvergenceWindow.h"
 #include "experiment/ExperimentWindow.h"
@@ -496,5 +497,34 @@ TEST_F(ExperimentHeard, TheFocusedControlHasARingThatStandsOut)
         const QPoint ring(at.x() - 2, at.y() + control->height() / 2);
         EXPECT_NE(focused.pixel(ring), unfocused.pixel(ring));
         EXPECT_GE(contrast(focused.pixel(ring), unfocused.pixel(ring)), 3.0);
+    }
+}
+
+// In the main window too: Run and the result list get the ring, which assistive technology is
+// not shown.
+TEST_F(ExperimentHeard, TheMainWindowsFocusIsRingedAndTheRingIsNoControl)
+{
+    window->close();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &*form; }));
+    const auto *ring = form->findChild<FocusRing *>();
+    ASSERT_NE(ring, nullptr);
+    QAccessibleInterface *main = accessible(&*form);
+    for (int i = 0; i < main->childCount(); ++i)
+        EXPECT_NE(main->child(i)->object(), ring);
+    for (QWidget *control :
+         {static_cast<QWidget *>(form->btnRun), static_cast<QWidget *>(form->Memo1)}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        control->setFocus(Qt::TabFocusReason);
+        QTest::qWait(50);
+        EXPECT_EQ(ring->around(), control);
+        const QImage focused = onScreen(*form);
+        form->edtNumbers->setFocus(Qt::TabFocusReason);
+        QTest::qWait(50);
+        const QImage unfocused = onScreen(*form);
+        const QPoint at = control->mapTo(&*form, QPoint(0, 0));
+        // Below the control, a pixel clear of it (the result list meets the window's top).
+        const QPoint beside(at.x() + control->width() / 2, at.y() + control->height() + 1);
+        EXPECT_GE(contrast(focused.pixel(beside), unfocused.pixel(beside)), 3.0);
     }
 }

@@ -16,9 +16,9 @@ constexpr int ringWidth = 2;
 
 } // namespace
 
-FocusRing::FocusRing(QWidget &window) : QWidget(&window), window_(window)
+FocusRing::FocusRing(QWidget &window) : QFocusFrame(&window), window_(window)
 {
-    setObjectName(QStringLiteral("focusRing"));
+    // Placed by hand, not by QFocusFrame::setWidget, whose frame the style draws and sizes.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);

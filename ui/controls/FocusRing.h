@@ -4,10 +4,11 @@
 // dotted rectangle) are left as they are; the ring is drawn over the window, beside them.
 #pragma once
 
+#include <QFocusFrame>
 #include <QPointer>
-#include <QWidget>
 
-class FocusRing : public QWidget {
+// A focus frame to Qt, which keeps such frames out of what assistive technology is shown.
+class FocusRing : public QFocusFrame {
 public:
     // A ring of `window`, which owns it; it follows the focus from now on. Charts, which draw
     // their own frame, get none.

@@ -1025,13 +1025,19 @@ SaveAnswer ConvergenceWindow::ask(const QString &caption, const QStringList &fil
     return askRemembering(ask_, this, caption, filters, lastFilter, folder_, baseName);
 }
 
+PictureCaption ConvergenceWindow::pictureCaption() const
+{
+    // The summary line below the plots, as the window shows it.
+    return {summary_->text(), summary_->font(), summary_->palette().color(QPalette::WindowText)};
+}
+
 void ConvergenceWindow::copyPicture()
 {
     runWithMemoryErrorsAsExceptions([this] {
         sync();
         QImage image;
         try {
-            image = stackedChartsImage({estimate_, error_});
+            image = stackedChartsImage({estimate_, error_}, 1, pictureCaption());
         } catch (const Exception &error) {
             throw Exception("Cannot copy the picture: " + error.Message());
         }
@@ -1051,7 +1057,7 @@ void ConvergenceWindow::savePicture()
         QByteArray contents;
         try {
             contents = stackedChartsFile({estimate_, error_}, windowTitle(), target.format,
-                                         target.pngScale);
+                                         target.pngScale, pictureCaption());
         } catch (const Exception &error) {
             throw cannotSave(target.fileName, QString::fromStdString(error.Message()));
         }

@@ -10,6 +10,8 @@
 // the faint curves in place of the earlier runs, with their seed named: runs that obey the band.
 #pragma once
 
+#include "saving/ChartPicture.h"
+
 #include "ConvergenceRecorder.h"
 #include "ConvergenceTable.h"
 #include "convergence/CurvesWorker.h"
@@ -114,6 +116,8 @@ protected:
 private:
     // The two plots' areas at the same columns, whatever their labels and legends.
     void alignPlots();
+    // What a picture of the window holds below its plots.
+    PictureCaption pictureCaption() const;
     // Another program destroyed the window through the window system: as a close, and the next
     // show() makes the window anew, with what it showed.
     void windowLost();

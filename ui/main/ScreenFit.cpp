@@ -51,17 +51,26 @@ WindowPlacement fitToArea(const WindowPlacement &design, const QMargins &frame,
 }
 
 WindowPlacement placeBeside(QSize wanted, const QMargins &frame, const QRect &main,
-                            const QRect &available)
+                            const QRect &available, int controlsRight, QSize smallest)
 {
-    const QSize client = wanted.boundedTo(room(frame, available));
-    const QSize outer = client.grownBy(frame);
+    QSize client = wanted.boundedTo(room(frame, available));
+    QSize outer = client.grownBy(frame);
+    const int areaRight = available.x() + available.width();
     int x = 0;
-    if (main.x() + main.width() + outer.width() <= available.x() + available.width())
+    if (main.x() + main.width() + outer.width() <= areaRight) {
         x = main.x() + main.width();
-    else if (main.x() - outer.width() >= available.x())
+    } else if (main.x() - outer.width() >= available.x()) {
         x = main.x() - outer.width();
-    else
-        x = available.x() + available.width() - outer.width();
+    } else {
+        x = areaRight - outer.width();
+        // Narrower, as far as it may be, to leave the count box and Run in sight.
+        const int clear = areaRight - controlsRight - frame.left() - frame.right();
+        if (controlsRight > 0 && x < controlsRight && clear >= smallest.width() && clear > 0) {
+            client.setWidth(clear);
+            outer = client.grownBy(frame);
+            x = controlsRight;
+        }
+    }
     x = within(x, outer.width(), available.x(), available.width());
     const int y = within(main.y(), outer.height(), available.y(), available.height());
     return {QPoint(x, y), client, 1.0};
@@ -82,14 +91,17 @@ QMargins expectedFrame(QWidget &window)
     return {0, window.style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0};
 }
 
-void openBeside(QWidget &window, const QWidget &main)
+void openBeside(QWidget &window, const QWidget &main, const QWidget *controls)
 {
     QScreen *screen = main.screen();
     if (screen == nullptr)
         return;
     window.setScreen(screen);
-    const WindowPlacement placed = placeBeside(window.size(), expectedFrame(window),
-                                               main.frameGeometry(), screen->availableGeometry());
+    const int controlsRight =
+        controls != nullptr ? controls->mapToGlobal(QPoint(controls->width(), 0)).x() : 0;
+    const WindowPlacement placed =
+        placeBeside(window.size(), expectedFrame(window), main.frameGeometry(),
+                    screen->availableGeometry(), controlsRight, window.minimumSizeHint());
     window.resize(placed.clientSize);
     window.move(placed.frameTopLeft);
 }

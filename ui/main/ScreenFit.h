@@ -32,15 +32,17 @@ WindowPlacement fitToArea(const WindowPlacement &design, const QMargins &frame,
 
 // A window that asks for `wanted` (its client) opened beside the main window, whose frame is
 // `main`: its size within `available` less its frame, to the main window's right where it
-// fits there, else to its left, else at the area's right edge, so that it covers as little of
-// the main window's left side (its count box and Run) as it can; as high as the main window's
-// top where it can be.
+// fits there, else to its left, else at the area's right edge, made narrower (down to
+// `smallest`) where that keeps it clear of the main window's controls, which end at
+// `controlsRight` (its count box and Run); as high as the main window's top where it can be.
 WindowPlacement placeBeside(QSize wanted, const QMargins &frame, const QRect &main,
-                            const QRect &available);
+                            const QRect &available, int controlsRight = 0,
+                            QSize smallest = QSize());
 
 // The frame the window system puts around `window`, or the one it is expected to, before the
 // window is first shown.
 QMargins expectedFrame(QWidget &window);
 
-// Places and sizes a window beside `main` as placeBeside says, before it is first shown.
-void openBeside(QWidget &window, const QWidget &main);
+// Places and sizes a window beside `main` as placeBeside says, before it is first shown, clear
+// of `controls` (the main window's column of controls) where it can be.
+void openBeside(QWidget &window, const QWidget &main, const QWidget *controls = nullptr);

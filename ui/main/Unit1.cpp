@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "controls/ControlAlignment.h"
 #include "controls/DesignFont.h"
+#include "controls/FocusRing.h"
 #include "controls/GroupedNumber.h"
 #include "controls/KeyboardConventions.h"
 #include "controls/SlotBoundary.h"
@@ -392,6 +393,9 @@ void TForm1::createCommands()
     openContextMenusWithShiftF10(*this);
     letWindowKeysWin(*this);
     openContextMenuWithKey(*this, *Chart1, chartMenuKey);
+    // Run's one-pixel outline and the result list's frame show the focus at less than 3:1; a
+    // ring beside them, drawn over the window, changes none of the design's controls.
+    new FocusRing(*this);
 }
 
 void TForm1::runClicked()
@@ -646,7 +650,7 @@ ConvergenceWindow &TForm1::convergenceWindow()
     if (convergenceWindow_ == nullptr) {
         convergenceWindow_ = new ConvergenceWindow(this, runs_.convergence());
         keepZoomOf(convergenceWindow_->zoom(), QStringLiteral("zoom/convergence"));
-        openBeside(*convergenceWindow_, *this);
+        openBeside(*convergenceWindow_, *this, Panel1);
     }
     return *convergenceWindow_;
 }

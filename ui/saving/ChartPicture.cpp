@@ -115,7 +115,7 @@ QByteArray pngFile(const QImage &image)
 }
 
 // The size of charts stacked one above the other: the widest one's width, their heights summed.
-QSize stackedSize(const std::vector<const TChart *> &charts)
+QSize chartsSize(const std::vector<const TChart *> &charts)
 {
     QSize size(0, 0);
     for (const TChart *chart : charts) {
@@ -128,8 +128,38 @@ QSize stackedSize(const std::vector<const TChart *> &charts)
     return size;
 }
 
+// The caption's font in logical pixels, whatever the device it is drawn on.
+QFont captionFont(const PictureCaption &caption)
+{
+    QFont font = caption.font;
+    if (font.pixelSize() <= 0)
+        font.setPixelSize(std::max(1, qRound(font.pointSizeF() * logicalDpi / 72.0)));
+    return font;
+}
+
+constexpr int captionPadding = 6;
+
+// Where the caption's text goes below charts of `size`; empty without a caption.
+QRect captionRect(const PictureCaption &caption, QSize size)
+{
+    if (caption.text.isEmpty())
+        return {};
+    const QFontMetrics metrics(captionFont(caption));
+    const int width = std::max(1, size.width() - 2 * captionPadding);
+    const QRect text = metrics.boundingRect(QRect(0, 0, width, 1 << 20),
+                                            Qt::TextWordWrap | Qt::AlignLeft, caption.text);
+    return {captionPadding, size.height() + captionPadding, width, text.height()};
+}
+
+QSize stackedSize(const std::vector<const TChart *> &charts, const PictureCaption &caption)
+{
+    const QSize size = chartsSize(charts);
+    const QRect text = captionRect(caption, size);
+    return text.isEmpty() ? size : QSize(size.width(), text.bottom() + 1 + captionPadding);
+}
+
 void paintStacked(const std::vector<const TChart *> &charts, QPainter &painter, qreal ratio,
-                  bool vectors)
+                  bool vectors, const PictureCaption &caption)
 {
     int top = 0;
     for (const TChart *chart : charts) {
@@ -139,6 +169,14 @@ void paintStacked(const std::vector<const TChart *> &charts, QPainter &painter, 
         painter.restore();
         top += chart->height();
     }
+    const QRect text = captionRect(caption, chartsSize(charts));
+    if (text.isEmpty())
+        return;
+    painter.save();
+    painter.setFont(captionFont(caption));
+    painter.setPen(caption.colour);
+    painter.drawText(text, Qt::TextWordWrap | Qt::AlignLeft, caption.text);
+    painter.restore();
 }
 
 } // namespace
@@ -234,9 +272,10 @@ QString chartTitle(const TChart &chart)
     return lines.join(QLatin1Char(' '));
 }
 
-QImage stackedChartsImage(const std::vector<const TChart *> &charts, int scale)
+QImage stackedChartsImage(const std::vector<const TChart *> &charts, int scale,
+                          const PictureCaption &caption)
 {
-    const QSize size = stackedSize(charts);
+    const QSize size = stackedSize(charts, caption);
     const qreal ratio = charts.front()->devicePixelRatioF() * std::max(1, scale);
     const QSize deviceSize = (QSizeF(size) * ratio).toSize();
     QImage image(deviceSize, QImage::Format_RGB32);
@@ -247,21 +286,21 @@ QImage stackedChartsImage(const std::vector<const TChart *> &charts, int scale)
     setResolution(image, ratio);
     image.fill(charts.front()->palette().color(QPalette::Window));
     QPainter painter(&image);
-    paintStacked(charts, painter, ratio, false);
+    paintStacked(charts, painter, ratio, false, caption);
     painter.end();
     return image;
 }
 
 QByteArray stackedChartsFile(const std::vector<const TChart *> &charts, const QString &title,
-                             PictureFormat format, int pngScale)
+                             PictureFormat format, int pngScale, const PictureCaption &caption)
 {
-    const QSize size = stackedSize(charts);
+    const QSize size = stackedSize(charts, caption);
     const PagePainter paint = [&](QPainter &painter, qreal ratio) {
-        paintStacked(charts, painter, ratio, true);
+        paintStacked(charts, painter, ratio, true, caption);
     };
     switch (format) {
     case PictureFormat::Png:
-        return pngFile(stackedChartsImage(charts, pngScale));
+        return pngFile(stackedChartsImage(charts, pngScale, caption));
     case PictureFormat::Svg:
         return svgFile(size, title, paint);
     case PictureFormat::Pdf:

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -65,6 +67,15 @@ QString chartTitle(const TChart &chart);
 // for a window of more than one plot. The image at the first chart's pixel ratio times `scale`,
 // drawn by the renderer; the file as chartPictureFile makes one, titled `title`. Raise
 // Exception as those do.
-QImage stackedChartsImage(const std::vector<const TChart *> &charts, int scale = 1);
+// With a caption, its text stands below the charts, wrapped to their width, in its font (taken
+// in logical pixels) and colour.
+struct PictureCaption {
+    QString text;
+    QFont font;
+    QColor colour;
+};
+QImage stackedChartsImage(const std::vector<const TChart *> &charts, int scale = 1,
+                          const PictureCaption &caption = {});
 QByteArray stackedChartsFile(const std::vector<const TChart *> &charts, const QString &title,
-                             PictureFormat format, int pngScale = 1);
+                             PictureFormat format, int pngScale = 1,
+                             const PictureCaption &caption = {});

@@ -71,7 +71,7 @@ export class ConvergenceView {
             return `Run ${last.run} of ${grouped(last.points)} points has begun.`;
         const i = last.shownCount - 1;
         const n = last.n[i];
-        const complete = i === last.n.length - 1;
+        const complete = n === last.points;
         const text = complete ? last.last : null;
         const after = complete
             ? `After ${grouped(n)} ${n === 1 ? 'point' : 'points'}`

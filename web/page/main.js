@@ -138,10 +138,12 @@ worker.addEventListener('message', ({ data }) => {
         break;
     case 'curve':
         // The run's curve comes after its end: its band takes a while the first time for a count.
-        if (current && current.id === data.id)
+        if (current && current.id === data.id) {
             current.curve = data.curve;
-        else
+            schedule();
+        } else {
             convergence.addRun(data.curve);
+        }
         break;
     case 'curves':
         convergence.setRuns(data.curves);

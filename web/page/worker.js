@@ -21,6 +21,7 @@ const core = await createCore({
     },
     // Views of the module's memory, valid during the call.
     onPoints(coordinates, inside, position) {
+        sendOpenCurve();
         const count = inside.length;
         const piece = pieceFor(count);
         piece.coordinates.set(coordinates);
@@ -37,6 +38,16 @@ const core = await createCore({
 });
 
 const text = pointer => core.UTF8ToString(pointer);
+
+// The run going on, for a Convergence view that follows it: its curve so far, at most ten times a
+// second (its band is computed as its samples come, once for each n).
+let following = null;
+function sendOpenCurve() {
+    if (!following || performance.now() - following.sent < 100)
+        return;
+    following.sent = performance.now();
+    postMessage({ type: 'curve', id: following.id, curve: JSON.parse(text(core._caLatestCurve())) });
+}
 const run = core.cwrap('caRun', 'number', ['string']);
 
 onmessage = ({ data }) => {
@@ -47,7 +58,9 @@ onmessage = ({ data }) => {
         break;
     case 'run': {
         const started = performance.now();
+        following = data.withCurve ? { id: data.id, sent: started } : null;
         const done = run(data.count) === 1;
+        following = null;
         const message = { type: 'runEnd', id: data.id, done, milliseconds: performance.now() - started };
         if (!done)
             message.error = text(core._caLastError());

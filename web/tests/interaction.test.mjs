@@ -40,6 +40,7 @@ describe('during a run', () => {
 
     test('watched slowly, paused and stepped, a run gives the same lines', async () => {
         const page = await openPage(session);
+        await page.click('#convergence > summary');
         await page.select('#speed', '100');
         await page.keyboard.press('F7');
         assert.equal(await page.$eval('#pause', e => e.getAttribute('aria-pressed')), 'true');
@@ -53,10 +54,29 @@ describe('during a run', () => {
         const description = await page.$eval('#chart-description', e => e.textContent);
         assert.match(description, /^Find Circle Area using random numbers: 11 points, \d+ of them inside the circle\. Paused at point 11 of 150; newest point \(-?\d\.\d{5}, -?\d\.\d{5}\), (inside|outside)\.$/);
         assert.equal(await page.$eval('#progress', e => e.value), 11);
+        // The Convergence view follows the points shown, not those made.
+        await page.waitForFunction(() => document.getElementById('convergence-summary').textContent.startsWith('After 11 of 150 points: '));
         await page.select('#speed', '0');
         await page.click('#pause');
         await page.waitForFunction(() => document.getElementById('results').value.split('\n').length === 4);
         assert.deepEqual(await resultLines(page), cli('150').stdout.trimEnd().split('\n'));
+        await page.context_.close();
+    });
+
+    test('an open Convergence view follows a long run as it goes', async () => {
+        const page = await openPage(session);
+        await page.click('#convergence > summary');
+        await page.evaluate(() => {
+            window.summaries = [];
+            const summary = document.getElementById('convergence-summary');
+            new MutationObserver(() => window.summaries.push(summary.textContent)).observe(summary, { childList: true, characterData: true, subtree: true });
+        });
+        await run(page, '20000000');
+        // The run's whole curve comes just after its lines.
+        await page.waitForFunction(() => document.getElementById('convergence-summary').textContent.startsWith('After 20,000,000 points'));
+        const summaries = await page.evaluate(() => window.summaries);
+        assert(summaries.some(text => /^After [\d,]+ of 20,000,000 points: /.test(text)), summaries.join('\n'));
+        assert.match(summaries.at(-1), /^After 20,000,000 points: 3\.\d{5} \(error \d\.\d{5} %\)\./);
         await page.context_.close();
     });
 
