@@ -89,12 +89,33 @@ std::vector<std::uint64_t> encode(bool stop, int stopStatus, bool progress, cons
     return message;
 }
 
+// Waits for a collective operation without spinning: a process that waits for the others (for
+// rank 0 to read the options, for the slowest to finish its runs) leaves its processor to those
+// still counting on the same machine, where MPI's own wait would keep it busy.
+void waitIdly(MPI_Request &request)
+{
+    for (;;) {
+        int done = 0;
+        MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+        if (done)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void broadcast(void *data, int count, MPI_Datatype type)
+{
+    MPI_Request request = MPI_REQUEST_NULL;
+    MPI_Ibcast(data, count, type, root, MPI_COMM_WORLD, &request);
+    waitIdly(request);
+}
+
 void broadcast(std::vector<std::uint64_t> &message)
 {
     std::uint64_t size = message.size();
-    MPI_Bcast(&size, 1, MPI_UINT64_T, root, MPI_COMM_WORLD);
+    broadcast(&size, 1, MPI_UINT64_T);
     message.resize(size);
-    MPI_Bcast(message.data(), static_cast<int>(size), MPI_UINT64_T, root, MPI_COMM_WORLD);
+    broadcast(message.data(), static_cast<int>(size), MPI_UINT64_T);
 }
 
 void sendStop(int status)
@@ -332,8 +353,10 @@ void gather(const SharedCall &call, const CountedShare &share, PrecomputedRuns *
             }
             all.resize(static_cast<std::size_t>(total));
         }
-        MPI_Gatherv(values.data(), static_cast<int>(values.size()), MPI_INT32_T, all.data(),
-                    sizes.data(), offsets.data(), MPI_INT32_T, root, MPI_COMM_WORLD);
+        MPI_Request request = MPI_REQUEST_NULL;
+        MPI_Igatherv(values.data(), static_cast<int>(values.size()), MPI_INT32_T, all.data(),
+                     sizes.data(), offsets.data(), MPI_INT32_T, root, MPI_COMM_WORLD, &request);
+        waitIdly(request);
     };
     std::vector<std::int32_t> inside;
     std::vector<int> insideOffsets;
@@ -437,7 +460,7 @@ int runElsewhere()
         abortJob(e.Message(), 5);
     }
     int status = 0;
-    MPI_Bcast(&status, 1, MPI_INT, root, MPI_COMM_WORLD);
+    broadcast(&status, 1, MPI_INT);
     return status;
 }
 
@@ -467,7 +490,7 @@ int main(int argc, char **argv)
             if (!callSent)
                 sendStop(status);
             else
-                MPI_Bcast(&status, 1, MPI_INT, root, MPI_COMM_WORLD);
+                broadcast(&status, 1, MPI_INT);
         }
     } else {
         status = runElsewhere();

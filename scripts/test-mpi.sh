@@ -28,6 +28,7 @@ fail() {
 # Each call with a convergence file names it curves.csv; "-" puts the curves on standard output.
 calls=(
     "--seed 5 --repeat 7 1000 abc 50000"
+    "--seed 6 --repeat 3 --language en 1000"
     "--seed 18446744073709551615 --repeat 9 --format csv 1 100 0 2000"
     "--seed 3 --repeat 10 --format json --summary 1000 20000"
     "--seed 3 --repeat 12 --summary 500 -7 5000"
