@@ -15,6 +15,9 @@ mpirun=(mpirun --oversubscribe)
 if [ "$(id -u)" -eq 0 ]; then
     mpirun+=(--allow-run-as-root)
 fi
+# In a container that forbids reading another process's memory (ptrace), Open MPI's shared-memory
+# transport fails on its single-copy path; copying through the shared segment works anywhere.
+export OMPI_MCA_btl_vader_single_copy_mechanism=none
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -86,7 +89,7 @@ startJob() {
     "${mpirun[@]}" -n 3 "$mpi" --seed 1 --threads 1 --repeat 1000 --format csv \
         --convergence curves.csv 200000000 >job.out 2>job.err &
     job=$!
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         started=$(pgrep -P "$job" -x circle-area-mpi || true)
         [ "$(wc -w <<<"$started")" -lt 3 ] || break
         sleep 0.1
