@@ -77,6 +77,16 @@ for refusal in "${refusals[@]}"; do
     grep -q -- "${refusal#*|}" mpi.err || fail "-n 2 ${refusal%|*}: no message with '${refusal#*|}'"
     [ ! -s mpi.out ] && [ ! -e points.csv ] || fail "-n 2 ${refusal%|*}: wrote something"
 done
+# Curves past what one gather takes (2,267,000,000 values) are refused before any run, on every
+# process, without a hang.
+status=0
+timeout 60 "${mpirun[@]}" -n 2 "$mpi" --seed 1 --repeat 1000000 --convergence curves.csv \
+    2147483647 >mpi.out 2>mpi.err || status=$?
+[ "$status" -eq 5 ] || fail "-n 2, curves of a million runs of 2147483647: exit status $status, not 5"
+grep -q "too many to gather" mpi.err || fail "-n 2, curves of a million runs: no message"
+[ ! -s mpi.out ] && [ ! -s curves.csv ] || fail "-n 2, curves of a million runs: wrote something"
+rm -f curves.csv
+
 # With one process it is circle-area-cli, the points file and the design's sequence included.
 "$cli" --points cli-points.csv --carry-on 100 200 >cli.out
 "${mpirun[@]}" -n 1 "$mpi" --points points.csv --carry-on 100 200 >mpi.out
