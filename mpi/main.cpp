@@ -58,9 +58,10 @@ constexpr std::chrono::milliseconds progressInterval{200};
 int rank = 0;
 int ranks = 1;
 
-// Rank 0 has told the others the call (or that there is none): they wait for nothing more
-// but the end.
-bool callSent = false;
+// What the other processes wait for from rank 0: the call, nothing (they were told to stop), or
+// the exit status once the results are written.
+enum class Others { waitForCall, stopped, waitForStatus };
+Others others = Others::waitForCall;
 
 // A failure on a process while the runs are shared: said once, and the job ends everywhere.
 [[noreturn]] void abortJob(const std::string &message, int status)
@@ -122,7 +123,7 @@ void sendStop(int status)
 {
     std::vector<std::uint64_t> message = encode(true, status, false, {});
     broadcast(message);
-    callSent = true;
+    others = Others::stopped;
 }
 
 // The terminal the job's messages reach, or -1. Rank 0's standard error is that terminal when
@@ -396,7 +397,7 @@ int prepareOnRoot(const CommandLineOptions &options, PrecomputedRuns &runs)
         ProgressLine line(jobTerminal(), totalRuns(call));
         std::vector<std::uint64_t> message = encode(false, 0, line.shown(), call);
         broadcast(message);
-        callSent = true;
+        others = Others::waitForStatus;
         ProgressGathering progress(call, line);
         const CountedShare share =
             countShare(call, [&](std::int64_t done) { progress.poll(done); });
@@ -487,9 +488,9 @@ int main(int argc, char **argv)
         status = commandLineMain(argc, argv, tool);
         if (ranks > 1) {
             // The others end with the same status: before their runs, or after the results.
-            if (!callSent)
+            if (others == Others::waitForCall)
                 sendStop(status);
-            else
+            else if (others == Others::waitForStatus)
                 broadcast(&status, 1, MPI_INT);
         }
     } else {
