@@ -69,6 +69,12 @@ QAbstractEventDispatcher *GatedDispatcher::platform()
     connect(platformOwned_.get(), &QAbstractEventDispatcher::awake, this,
             &QAbstractEventDispatcher::awake, Qt::DirectConnection);
     platform_.store(platformOwned_.get(), std::memory_order_release);
+    // The timers and notifiers registered before the platform's dispatcher existed are handed
+    // on to it now, each timer's interval counted from here.
+    for (const auto &[timerId, timer] : timers_)
+        platformOwned_->registerTimer(timerId, timer.interval.count(), timer.type, timer.object);
+    for (QSocketNotifier *notifier : notifiers_)
+        platformOwned_->registerSocketNotifier(notifier);
     // A wake-up that came before the platform's dispatcher existed reaches it now.
     if (woken_.load(std::memory_order_acquire))
         platformOwned_->wakeUp();
@@ -213,7 +219,7 @@ void GatedDispatcher::registerTimer(int timerId, qint64 interval, Qt::TimerType 
     const milliseconds early = timerType == Qt::PreciseTimer ? milliseconds(0)
         : timerType == Qt::VeryCoarseTimer                   ? milliseconds(1000)
                                                              : milliseconds(interval / 20 + 1);
-    timers_[timerId] = Timer{object, every, early, now + every - early};
+    timers_[timerId] = Timer{object, every, early, now + every - early, timerType};
     earliestDueAgain(ticks, now);
 }
 
@@ -252,8 +258,10 @@ void GatedDispatcher::wakeUp()
 
 void GatedDispatcher::interrupt()
 {
+    // Any thread may call it: it reads the platform's dispatcher as wakeUp() does and never
+    // makes it.
     woken_.store(true, std::memory_order_seq_cst);
-    if (QAbstractEventDispatcher *dispatcher = platform())
+    if (QAbstractEventDispatcher *dispatcher = platform_.load(std::memory_order_acquire))
         dispatcher->interrupt();
 }
 

@@ -91,6 +91,7 @@ private:
         std::chrono::milliseconds interval;
         std::chrono::milliseconds early;
         Clock::time_point due;
+        Qt::TimerType type;
     };
 
     std::unique_ptr<QAbstractEventDispatcher> platformOwned_;

@@ -18,17 +18,23 @@ namespace philox {
 
 namespace {
 
+// Whole rows in a function of their own: inlined into the loop of looks at the stop flag, the
+// rounds took half as long again.
+[[gnu::noinline]] std::int32_t rowsPortable(const Key &key, std::uint64_t run, std::int64_t first,
+                                            std::int64_t end)
+{
+    return insideOfRows(key, run, first, end);
+}
+
+void rowWordsPortable(const Key &key, std::uint64_t run, std::uint32_t j0, Words &words)
+{
+    lanes(key, run, j0, words);
+}
+
 InsideCount countPortable(const Key &key, std::uint64_t run, std::int32_t n,
                           const std::atomic<bool> *stop)
 {
-    return countInsideLoop(
-        key, run, n, stop,
-        [](const Key &k, std::uint64_t r, std::int64_t first, std::int64_t end) {
-            return insideOfRows(k, r, first, end);
-        },
-        [](const Key &k, std::uint64_t r, std::uint32_t j0, Words &words) {
-            lanes(k, r, j0, words);
-        });
+    return countInsideLoop(key, run, n, stop, rowsPortable, rowWordsPortable);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)

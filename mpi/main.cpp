@@ -58,9 +58,10 @@ constexpr std::chrono::milliseconds progressInterval{200};
 int rank = 0;
 int ranks = 1;
 
-// Rank 0 has told the others the call (or that there is none): they wait for nothing more
-// but the end.
-bool callSent = false;
+// What the other processes wait for from rank 0: the call, nothing (they were told to stop), or
+// the exit status once the results are written.
+enum class Others { waitForCall, stopped, waitForStatus };
+Others others = Others::waitForCall;
 
 // A failure on a process while the runs are shared: said once, and the job ends everywhere.
 [[noreturn]] void abortJob(const std::string &message, int status)
@@ -89,19 +90,40 @@ std::vector<std::uint64_t> encode(bool stop, int stopStatus, bool progress, cons
     return message;
 }
 
+// Waits for a collective operation without spinning: a process that waits for the others (for
+// rank 0 to read the options, for the slowest to finish its runs) leaves its processor to those
+// still counting on the same machine, where MPI's own wait would keep it busy.
+void waitIdly(MPI_Request &request)
+{
+    for (;;) {
+        int done = 0;
+        MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+        if (done)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void broadcast(void *data, int count, MPI_Datatype type)
+{
+    MPI_Request request = MPI_REQUEST_NULL;
+    MPI_Ibcast(data, count, type, root, MPI_COMM_WORLD, &request);
+    waitIdly(request);
+}
+
 void broadcast(std::vector<std::uint64_t> &message)
 {
     std::uint64_t size = message.size();
-    MPI_Bcast(&size, 1, MPI_UINT64_T, root, MPI_COMM_WORLD);
+    broadcast(&size, 1, MPI_UINT64_T);
     message.resize(size);
-    MPI_Bcast(message.data(), static_cast<int>(size), MPI_UINT64_T, root, MPI_COMM_WORLD);
+    broadcast(message.data(), static_cast<int>(size), MPI_UINT64_T);
 }
 
 void sendStop(int status)
 {
     std::vector<std::uint64_t> message = encode(true, status, false, {});
     broadcast(message);
-    callSent = true;
+    others = Others::stopped;
 }
 
 // The terminal the job's messages reach, or -1. Rank 0's standard error is that terminal when
@@ -332,8 +354,10 @@ void gather(const SharedCall &call, const CountedShare &share, PrecomputedRuns *
             }
             all.resize(static_cast<std::size_t>(total));
         }
-        MPI_Gatherv(values.data(), static_cast<int>(values.size()), MPI_INT32_T, all.data(),
-                    sizes.data(), offsets.data(), MPI_INT32_T, root, MPI_COMM_WORLD);
+        MPI_Request request = MPI_REQUEST_NULL;
+        MPI_Igatherv(values.data(), static_cast<int>(values.size()), MPI_INT32_T, all.data(),
+                     sizes.data(), offsets.data(), MPI_INT32_T, root, MPI_COMM_WORLD, &request);
+        waitIdly(request);
     };
     std::vector<std::int32_t> inside;
     std::vector<int> insideOffsets;
@@ -373,7 +397,7 @@ int prepareOnRoot(const CommandLineOptions &options, PrecomputedRuns &runs)
         ProgressLine line(jobTerminal(), totalRuns(call));
         std::vector<std::uint64_t> message = encode(false, 0, line.shown(), call);
         broadcast(message);
-        callSent = true;
+        others = Others::waitForStatus;
         ProgressGathering progress(call, line);
         const CountedShare share =
             countShare(call, [&](std::int64_t done) { progress.poll(done); });
@@ -437,7 +461,7 @@ int runElsewhere()
         abortJob(e.Message(), 5);
     }
     int status = 0;
-    MPI_Bcast(&status, 1, MPI_INT, root, MPI_COMM_WORLD);
+    broadcast(&status, 1, MPI_INT);
     return status;
 }
 
@@ -464,10 +488,10 @@ int main(int argc, char **argv)
         status = commandLineMain(argc, argv, tool);
         if (ranks > 1) {
             // The others end with the same status: before their runs, or after the results.
-            if (!callSent)
+            if (others == Others::waitForCall)
                 sendStop(status);
-            else
-                MPI_Bcast(&status, 1, MPI_INT, root, MPI_COMM_WORLD);
+            else if (others == Others::waitForStatus)
+                broadcast(&status, 1, MPI_INT);
         }
     } else {
         status = runElsewhere();

@@ -7,10 +7,10 @@ set -euo pipefail
 # qt6-tools-dev and qt6-l10n-tools: lrelease builds the result lines' translations (ui/CMakeLists.txt).
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools libgl-dev
     librsvg2-bin gzip libboost-math-dev librandom123-dev)
-# Open MPI builds circle-area-mpi and runs its tests (mpirun); neither the window nor the package
-# needs it.
+# Open MPI builds circle-area-mpi and runs its tests (mpirun), which find its processes with
+# pgrep (procps); neither the window nor the package needs them.
 test_packages=(clang-format libgtest-dev libbenchmark-dev g++-multilib locales fonts-nanum fontconfig
-    libopenmpi-dev openmpi-bin)
+    libopenmpi-dev openmpi-bin procps)
 # A Latin user-interface font for the window's letters, digits and punctuation (the Korean one
 # is installed below).
 run_packages=(fontconfig fonts-dejavu-core)

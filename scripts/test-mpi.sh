@@ -15,6 +15,9 @@ mpirun=(mpirun --oversubscribe)
 if [ "$(id -u)" -eq 0 ]; then
     mpirun+=(--allow-run-as-root)
 fi
+# In a container that forbids reading another process's memory (ptrace), Open MPI's shared-memory
+# transport fails on its single-copy path; copying through the shared segment works anywhere.
+export OMPI_MCA_btl_vader_single_copy_mechanism=none
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -28,6 +31,7 @@ fail() {
 # Each call with a convergence file names it curves.csv; "-" puts the curves on standard output.
 calls=(
     "--seed 5 --repeat 7 1000 abc 50000"
+    "--seed 6 --repeat 3 --language en 1000"
     "--seed 18446744073709551615 --repeat 9 --format csv 1 100 0 2000"
     "--seed 3 --repeat 10 --format json --summary 1000 20000"
     "--seed 3 --repeat 12 --summary 500 -7 5000"
@@ -73,6 +77,16 @@ for refusal in "${refusals[@]}"; do
     grep -q -- "${refusal#*|}" mpi.err || fail "-n 2 ${refusal%|*}: no message with '${refusal#*|}'"
     [ ! -s mpi.out ] && [ ! -e points.csv ] || fail "-n 2 ${refusal%|*}: wrote something"
 done
+# Curves past what one gather takes (2,267,000,000 values) are refused before any run, on every
+# process, without a hang.
+status=0
+timeout 60 "${mpirun[@]}" -n 2 "$mpi" --seed 1 --repeat 1000000 --convergence curves.csv \
+    2147483647 >mpi.out 2>mpi.err || status=$?
+[ "$status" -eq 5 ] || fail "-n 2, curves of a million runs of 2147483647: exit status $status, not 5"
+grep -q "too many to gather" mpi.err || fail "-n 2, curves of a million runs: no message"
+[ ! -s mpi.out ] && [ ! -s curves.csv ] || fail "-n 2, curves of a million runs: wrote something"
+rm -f curves.csv
+
 # With one process it is circle-area-cli, the points file and the design's sequence included.
 "$cli" --points cli-points.csv --carry-on 100 200 >cli.out
 "${mpirun[@]}" -n 1 "$mpi" --points points.csv --carry-on 100 200 >mpi.out
@@ -85,7 +99,7 @@ startJob() {
     "${mpirun[@]}" -n 3 "$mpi" --seed 1 --threads 1 --repeat 1000 --format csv \
         --convergence curves.csv 200000000 >job.out 2>job.err &
     job=$!
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         started=$(pgrep -P "$job" -x circle-area-mpi || true)
         [ "$(wc -w <<<"$started")" -lt 3 ] || break
         sleep 0.1

@@ -70,6 +70,12 @@ public:
     virtual void line(CanvasPoint from, CanvasPoint to, const CanvasPen &pen) = 0;
     // Text in the chart's label font and colour.
     virtual void text(CanvasPoint anchor, const std::string &text, TextAnchor where) = 0;
+    // The same on a patch of the plot's background, so that lines drawn below do not run
+    // through the letters; where the canvas has no background to give, as text().
+    virtual void textOnBackground(CanvasPoint anchor, const std::string &label, TextAnchor where)
+    {
+        text(anchor, label, where);
+    }
 
     // Legend marks are drawn outside the plot: while this is true, nothing is clipped.
     virtual void setClippedToPlot(bool clipped) = 0;

@@ -69,12 +69,12 @@ void TReferenceLine::paint(SeriesCanvas &canvas) const
         const double y = canvas.yPixel(value_);
         canvas.line({plot.left, y}, {plot.right, y}, pen);
         if (!label_.empty())
-            canvas.text({plot.right - gap, y - gap}, label_, TextAnchor::rightBottom);
+            canvas.textOnBackground({plot.right - gap, y - gap}, label_, TextAnchor::rightBottom);
     } else {
         const double x = canvas.xPixel(value_);
         canvas.line({x, plot.top}, {x, plot.bottom}, pen);
         if (!label_.empty())
-            canvas.text({x + gap, plot.top + gap}, label_, TextAnchor::leftTop);
+            canvas.textOnBackground({x + gap, plot.top + gap}, label_, TextAnchor::leftTop);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "render/ChartRenderer.h"
 
 #include "model/TPointSeries.h"
+#include "render/ChartColour.h"
 #include "render/PainterCanvas.h"
 #include "render/PointBands.h"
 
@@ -127,6 +128,17 @@ std::size_t ChartRenderer::unchangedSince(const Revisions &seen) const
     return i;
 }
 
+namespace {
+
+// What lies behind the plot: its wall where that is solid, else the chart's background.
+QColor plotBackground(const ChartModel &model, const ChartStyle &style)
+{
+    const TBrush &wall = model.BackWall().Brush();
+    return wall.Style() == bsSolid ? toQColor(wall.Color()) : style.background;
+}
+
+} // namespace
+
 void ChartRenderer::paintFrameSeries(QImage &image, int from, int to) const
 {
     if (from >= to || !layout_.plot.isValid())
@@ -135,6 +147,7 @@ void ChartRenderer::paintFrameSeries(QImage &image, int from, int to) const
     // As the frame's background leaves its painter.
     painter.setRenderHint(QPainter::TextAntialiasing);
     PainterCanvas canvas(painter, layout_, labelFont(), style_.text);
+    canvas.setTextBackground(plotBackground(model_, style_));
     FramePainter::paintSeries(canvas, model_, from, to);
 }
 
@@ -247,6 +260,7 @@ void ChartRenderer::updatePicture(const TPointSeries *leaveNewPointsOf)
         } else if (s->Visible() && layout_.plot.isValid()) {
             QPainter painter(&composite);
             PainterCanvas canvas(painter, layout_, labelFont(), style_.text);
+            canvas.setTextBackground(plotBackground(model_, style_));
             s->paint(canvas);
         }
     }
@@ -305,6 +319,7 @@ bool ChartRenderer::paintAppendedOnly()
         QPainter painter(&composite);
         painter.setRenderHint(QPainter::TextAntialiasing);
         PainterCanvas canvas(painter, layout_, labelFont(), style_.text, area);
+        canvas.setTextBackground(plotBackground(model_, style_));
         const CanvasRect within{double(area.left()), double(area.top()), double(area.right()),
                                 double(area.bottom())};
         for (std::size_t i = inFrame_.size(); i < count; ++i) {
@@ -376,6 +391,7 @@ void ChartRenderer::render(const ChartModel &model, const ChartStyle &style, QPa
             }
             if (s->Visible()) {
                 PainterCanvas canvas(painter, l, labelFont, style.text);
+                canvas.setTextBackground(plotBackground(model, style));
                 s->paint(canvas);
             }
             run = i + 1;

@@ -77,6 +77,9 @@ void FramePainter::paint(QPainter &painter, const ChartModel &model, const Chart
     if (l.plot.isValid()) {
         // The series below the first point series belong to the frame.
         PainterCanvas canvas(painter, l, fonts.label, style.text);
+        const TBrush &wall = model.BackWall().Brush();
+        canvas.setTextBackground(wall.Style() == bsSolid ? toQColor(wall.Color())
+                                                         : style.background);
         paintSeries(canvas, model, 0, model.firstPointSeries());
     }
     legendRows(painter, model, l, style);

@@ -160,16 +160,37 @@ void PainterCanvas::line(CanvasPoint from, CanvasPoint to, const CanvasPen &pen)
     painter_.drawLine(centre(from), centre(to));
 }
 
+namespace {
+
+QRectF textRect(CanvasPoint anchor, const QFontMetricsF &metrics, const QString &s,
+                TextAnchor where)
+{
+    const double w = metrics.horizontalAdvance(s);
+    const double h = metrics.height();
+    const bool right = where == TextAnchor::rightTop || where == TextAnchor::rightBottom;
+    const bool bottom = where == TextAnchor::leftBottom || where == TextAnchor::rightBottom;
+    return {right ? anchor.x - w : anchor.x, bottom ? anchor.y - h : anchor.y, w, h};
+}
+
+} // namespace
+
 void PainterCanvas::text(CanvasPoint anchor, const std::string &text, TextAnchor where)
 {
     const QString s = QString::fromStdString(text);
     painter_.setFont(font_);
     painter_.setPen(textColour_);
     const QFontMetricsF metrics(font_, painter_.device());
-    const double w = metrics.horizontalAdvance(s);
-    const double h = metrics.height();
-    const bool right = where == TextAnchor::rightTop || where == TextAnchor::rightBottom;
-    const bool bottom = where == TextAnchor::leftBottom || where == TextAnchor::rightBottom;
-    const QRectF rect(right ? anchor.x - w : anchor.x, bottom ? anchor.y - h : anchor.y, w, h);
-    painter_.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, s);
+    painter_.drawText(textRect(anchor, metrics, s, where), Qt::AlignLeft | Qt::AlignVCenter, s);
+}
+
+void PainterCanvas::textOnBackground(CanvasPoint anchor, const std::string &label, TextAnchor where)
+{
+    if (textBackground_.isValid()) {
+        const QFontMetricsF metrics(font_, painter_.device());
+        const double pad = layout_.lineWidth;
+        painter_.fillRect(textRect(anchor, metrics, QString::fromStdString(label), where)
+                              .adjusted(-pad, 0, pad, 0),
+                          textBackground_);
+    }
+    text(anchor, label, where);
 }

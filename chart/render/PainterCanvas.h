@@ -43,6 +43,9 @@ public:
     void ellipse(const CanvasRect &box, const CanvasFill *fill, const CanvasPen *outline) override;
     void line(CanvasPoint from, CanvasPoint to, const CanvasPen &pen) override;
     void text(CanvasPoint anchor, const std::string &text, TextAnchor where) override;
+    void textOnBackground(CanvasPoint anchor, const std::string &label, TextAnchor where) override;
+    // The plot's background for textOnBackground; none (the default) draws the text alone.
+    void setTextBackground(const QColor &colour) { textBackground_ = colour; }
     void setClippedToPlot(bool clipped) override;
 
 private:
@@ -53,6 +56,7 @@ private:
     QPainter &painter_;
     const ChartLayout &layout_;
     QFont font_;
+    QColor textBackground_;
     QColor textColour_;
     QRect within_;
 };

@@ -233,4 +233,13 @@ INSTANTIATE_TEST_SUITE_P(TimeFrom, EventGate, testing::Values(true, false),
                          });
 
 } // namespace
+#else
+
+// A build without the gate: its cases skip, saying why, rather than vanish from the list.
+TEST(EventGate, IsBuiltWhereQtsPrivateHeadersAllowIt)
+{
+    GTEST_SKIP() << "this build has no event gate: CIRCLE_AREA_EVENT_GATE is OFF, or AUTO "
+                    "without Qt 6.4 and its private headers (qt6-base-private-dev)";
+}
+
 #endif

@@ -335,4 +335,54 @@ TEST(Histogram, BarsFillTheirIntervalsFromZero)
     }
 }
 
+// A reference line's label stands on a patch of the plot's background: a curve drawn below
+// it, passing where the label is, does not run through the letters.
+TEST(ReferenceLineLabel, IsNotOverdrawnByTheCurvesBelowIt)
+{
+    TChart chart;
+    chart.resize(300, 240);
+    chart.Legend().SetVisible(false);
+    for (TChartAxis *axis : {&chart.BottomAxis(), &chart.LeftAxis()}) {
+        axis->SetAutomatic(false);
+        axis->SetMinimum(0);
+        axis->SetMaximum(10);
+    }
+    auto *curve = new TLineSeries(&chart);
+    curve->SetSeriesColor(clRed);
+    // Up and down across the right end, just above the line at 5, where its label goes.
+    for (int i = 0; i <= 40; ++i)
+        curve->AddXY(8 + i * 0.05, i % 2 == 0 ? 5.1 : 6.2);
+    auto *line = new TReferenceLine(&chart);
+    line->setValue(5);
+    line->setLabel("π");
+    line->SetSeriesColor(clBlue);
+    const QImage picture = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    const QRect plot = chart.ChartRect();
+    const int lineY = chart.CalcPosValue(chart.LeftAxis(), 5);
+    const QFontMetricsF metrics(chart.font());
+    const QRect label(
+        QPoint(plot.right() - 3 - qCeil(metrics.horizontalAdvance(QStringLiteral("π"))),
+               lineY - 3 - qCeil(metrics.height()) + 2),
+        QPoint(plot.right() - 4, lineY - 5));
+    int red = 0;
+    int text = 0;
+    for (int y = label.top(); y <= label.bottom(); ++y)
+        for (int x = label.left(); x <= label.right(); ++x) {
+            const QRgb pixel = picture.pixel(x, y) & 0xFFFFFFu;
+            red += qRed(pixel) > 200 && qGreen(pixel) < 100 && qBlue(pixel) < 100;
+            text += qGray(pixel) < 128;
+        }
+    EXPECT_EQ(red, 0);
+    EXPECT_GT(text, 0);
+    // Beside the label the curve shows.
+    int redBeside = 0;
+    for (int y = label.top(); y <= label.bottom(); ++y)
+        for (int x = plot.right() - 60; x < label.left() - 4; ++x) {
+            const QRgb pixel = picture.pixel(x, y) & 0xFFFFFFu;
+            redBeside += qRed(pixel) > 200 && qGreen(pixel) < 100 && qBlue(pixel) < 100;
+        }
+    EXPECT_GT(redBeside, 0);
+}
+
 } // namespace

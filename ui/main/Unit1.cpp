@@ -121,7 +121,7 @@ TForm1::TForm1(QWidget *owner)
     // Before any control exists: Qt keeps the first interface it made for an object.
     installWindowAccessibility();
     createControls();
-    createSavingActions();
+    createCommands();
     FormCreate(this);
     describeChart();
 }
@@ -333,7 +333,7 @@ QString TForm1::chartDescription() const
 
 void TForm1::describeChart() { describeWatching(); }
 
-void TForm1::createSavingActions()
+void TForm1::createCommands()
 {
     saving_ = new WindowSaving(*this, *Chart1, *Memo1, runs_.records());
     convergenceAction_ = new QAction(QStringLiteral("Convergence"), this);

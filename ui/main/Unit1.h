@@ -156,8 +156,10 @@ private:
     void createControls();
     void nameForAssistiveTechnology();
     void designChart();
-    // Context menus and shortcuts beside the design; they change none of it.
-    void createSavingActions();
+    // The commands beside the design, in context menus and shortcuts: copying and saving, the
+    // pace of a run and its watching, the zoom, and the Convergence and Experiment windows; they
+    // change none of it.
+    void createCommands();
     // A click on Run: one run, and the chart described afterwards. While a run waits between
     // two points the click is held and handed on at that run's next event pass.
     void runClicked();
