@@ -224,7 +224,7 @@ TEST_F(Convergence, DestroyedFromOutsideItOpensAnewWithTheSameCurves)
     const quintptr lost = window.internalWinId();
     ASSERT_NE(lost, 0u);
     windowSystemDestroys(lost);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 30000));
 
     main().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));

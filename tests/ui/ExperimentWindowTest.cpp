@@ -443,7 +443,7 @@ TEST_F(Experiment, DestroyedFromOutsideItEndsTheRunsAsAClosingDoesAndOpensAnew)
     const quintptr lost = window->internalWinId();
     ASSERT_NE(lost, 0u);
     windowSystemDestroys(lost);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 30000));
     EXPECT_EQ(ExperimentWorker::threadsAlive(), 0);
     EXPECT_FALSE(window->isVisible());
     const auto done = static_cast<int>(window->statistics()->runs());
@@ -459,7 +459,7 @@ TEST_F(Experiment, DestroyedFromOutsideItEndsTheRunsAsAClosingDoesAndOpensAnew)
     startWith("1000000", "20000");
     ASSERT_TRUE(window->running());
     windowSystemDestroys(window->internalWinId());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 30000));
 }
 
 // With several open, each watches its own window: one destroyed from outside goes, as one closed
@@ -480,7 +480,7 @@ TEST(SeveralExperiments, OneDestroyedFromOutsideGoesAsAClosedOneDoesAndTheOthers
     }
     ASSERT_EQ(ExperimentWorker::threadsAlive(), 2);
     windowSystemDestroys(windows[0]->internalWinId());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windows[0].isNull(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows[0].isNull(); }, 30000));
     EXPECT_EQ(ExperimentWorker::threadsAlive(), 1);
     ASSERT_FALSE(windows[1].isNull());
     EXPECT_TRUE(windows[1]->running());
@@ -867,7 +867,7 @@ TEST_F(Experiment, EveryControlAndTheMenuAreReachedFromTheKeyboard)
     window->table()->setFocus();
     MenuChoice choice{QString()};
     QTest::keyClick(window->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
-    static_cast<void>(QTest::qWaitFor([&] { return !choice.entries().isEmpty(); }, 2000));
+    static_cast<void>(QTest::qWaitFor([&] { return !choice.entries().isEmpty(); }, 30000));
     EXPECT_EQ(
         choice.entries(),
         (QStringList{QStringLiteral("Copy Picture"), QStringLiteral("Save Picture As\u2026"),

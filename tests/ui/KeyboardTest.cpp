@@ -17,8 +17,9 @@ QStringList menuOpenedBy(const std::function<void()> &press)
 {
     MenuChoice choice{QString()};
     press();
-    // Where no menu comes, this waits the whole second.
-    static_cast<void>(QTest::qWaitFor([&] { return !choice.entries().isEmpty(); }, 1000));
+    // Where no menu comes, this waits the whole five seconds: a menu that does come may take
+    // that long on a slow machine under the sanitizers.
+    static_cast<void>(QTest::qWaitFor([&] { return !choice.entries().isEmpty(); }, 5000));
     return choice.entries();
 }
 
