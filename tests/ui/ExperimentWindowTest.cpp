@@ -747,13 +747,15 @@ TEST_F(Experiment, CarriedOnSaysSoOnceTheExperimentPassesHalfTheGeneratorsSequen
 {
     // 99 runs of 5,370,000 points are 531,630,000 points, short of 536,870,911; one more run
     // passes it.
+    // 537 million points on one thread take close to a minute under the sanitizers on a loaded
+    // machine of two cores: a generous wait.
     startWith("99", "5370000", Way::carriedOn);
-    ASSERT_TRUE(finished(120000));
+    ASSERT_TRUE(finished(600000));
     EXPECT_EQ(window->tableValue(QStringLiteral("runs drawn")), QStringLiteral("carried on"));
     EXPECT_TRUE(window->wayNote()->text().startsWith(QStringLiteral("Carried on:")));
     window->runsEdit()->setText(QStringLiteral("1"));
     press(window->moreButton());
-    ASSERT_TRUE(finished(120000));
+    ASSERT_TRUE(finished(600000));
     EXPECT_TRUE(window->wayNote()->text().startsWith(QStringLiteral("Carried on past its limit:")));
     EXPECT_TRUE(window->wayNote()->text().contains(QStringLiteral("536,870,911")));
 }
