@@ -294,10 +294,9 @@ StoredPoint *PointStore::takeReadyChunk()
         return nullptr;
     const unsigned slot = readyHead_;
     StoredPoint *chunk = std::exchange(ready_[slot], nullptr);
-    // The run caught up with the memory brought in: twice as many threads bring it in from now
-    // on.
-    if (faulters_[slot] != nullptr && faulters_[slot]->wait())
-        aheadNow_ = std::min(chunksAhead_, 2 * aheadNow_);
+    // The run caught up with the memory brought in: one more thread brings it in from now on.
+    if (faulters_[slot] != nullptr && faulters_[slot]->wait() && aheadNow_ < chunksAhead_)
+        ++aheadNow_;
     readyHead_ = (readyHead_ + 1) % maxChunksAhead;
     --readyCount_;
     return chunk;

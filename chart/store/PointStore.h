@@ -188,8 +188,8 @@ public:
     // The most chunks a store makes ready ahead of need, each brought in by a thread of its
     // own: more than one where the process may use cores to spare, since one thread supplying
     // fresh pages is slower than a run fills them. A store begins with up to startChunksAhead
-    // and takes twice as many each time the run had to wait for the oldest to be brought in, up
-    // to this, so that as many threads bring in memory as the run needs to keep up. Taken by stores
+    // and takes one more each time the run had to wait for the oldest to be brought in, up to
+    // this, so that as many threads bring in memory as the run needs to keep up. Taken by stores
     // made after it is set; 0 (the default) counts the cores of the process's CPU set.
     static constexpr unsigned maxChunksAhead = 16;
     static constexpr unsigned startChunksAhead = 3;

@@ -431,7 +431,7 @@ TEST_F(ReadyChunk, SeveralAheadAreToppedUpAtEachMarkUpToTheCapacity)
 
 TEST_F(ReadyChunk, MoreAheadWhenTheRunCatchesUpKeepEveryPointInItsPlace)
 {
-    // Up to eight ahead: a store begins with three and takes twice as many whenever it waited for
+    // Up to eight ahead: a store begins with three and takes one more whenever it waited for
     // the oldest, however often that happens; past the ring of chunks made ready more than
     // once, every point is where it was put and every chunk is booked once.
     const std::size_t heldBefore = MemoryGuard::heldBytes();
